@@ -1,0 +1,91 @@
+// Device services: wall clock and local time, random sources, language, links, vibration.
+// All are injectable so that a headless run replays exactly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Engine;
+
+struct LocalTime {
+    int year, month, day, hour, minute, second;  // month 1-12
+};
+
+class Clock {
+public:
+    // Real system clock and the environment's time zone.
+    Clock();
+    // Fixed start (seconds since 1970); advance() moves it (the headless host calls it
+    // with 1/fps per frame).
+    void setFixed(int64_t epoch);
+    bool isFixed() const { return fixed_; }
+    void advance(double seconds);
+    // Whole seconds since 1970.
+    int64_t now() const;
+    double nowPrecise() const;
+    // Time zone name ("Europe/Paris", "UTC"); "" = the environment's.
+    void setTimeZone(const std::string& tz);
+    LocalTime local(int64_t epoch) const;
+
+private:
+    bool fixed_ = false;
+    double fixedNow_ = 0;
+    std::string tz_;
+};
+
+// The engine's uniform random source in [0, 1), separate from lrand48 so its draws do not
+// move the game's lrand48 sequence.
+class Random {
+public:
+    void seed(uint64_t s);
+    float uniform();  // [0, 1)
+
+private:
+    uint64_t state_ = 0x853c49e6748fea9bULL;
+};
+
+// Seeds lrand48. When a fixed seed is set (--seed), reseeding "with the time" uses that
+// seed instead, so a run replays.
+class RandomSeeder {
+public:
+    void setFixedSeed(long seed);
+    bool hasFixedSeed() const { return fixed_; }
+    // srand48(fixed seed) when one is set, else srand48(time).
+    void seedWithTime(int64_t time);
+
+private:
+    bool fixed_ = false;
+    long seed_ = 0;
+};
+
+class Device {
+public:
+    explicit Device(Engine& engine);
+    // Two-letter language code ("en", "pt", "zh"): --lang, else the locale.
+    std::string languageCode() const;
+    void setLanguageCode(std::string code) { lang_ = std::move(code); }
+    // Opens a link: recorded in the event log; on the desktop also handed to the system's
+    // opener as one argument (never through a shell).
+    void openLink(const std::string& url);
+    void setLinkOpener(std::function<void(const std::string&)> opener) {
+        opener_ = std::move(opener);
+    }
+    // Vibrates for `seconds` where a device can; always counted in the event log.
+    void vibrate(float seconds);
+    void setVibrator(std::function<void(float)> v) { vibrator_ = std::move(v); }
+
+private:
+    Engine& engine_;
+    std::string lang_;
+    std::function<void(const std::string&)> opener_;
+    std::function<void(float)> vibrator_;
+};
+
+// Runs `argv[0]` with arguments, detached, without a shell. False when it cannot start.
+bool spawnDetached(const std::vector<std::string>& argv);
+
+}  // namespace eng

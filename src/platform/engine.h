@@ -1,0 +1,109 @@
+// The engine: one object that owns every service of the engine layer. The host makes one,
+// sets it up, queues input, and calls frame() once per frame. Tests make as many as they
+// like, side by side; nothing here is process-global except lrand48 itself.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/action.h"
+#include "platform/audio.h"
+#include "platform/device.h"
+#include "platform/director.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/resources.h"
+#include "platform/scheduler.h"
+#include "platform/services.h"
+#include "platform/store.h"
+#include "platform/touch.h"
+
+namespace eng {
+
+struct EngineConfig {
+    bool headless = true;         // no window, no audio device
+    int frameWidth = 1080;        // device frame in pixels
+    int frameHeight = 1920;
+    std::string resourceDir;      // resource root (first search path)
+    std::string profilePath;      // settings store file; "" = in memory
+    std::string language;         // "" = from the locale
+    std::optional<long> seed;     // fixed seed for every random source
+    std::optional<int64_t> clock; // fixed wall clock start (advances 1/fps per frame)
+    std::string timeZone;         // "" = the environment's
+    int fps = 60;                 // headless: the measured and reported frame rate
+};
+
+class Engine {
+public:
+    explicit Engine(const EngineConfig& config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const EngineConfig& config() const { return config_; }
+    Director& director() { return director_; }
+    FileService& files() { return files_; }
+    Resources& resources() { return *resources_; }
+    Audio& audio() { return *audio_; }
+    SettingsStore& store() { return *store_; }
+    Device& device() { return *device_; }
+    Clock& clock() { return clock_; }
+    Random& random() { return random_; }
+    RandomSeeder& seeder() { return seeder_; }
+    TouchDispatcher& touch() { return touch_; }
+    Scheduler& scheduler() { return scheduler_; }
+    ActionManager& actions() { return actions_; }
+    EventLog& events() { return events_; }
+
+    // Platform services; the host installs them (defaults do nothing but record).
+    VideoHost& videoHost() { return *videoHost_; }
+    AdPlugin& adPlugin() { return *adPlugin_; }
+    GameServices& gameServices() { return *gameServices_; }
+    void setVideoHost(std::unique_ptr<VideoHost> v) { videoHost_ = std::move(v); }
+    void setAdPlugin(std::unique_ptr<AdPlugin> p) { adPlugin_ = std::move(p); }
+    void setGameServices(std::unique_ptr<GameServices> g) { gameServices_ = std::move(g); }
+    VideoHostCallbacks& videoCallbacks() { return videoCallbacks_; }
+
+    // Drawing target; nullptr when nothing draws.
+    void setRenderContext(std::unique_ptr<RenderContext> r) { render_ = std::move(r); }
+    RenderContext* renderContext() { return render_.get(); }
+
+    // One frame: pending scene change, then the scheduler, then actions, then (when
+    // `draw` and a render context exist) drawing. Input is delivered by the host through
+    // touch() before calling frame(). dt in seconds. Does nothing while the director is
+    // stopped (background).
+    void frame(float dt, bool draw);
+    // Draws the running scene now (for screenshots).
+    void drawScene();
+
+    // App life-cycle: background stops frames and timers and pauses sound.
+    void enterBackground();
+    void enterForeground();
+    // Background hooks the game installs (the profile flush, for one).
+    std::function<void()> onBackground, onForeground, onQuit;
+
+private:
+    EngineConfig config_;
+    Director director_;
+    FileService files_;
+    Clock clock_;
+    Random random_;
+    RandomSeeder seeder_;
+    TouchDispatcher touch_;
+    Scheduler scheduler_;
+    ActionManager actions_;
+    EventLog events_;
+    VideoHostCallbacks videoCallbacks_;
+    std::unique_ptr<Resources> resources_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<Device> device_;
+    std::unique_ptr<VideoHost> videoHost_;
+    std::unique_ptr<AdPlugin> adPlugin_;
+    std::unique_ptr<GameServices> gameServices_;
+    std::unique_ptr<RenderContext> render_;
+};
+
+}  // namespace eng

@@ -1,0 +1,74 @@
+// Resource files and property lists.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class FileService {
+public:
+    // Search paths are tried in order; the resource root is the first.
+    void addSearchPath(const std::string& dir);
+    const std::vector<std::string>& searchPaths() const { return paths_; }
+    // Full path of a resource file name ("char.plist", "sound/button.mp3"), or "" when
+    // no search path holds it. An absolute path is returned as it is if it exists.
+    std::string fullPathFor(const std::string& name) const;
+    bool exists(const std::string& name) const { return !fullPathFor(name).empty(); }
+    // Whole file, by name or full path; nullopt when it cannot be read.
+    std::optional<std::string> readText(const std::string& name) const;
+    std::optional<std::vector<uint8_t>> readBytes(const std::string& name) const;
+
+private:
+    std::vector<std::string> paths_;
+};
+
+// A generic value read from a property list. Conversions are lenient, as the game's data
+// expects: asInt() of a numeric string parses it in decimal (garbage and overflow read as
+// 0 / saturate), asString() of an integer prints it in decimal, a missing map field reads
+// as a Null value, whose asInt() is 0 and asString() "".
+class Value {
+public:
+    enum class Type { Null, String, Integer, Real, Bool, Map, Vector };
+    using Map = std::map<std::string, Value>;
+    using Vector = std::vector<Value>;
+
+    Value() = default;
+    static Value fromString(std::string s);
+    static Value fromInt(int64_t i);
+    static Value fromReal(double d);
+    static Value fromBool(bool b);
+    static Value fromMap(Map m);
+    static Value fromVector(Vector v);
+
+    Type type() const { return type_; }
+    bool isNull() const { return type_ == Type::Null; }
+    int asInt() const;
+    double asDouble() const;
+    bool asBool() const;
+    std::string asString() const;
+    // Empty when not a map / vector.
+    const Map& asMap() const;
+    const Vector& asVector() const;
+    // Map field, or a Null value.
+    const Value& operator[](const std::string& key) const;
+
+private:
+    Type type_ = Type::Null;
+    std::string s_;
+    int64_t i_ = 0;
+    double d_ = 0;
+    bool b_ = false;
+    Map map_;
+    Vector vec_;
+};
+
+// Reads an XML (or binary) property list with libplist. nullopt, with one log line naming
+// the file, when the file is missing or is not a property list.
+std::optional<Value> readPlistFile(const FileService& files, const std::string& name);
+std::optional<Value> parsePlist(const std::string& bytes);
+
+}  // namespace eng

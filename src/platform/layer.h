@@ -1,0 +1,40 @@
+// Layers and scenes. Every screen derives from Layer (one level of inheritance). A Scene
+// is the root of a tree; it may own a physics world.
+#pragma once
+
+#include <memory>
+
+#include "platform/node.h"
+
+namespace eng {
+
+class PhysicsWorld;
+
+class Layer : public Node {
+public:
+    explicit Layer(Engine& engine);  // content size = the visible size
+    const char* typeName() const override { return "Layer"; }
+
+    // Visible area of the screen in design units (from the director).
+    Vec2 visibleOrigin() const;
+    Size visibleSize() const;
+    // Origin + half the visible size: every layout is placed from it.
+    Vec2 visibleCenter() const;
+};
+
+class Scene : public Node {
+public:
+    static std::shared_ptr<Scene> create(Engine& engine);
+    // A scene that owns a physics world (automatic stepping on, gravity 0, until set).
+    static std::shared_ptr<Scene> createWithPhysics(Engine& engine);
+    explicit Scene(Engine& engine);
+    ~Scene() override;
+    const char* typeName() const override { return "Scene"; }
+
+    PhysicsWorld* physicsWorld() const { return world_.get(); }
+
+private:
+    std::unique_ptr<PhysicsWorld> world_;
+};
+
+}  // namespace eng

@@ -1,0 +1,62 @@
+// Drawing. A RenderContext collects transformed, tinted quads and submits them with
+// SDL_RenderGeometry, one batch per run of quads that share a texture. Two back ends:
+// an SDL window (GPU or software) and a headless software renderer on a surface, which
+// works with no display. Screenshots read the same pixels in both.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/types.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace eng {
+
+class Texture;  // resources.h
+
+class RenderContext {
+public:
+    // Headless: a software renderer drawing on a w x h pixel surface.
+    static std::unique_ptr<RenderContext> createHeadless(int w, int h);
+    // On an existing window (SDL video must be initialised).
+    static std::unique_ptr<RenderContext> createForWindow(SDL_Window* window, bool software);
+    ~RenderContext();
+
+    SDL_Renderer* sdl() const { return renderer_; }
+    int pixelWidth() const { return w_; }
+    int pixelHeight() const { return h_; }
+    void resize(int w, int h);
+
+    // Maps design units to pixels: set by the engine from the director each frame.
+    void setView(const Affine& designToPixels) { view_ = designToPixels; }
+    const Affine& view() const { return view_; }
+
+    void beginFrame(Color3 clear);
+    // A quad of size (w, h) in the node's local space, from local (0, 0), with texture
+    // coordinates (u0, v0)-(u1, v1) (v0 at the top of the picture), tinted and faded.
+    void drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0,
+                  float v0, float u1, float v1, Color3 tint, uint8_t opacity);
+    void drawRect(const Affine& world, float w, float h, Color3 c, uint8_t opacity);
+    void flush();  // submits the current batch
+    void endFrame();  // flush and present
+    int batchesThisFrame() const { return batches_; }
+
+    // Writes the last drawn frame as a PNG; false (with a log line) on failure.
+    bool savePng(const std::string& path);
+
+private:
+    RenderContext() = default;
+    struct Batch;
+    SDL_Renderer* renderer_ = nullptr;
+    struct SDL_Surface* surface_ = nullptr;  // headless target
+    SDL_Window* window_ = nullptr;
+    int w_ = 0, h_ = 0;
+    Affine view_;
+    int batches_ = 0;
+    std::unique_ptr<Batch> batch_;
+};
+
+}  // namespace eng

@@ -1,0 +1,80 @@
+// Pictures, atlases and fonts.
+//
+// Every picture has a density: pixels per design unit. A picture's size in design units is
+// its pixel size / density, the same at every screen resolution. Atlas descriptions
+// (property lists, format in resources/README.md) give the density of their picture; the
+// manifest "pictures.plist" at the resource root gives it for stand-alone pictures; a
+// picture in neither uses the director's content scale factor.
+//
+// Textures are created lazily for the render context the first time they are drawn, so
+// headless runs that never draw load only sizes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/types.h"
+
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Renderer;
+
+namespace eng {
+
+class Engine;
+class FileService;
+
+class Texture {
+public:
+    ~Texture();
+    int pixelWidth() const { return pw_; }
+    int pixelHeight() const { return ph_; }
+    float density() const { return density_; }
+    // Creates (once) and returns the texture for this renderer; nullptr if it cannot.
+    SDL_Texture* sdlTexture(SDL_Renderer* r);
+
+private:
+    friend class Resources;
+    std::string path_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    SDL_Renderer* owner_ = nullptr;
+    int pw_ = 0, ph_ = 0;
+    float density_ = 1;
+};
+
+struct SpriteFrame {
+    std::string name;
+    Texture* texture = nullptr;
+    // Pixel rectangle in the texture.
+    int x = 0, y = 0, w = 0, h = 0;
+    // Size in design units.
+    Size size;
+};
+
+class Resources {
+public:
+    explicit Resources(Engine& engine);
+    ~Resources();
+
+    // Loads an atlas description and its picture; frames become available by name.
+    // Loading an atlas twice is a no-op. False (one log line) when it cannot be read.
+    bool loadAtlas(const std::string& plist);
+    // A frame by name, or nullptr (the caller logs).
+    const SpriteFrame* frame(const std::string& name);
+    // A stand-alone picture as a whole-texture frame, or nullptr.
+    const SpriteFrame* image(const std::string& file);
+    bool hasFrame(const std::string& name) const;
+
+    // Font file for a system font name that covers every character of `text`.
+    std::string fontFileFor(const std::string& fontName, const std::string& text);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

@@ -1,0 +1,26 @@
+// The game's entry points for a host (the desktop app, a phone activity, tests).
+#pragma once
+
+#include <functional>
+
+#include "platform/engine.h"
+
+namespace shell {
+
+struct HostHooks {
+    // Runs right after start-up has written "mixpanel_cohort" = -1 and flushed, before the
+    // first game layer is built: the host's analytics may write its group here.
+    std::function<void(eng::Engine&)> afterCohortReset;
+};
+
+// The launch steps: configures the director from the engine's frame size, sets the
+// animation interval, initialises the ad plugin and runs the launch scene, which replaces
+// itself with the root scene after one second.
+void launch(eng::Engine& engine, HostHooks hooks = {});
+
+// Host life-cycle calls.
+void enterBackground(eng::Engine& engine);
+void enterForeground(eng::Engine& engine);
+void quit(eng::Engine& engine);
+
+}  // namespace shell

@@ -1,0 +1,25 @@
+// Factories of the screens that hand over to one another across folders. Each returns
+// nullptr when the screen cannot be built (or is not available); callers then do nothing.
+// Callers add the result to the root scene with the z-order (and tag) of the screen table.
+#pragma once
+
+#include <memory>
+
+#include "platform/layer.h"
+
+namespace screens {
+
+// The home screen and endless game (PhyGameLayer): tag 1, z-order 100.
+std::shared_ptr<eng::Layer> makeGameLayer(eng::Engine& engine);
+// The challenge selection screen (ChallengeLayer): z-order 800.
+std::shared_ptr<eng::Layer> makeChallengeSelection(eng::Engine& engine);
+// The challenge game (ChaGameLayer) for "challenge_level": tag 10002, z-order 100.
+std::shared_ptr<eng::Layer> makeChallengeGame(eng::Engine& engine);
+// The customize screen (StoreLayer): z-order 800.
+std::shared_ptr<eng::Layer> makeStore(eng::Engine& engine);
+// The upgrade screen (UpgradeLayer) in a mode: 0 from home, 1 or n >= 21 after a run.
+std::shared_ptr<eng::Layer> makeUpgrade(eng::Engine& engine, int mode);
+// The daily rewards screen (DailyLayer): z-order 800.
+std::shared_ptr<eng::Layer> makeDaily(eng::Engine& engine);
+
+}  // namespace screens
