@@ -1,0 +1,37 @@
+// Localisation and the host bridge for rewarded videos. One instance per process.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace eng {
+class Engine;
+}
+
+class LanguageManager {
+public:
+    // Binds the process-wide instance to an engine (start-up does it; tests may call it
+    // again to rebind). Picks and parses the language file on the first lookup after it.
+    static void init(eng::Engine& engine);
+    static LanguageManager* getInstance();
+
+    // The text under key, or "" when the key is missing or the file could not be read.
+    std::string getStringForKey(const std::string& key);
+    // The language number of the device's two-letter code (table: "en" 0, "zh" 1, ...).
+    int get_language_type() const;
+    // True when the English file is in use.
+    bool is_english() const;
+    // File name chosen for a language number ("lang_pt.json").
+    static std::string fileForLanguage(int number);
+    static int languageNumberForCode(const std::string& code);
+
+    // Host bridge: ask the host to load / show its own rewarded video.
+    void android_load_reward_ad();
+    void android_show_reward_ad();
+
+    struct Impl;
+
+private:
+    LanguageManager();
+    std::unique_ptr<Impl> impl_;
+};
