@@ -1,4 +1,7 @@
-// Version text of the host, shown by --version.
+#include "version.h"
+
 namespace host {
-const char* versionText() { return "varnello " VARNELLO_VERSION; }
+const char* versionText() {
+    return "varnello " VARNELLO_VERSION;
+}
 }  // namespace host

@@ -1,0 +1,268 @@
+#include "dump.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/layer.h"
+#include "platform/physics.h"
+
+namespace host {
+namespace {
+
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+// The shortest text that reads back as the same float, so 0.1f prints as 0.1 and not as
+// its double expansion. JSON has no NaN or infinity: those print as null.
+void writeFloat(Writer& w, float v) {
+    if (!std::isfinite(v)) {
+        w.Null();
+        return;
+    }
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    if (ec != std::errc()) {
+        w.Double(v);
+        return;
+    }
+    w.RawValue(buf, static_cast<size_t>(end - buf), rapidjson::kNumberType);
+}
+
+void writePair(Writer& w, float a, float b) {
+    w.StartArray();
+    writeFloat(w, a);
+    writeFloat(w, b);
+    w.EndArray();
+}
+
+void writeKey(Writer& w, const char* key) {
+    w.Key(key);
+}
+
+// Bytes that are not UTF-8 would make the whole dump unreadable; each such byte becomes
+// U+FFFD instead.
+std::string validUtf8(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = s[i];
+        size_t len = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xe  ? 3
+                     : (c >> 3) == 0x1e ? 4
+                                        : 0;
+        bool ok = len > 0 && i + len <= s.size();
+        for (size_t k = 1; ok && k < len; ++k)
+            ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 0x2;
+        if (ok && len == 2) ok = c >= 0xc2;  // no overlong forms
+        if (ok && len == 3) {
+            unsigned cp = ((c & 0x0f) << 12) | ((s[i + 1] & 0x3f) << 6) | (s[i + 2] & 0x3f);
+            ok = cp >= 0x800 && (cp < 0xd800 || cp > 0xdfff);
+        }
+        if (ok && len == 4) {
+            unsigned cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3f) << 12) |
+                          ((s[i + 2] & 0x3f) << 6) | (s[i + 3] & 0x3f);
+            ok = cp >= 0x10000 && cp <= 0x10ffff;
+        }
+        if (ok) {
+            out.append(s, i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+void writeString(Writer& w, const std::string& raw) {
+    std::string s = validUtf8(raw);
+    w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+}
+
+std::string hexColor(eng::Color3 c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02x%02x%02x", c.r, c.g, c.b);
+    return buf;
+}
+
+void writeBody(Writer& w, const eng::PhysicsBody& body) {
+    w.StartObject();
+    writeKey(w, "velocity");
+    eng::Vec2 v = body.velocity();
+    writePair(w, v.x, v.y);
+    writeKey(w, "gravity");
+    w.Bool(body.isGravityEnabled());
+    writeKey(w, "enabled");
+    w.Bool(body.isEnabled());
+    writeKey(w, "category");
+    w.Int(body.categoryBitmask());
+    writeKey(w, "collision");
+    w.Int(body.collisionBitmask());
+    writeKey(w, "contact");
+    w.Int(body.contactTestBitmask());
+    w.EndObject();
+}
+
+bool showsFrame(const eng::Node& n) {
+    std::string type = n.typeName();
+    return type == "Sprite" || type == "Button" || !n.frameName().empty();
+}
+
+void writeNode(Writer& w, const eng::Node& n) {
+    w.StartObject();
+    writeKey(w, "type");
+    w.String(n.typeName());
+    if (std::string cls = n.className(); !cls.empty()) {
+        writeKey(w, "class");
+        writeString(w, cls);
+    }
+    writeKey(w, "tag");
+    w.Int(n.tag());
+    writeKey(w, "z");
+    w.Int(n.localZOrder());
+    writeKey(w, "pos");
+    writePair(w, n.position().x, n.position().y);
+    writeKey(w, "world");
+    eng::Vec2 world = n.worldPosition();
+    writePair(w, world.x, world.y);
+    writeKey(w, "anchor");
+    writePair(w, n.anchor().x, n.anchor().y);
+    writeKey(w, "size");
+    writePair(w, n.contentSize().width, n.contentSize().height);
+    writeKey(w, "scale");
+    writePair(w, n.scaleX(), n.scaleY());
+    writeKey(w, "rotation");
+    writeFloat(w, n.rotation());
+    writeKey(w, "opacity");
+    w.Int(n.opacity());
+    writeKey(w, "color");
+    writeString(w, hexColor(n.color()));
+    writeKey(w, "visible");
+    w.Bool(n.visible());
+    if (showsFrame(n)) {
+        writeKey(w, "frame");
+        writeString(w, n.frameName());
+    }
+    if (const std::string* text = n.text()) {
+        writeKey(w, "text");
+        writeString(w, *text);
+    }
+    writeKey(w, "actions");
+    w.Int(n.runningActions());
+    if (const eng::PhysicsBody* body = n.physicsBody()) {
+        writeKey(w, "body");
+        writeBody(w, *body);
+    }
+    writeKey(w, "children");
+    w.StartArray();
+    for (const eng::NodePtr& child : n.children()) writeNode(w, *child);
+    w.EndArray();
+    w.EndObject();
+}
+
+void writeStrings(Writer& w, const std::vector<std::string>& list) {
+    w.StartArray();
+    for (const std::string& s : list) writeString(w, s);
+    w.EndArray();
+}
+
+void writeLog(Writer& w, const eng::EventLog& log) {
+    std::lock_guard<std::mutex> lock(log.mutex);
+    w.StartObject();
+    writeKey(w, "sounds");
+    writeStrings(w, log.sounds);
+    writeKey(w, "leaderboard");
+    w.StartArray();
+    for (const auto& [board, score] : log.leaderboard) {
+        w.StartArray();
+        writeString(w, board);
+        w.Int64(score);
+        w.EndArray();
+    }
+    w.EndArray();
+    writeKey(w, "links");
+    writeStrings(w, log.links);
+    writeKey(w, "vibrations");
+    w.Int(log.vibrations);
+    writeKey(w, "video_requests");
+    writeStrings(w, log.videoRequests);
+    w.EndObject();
+}
+
+void writeProfile(Writer& w, const eng::SettingsStore& store) {
+    w.StartObject();
+    for (const auto& [key, value] : store.all()) {
+        std::string k = validUtf8(key);
+        w.Key(k.data(), static_cast<rapidjson::SizeType>(k.size()));
+        w.Int(value);
+    }
+    w.EndObject();
+}
+
+void writeGeometry(Writer& w, const eng::Director& d) {
+    writeKey(w, "visible");
+    w.StartObject();
+    writeKey(w, "origin");
+    writePair(w, d.visibleOrigin().x, d.visibleOrigin().y);
+    writeKey(w, "size");
+    writePair(w, d.visibleSize().width, d.visibleSize().height);
+    w.EndObject();
+    writeKey(w, "design");
+    writePair(w, d.designSize().width, d.designSize().height);
+    writeKey(w, "content_scale");
+    writeFloat(w, d.contentScaleFactor());
+}
+
+}  // namespace
+
+std::string dumpNode(const eng::Node& node) {
+    rapidjson::StringBuffer buf;
+    Writer w(buf);
+    writeNode(w, node);
+    return buf.GetString();
+}
+
+std::string dumpState(eng::Engine& engine, long frame) {
+    rapidjson::StringBuffer buf;
+    Writer w(buf);
+    w.StartObject();
+    writeKey(w, "frame");
+    w.Int64(frame);
+    writeKey(w, "time");
+    w.Int64(engine.clock().now());
+    writeGeometry(w, engine.director());
+    writeKey(w, "profile");
+    writeProfile(w, engine.store());
+    writeKey(w, "scene");
+    if (auto scene = engine.director().runningScene()) {
+        writeNode(w, *scene);
+    } else {
+        w.Null();
+    }
+    writeKey(w, "log");
+    writeLog(w, engine.events());
+    w.EndObject();
+    return buf.GetString();
+}
+
+bool writeDump(eng::Engine& engine, long frame, const std::string& path, std::string& error) {
+    std::string text = dumpState(engine, frame);
+    text += '\n';
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot write the dump " + path;
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) error = "cannot write the dump " + path;
+    return ok;
+}
+
+}  // namespace host

@@ -1,0 +1,58 @@
+#include "headless.h"
+
+#include <cstdio>
+
+#include "exit_outputs.h"
+#include "platform/render.h"
+#include "script_player.h"
+#include "session.h"
+#include "shell/app.h"
+
+namespace host {
+namespace {
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "varnello: %s\n", message.c_str());
+    return 1;
+}
+
+// Without --frames a run ends one frame after the script's last event.
+int64_t frameCount(const Options& o, const ScriptPlayer& player) {
+    return o.frames ? *o.frames : player.lastFrame() + 2;
+}
+
+}  // namespace
+
+int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
+    Session s;
+    std::string error;
+    if (!createSession(o, true, o.frameWidth, o.frameHeight, ProviderMode::Scripted, s, error)) {
+        return fail(error);
+    }
+    eng::Engine& engine = *s.engine;
+    auto target = eng::RenderContext::createHeadless(o.frameWidth, o.frameHeight);
+    if (!target) return fail("cannot create the headless renderer");
+    engine.setRenderContext(std::move(target));
+    engine.director().setMeasuredFrameRate(static_cast<float>(o.fps));
+    launchGame(o, s);
+
+    ScriptPlayer player(std::move(script));
+    const int64_t frames = frameCount(o, player);
+    const float dt = 1.0f / static_cast<float>(o.fps);
+    int64_t last = 0;
+    for (int64_t f = 0; f < frames; ++f) {
+        FrameRequests req = player.deliver(f, engine, s.adPlugin);
+        engine.frame(dt, !req.screenshots.empty());
+        if (engine.clock().isFixed()) engine.clock().advance(1.0 / o.fps);
+        last = f;
+        if (!writeFrameOutputs(s, static_cast<long>(f), req.screenshots, req.dumps, error)) {
+            break;
+        }
+        if (req.quit) break;
+    }
+    if (error.empty()) writeExitOutputs(o, s, static_cast<long>(last), error);
+    shell::quit(engine);
+    return error.empty() ? 0 : fail(error);
+}
+
+}  // namespace host

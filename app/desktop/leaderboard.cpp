@@ -1,0 +1,101 @@
+#include "leaderboard.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "platform/log.h"
+
+namespace host {
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS scores ("
+    " board TEXT NOT NULL, score INTEGER NOT NULL, time INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS scores_by_board ON scores (board, score DESC);";
+
+// A prepared statement that finalises itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (db && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            eng::logLine("leaderboard: %s", sqlite3_errmsg(db));
+            stmt_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    sqlite3_stmt* get() const { return stmt_; }
+    explicit operator bool() const { return stmt_ != nullptr; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace
+
+LocalLeaderboard::LocalLeaderboard(const std::string& path) {
+    if (!path.empty() && open(path)) return;
+    if (!path.empty()) eng::logLine("leaderboard: keeping scores in memory for this run");
+    open(":memory:");
+}
+
+LocalLeaderboard::~LocalLeaderboard() {
+    sqlite3_close(db_);
+}
+
+bool LocalLeaderboard::open(const std::string& path) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
+        sqlite3_busy_timeout(db_, 2000) != SQLITE_OK ||
+        sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        eng::logLine("leaderboard: cannot use %s: %s", path.c_str(),
+                     db_ ? sqlite3_errmsg(db_) : "out of memory");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool LocalLeaderboard::submit(const std::string& board, long score, int64_t time) {
+    Statement st(db_, "INSERT INTO scores (board, score, time) VALUES (?1, ?2, ?3)");
+    if (!st) return false;
+    sqlite3_bind_text(st.get(), 1, board.data(), static_cast<int>(board.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st.get(), 2, score);
+    sqlite3_bind_int64(st.get(), 3, time);
+    if (sqlite3_step(st.get()) != SQLITE_DONE) {
+        eng::logLine("leaderboard: cannot store a score: %s", sqlite3_errmsg(db_));
+        return false;
+    }
+    return true;
+}
+
+std::vector<LeaderboardEntry> LocalLeaderboard::top(const std::string& board, int count) const {
+    std::vector<LeaderboardEntry> out;
+    Statement st(db_,
+                 "SELECT score, time FROM scores WHERE board = ?1"
+                 " ORDER BY score DESC, time ASC, rowid ASC LIMIT ?2");
+    if (!st) return out;
+    sqlite3_bind_text(st.get(), 1, board.data(), static_cast<int>(board.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(st.get(), 2, count);
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        out.push_back({static_cast<long>(sqlite3_column_int64(st.get(), 0)),
+                       sqlite3_column_int64(st.get(), 1)});
+    }
+    return out;
+}
+
+std::string formatLeaderboard(const std::string& board,
+                              const std::vector<LeaderboardEntry>& entries) {
+    std::string text = board + "\n";
+    if (entries.empty()) return text + "(no scores yet)\n";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%2zu. %ld\n", i + 1, entries[i].score);
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace host

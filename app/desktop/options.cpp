@@ -1,0 +1,225 @@
+#include "options.h"
+
+#include <charconv>
+#include <climits>
+#include <functional>
+#include <map>
+
+namespace host {
+namespace {
+
+template <class T>
+std::optional<T> parseInteger(const std::string& s, T min, T max) {
+    T v{};
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < min || v > max) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<std::pair<int, int>> parseFrameSize(const std::string& s) {
+    size_t x = s.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    auto w = parseInteger<int>(s.substr(0, x), 1, 16384);
+    auto h = parseInteger<int>(s.substr(x + 1), 1, 16384);
+    if (!w || !h) return std::nullopt;
+    return std::pair{*w, *h};
+}
+
+// One option taking a value: stores it into `o`, or returns an error message.
+using ValueHandler = std::function<std::optional<std::string>(Options& o, const std::string&)>;
+
+std::optional<std::string> bad(const std::string& option, const std::string& value,
+                               const char* expected) {
+    return option + ": \"" + value + "\" is not " + expected;
+}
+
+const std::map<std::string, ValueHandler>& valueOptions() {
+    static const std::map<std::string, ValueHandler>
+        table =
+            {
+                {"--frames",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     auto n = parseInteger<int64_t>(v, 0, INT64_MAX);
+                     if (!n) return bad("--frames", v, "a frame count");
+                     o.frames = *n;
+                     return std::nullopt;
+                 }},
+                {"--frame-size",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     auto size = parseFrameSize(v);
+                     if (!size) return bad("--frame-size", v, "WxH in pixels (e.g. 1080x1920)");
+                     o.frameWidth = size->first;
+                     o.frameHeight = size->second;
+                     o.frameSizeGiven = true;
+                     return std::nullopt;
+                 }},
+                {"--profile",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     if (v.empty()) return bad("--profile", v, "a path");
+                     o.profile = v;
+                     return std::nullopt;
+                 }},
+                {"--resources",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     if (v.empty()) return bad("--resources", v, "a directory");
+                     o.resources = v;
+                     return std::nullopt;
+                 }},
+                {"--lang",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     if (v.empty()) return bad("--lang", v, "a language code");
+                     o.lang = v;
+                     return std::nullopt;
+                 }},
+                {"--seed",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     auto n = parseInteger<long>(v, LONG_MIN, LONG_MAX);
+                     if (!n) return bad("--seed", v, "an integer");
+                     o.seed = *n;
+                     return std::nullopt;
+                 }},
+                {"--clock",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     // Up to the end of year 9999, which local-time conversion still handles.
+                     auto n = parseInteger<int64_t>(v, 0, 253402300799);
+                     if (!n) return bad("--clock", v, "seconds since 1970 (0 to 253402300799)");
+                     o.clock = *n;
+                     return std::nullopt;
+                 }},
+                {"--tz",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     if (v.empty()) return bad("--tz", v, "a time zone");
+                     o.tz = v;
+                     return std::nullopt;
+                 }},
+                {"--fps",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     auto n = parseInteger<int>(v, 1, 1000);
+                     if (!n) return bad("--fps", v, "a frame rate from 1 to 1000");
+                     o.fps = *n;
+                     return std::nullopt;
+                 }},
+                {"--script",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     if (v.empty()) return bad("--script", v, "a file or -");
+                     o.script = v;
+                     return std::nullopt;
+                 }},
+                {"--dump",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     if (v.empty()) return bad("--dump", v, "a file");
+                     o.dump = v;
+                     return std::nullopt;
+                 }},
+                {"--screenshot",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     if (v.empty()) return bad("--screenshot", v, "a file");
+                     o.screenshot = v;
+                     return std::nullopt;
+                 }},
+                {"--set",
+                 [](Options& o,
+                    const std::string& v) -> std::
+                                              optional<std::string> {
+                                                  size_t eq = v.find('=');
+                                                  if (eq == std::string::npos || eq == 0)
+                                                      return bad("--set", v, "KEY=VALUE");
+                                                  auto n = parseInteger<int>(v.substr(eq + 1),
+                                                                             INT_MIN, INT_MAX);
+                                                  if (!n)
+                                                      return bad("--set", v,
+                                                                 "KEY=VALUE with an integer VALUE");
+                                                  o.sets.emplace_back(v.substr(0, eq), *n);
+                                                  return std::nullopt;
+                                              }},
+                {"--cohort",
+                 [](Options& o,
+                    const std::string& v) -> std::
+                                              optional<std::string> {
+                                                  auto n = parseInteger<int>(v, INT_MIN, INT_MAX);
+                                                  if (!n) return bad("--cohort", v, "an integer");
+                                                  o.cohort = *n;
+                                                  return std::nullopt;
+                                              }},
+                {"--leaderboard",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     if (v.empty()) return bad("--leaderboard", v, "a leaderboard name");
+                     o.leaderboard = v;
+                     return std::nullopt;
+                 }},
+            };
+    return table;
+}
+
+const std::map<std::string, bool Options::*>& flagOptions() {
+    static const std::map<std::string, bool Options::*> table = {
+        {"--headless", &Options::headless}, {"--autoplay", &Options::autoplay},
+        {"--help", &Options::help},         {"-h", &Options::help},
+        {"--version", &Options::version},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>& args) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (auto flag = flagOptions().find(name); flag != flagOptions().end()) {
+            if (inlineValue) return OptionsError{name + " takes no value"};
+            o.*(flag->second) = true;
+            continue;
+        }
+        auto handler = valueOptions().find(name);
+        if (handler == valueOptions().end()) {
+            return OptionsError{"unknown option \"" + args[i] + "\""};
+        }
+        if (!inlineValue && i + 1 >= args.size()) return OptionsError{name + " needs a value"};
+        const std::string& value = inlineValue ? *inlineValue : args[++i];
+        if (auto error = handler->second(o, value)) return OptionsError{*error};
+    }
+    return o;
+}
+
+const char* usageText() {
+    return R"(usage: varnello [options]
+  --headless            no window, no audio device; frames run as fast as the CPU allows
+  --frames N            stop after N frames (headless default: when the script has run out,
+                        plus 1 frame)
+  --frame-size WxH      the device frame in pixels (default 1080x1920; a window opens at
+                        432x768 unless this is given)
+  --profile PATH        the settings-store file (default: $XDG_DATA_HOME, else
+                        ~/.local/share, then varnello/profile.sqlite)
+  --resources DIR       the resource root (default: the resources the build produced)
+  --lang CODE           the device language code, e.g. en, pt, zh (default: the locale)
+  --seed N              seed every random source with N instead of the clock
+  --clock EPOCH         the wall clock starts at EPOCH (seconds since 1970); headless, it
+                        advances by exactly 1/fps s per frame
+  --tz ZONE             the local time zone (default: the environment's)
+  --fps N               headless: the frame rate the engine measures and reports (default 60)
+  --script FILE         timed input, one "<frame> <verb> [arguments]" a line ("-": stdin)
+  --dump FILE           write the state as JSON at exit
+  --screenshot FILE     write a PNG of the last frame at exit
+  --set KEY=VALUE       write the integer VALUE under KEY into the profile before start-up
+                        (repeatable)
+  --cohort N            the analytics experiment group written as "mixpanel_cohort"
+  --autoplay            a built-in player aims and plays
+  --leaderboard NAME    print the local leaderboard NAME (beside the profile) and exit
+  --help, --version
+
+Script verbs: touch-begin X Y, touch-move X Y, touch-end X Y, tap X Y, background,
+foreground, video-ready, video-complete, video-close, plugin-available on|off,
+plugin-reward, plugin-dismiss, screenshot FILE, dump FILE, quit. X and Y are in design units.
+Exit status: 0 normal end, 2 bad arguments or script, 1 any other failure.
+)";
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+// The host's command line. Parsing is a pure function from arguments to options or an
+// error message; main() turns an error into exit status 2.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace host {
+
+struct Options {
+    bool headless = false;
+    std::optional<int64_t> frames;  // stop after this many frames
+    int frameWidth = 1080, frameHeight = 1920;
+    bool frameSizeGiven = false;  // a window opens at the default size unless given
+    std::string profile;          // "" = the per-user default
+    std::string resources;        // "" = the resources the build produced
+    std::string lang;             // "" = from the locale
+    std::optional<long> seed;
+    std::optional<int64_t> clock;  // seconds since 1970
+    std::string tz;
+    int fps = 60;
+    std::string script;  // file, "-" for standard input, "" = none
+    std::string dump;
+    std::string screenshot;
+    std::vector<std::pair<std::string, int>> sets;  // --set KEY=VALUE, in order
+    std::optional<int> cohort;
+    bool autoplay = false;
+    std::string leaderboard;  // --leaderboard NAME: print that board and exit
+    bool help = false;
+    bool version = false;
+};
+
+struct OptionsError {
+    std::string message;
+};
+
+// args excludes the program name.
+std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>& args);
+
+// The --help text.
+const char* usageText();
+
+}  // namespace host

@@ -1,0 +1,137 @@
+#include "overlay.h"
+
+#include <cmath>
+
+#include "platform/layer.h"
+#include "platform/render.h"
+#include "platform/touch.h"
+
+namespace host {
+namespace {
+
+constexpr const char* kFont = "Arial";
+const eng::Color3 kShade{12, 12, 16};
+const eng::Color3 kButton{70, 70, 80};
+
+std::shared_ptr<eng::Label> addLabel(eng::Node& parent, const std::string& text, float size,
+                                     eng::Vec2 at) {
+    auto label = eng::Label::create(parent.engine(), text, kFont, size);
+    label->setPosition(at);
+    parent.addChild(label, 1);
+    return label;
+}
+
+bool inside(const eng::Node& n, eng::Vec2 p) {
+    eng::Vec2 o = n.position();
+    eng::Size s = n.contentSize();
+    eng::Vec2 a = n.anchor();
+    float x0 = o.x - s.width * a.x, y0 = o.y - s.height * a.y;
+    return p.x >= x0 && p.x <= x0 + s.width && p.y >= y0 && p.y <= y0 + s.height;
+}
+
+}  // namespace
+
+std::shared_ptr<FilledRect> FilledRect::create(eng::Engine& engine, eng::Size size,
+                                               eng::Color3 color, uint8_t opacity) {
+    auto r = std::make_shared<FilledRect>(engine);
+    r->setContentSize(size);
+    r->setColor(color);
+    r->setOpacity(opacity);
+    return r;
+}
+
+void FilledRect::draw(eng::RenderContext& ctx, const eng::Affine& world) {
+    ctx.drawRect(world, contentSize().width, contentSize().height, color(), opacity());
+}
+
+Overlay::Overlay(eng::Engine& engine) : engine_(engine) {
+    eng::Director& d = engine.director();
+    root_ = FilledRect::create(engine, d.visibleSize(), kShade, 235);
+    root_->setAnchor({0, 0});
+    root_->setPosition(d.visibleOrigin());
+}
+
+Overlay::~Overlay() {
+    detach();
+}
+
+bool Overlay::attached() const {
+    auto running = engine_.director().runningScene();
+    return running && root_->parent() && root_->scene() == running.get();
+}
+
+bool Overlay::ensureAttached() {
+    if (attached()) return true;
+    auto running = engine_.director().runningScene();
+    if (!running) return false;
+    if (root_->parent()) root_->removeFromParent();
+    running->addChild(root_, kOverlayZOrder);
+    // Removal from a tree drops a node's listeners, so each attachment registers anew.
+    root_->removeAllTouchListeners();
+    eng::TouchHandlers handlers;
+    handlers.began = [](const eng::Touch&) { return true; };
+    handlers.moved = [](const eng::Touch&) {};
+    handlers.ended = [this](const eng::Touch& t) {
+        touchEnded(root_->convertToNodeSpace(t.location));
+    };
+    handlers.cancelled = [](const eng::Touch&) {};
+    root_->addTouchListener(kOverlayTouchPriority, std::move(handlers));
+    return true;
+}
+
+void Overlay::detach() {
+    if (root_->parent()) root_->removeFromParent();
+}
+
+VideoStandIn::VideoStandIn(eng::Engine& engine, const std::string& title, float seconds)
+    : Overlay(engine), remaining_(seconds) {
+    eng::Size s = root_->contentSize();
+    addLabel(*root_, title, 14, {s.width / 2, s.height * 0.62f});
+    addLabel(*root_, "(a stand-in for a rewarded video)", 7, {s.width / 2, s.height * 0.56f});
+    countdown_ = addLabel(*root_, "", 30, {s.width / 2, s.height * 0.42f});
+    closeButton_ = FilledRect::create(engine, {44, 20}, kButton, 255);
+    closeButton_->setAnchor({1, 1});
+    closeButton_->setPosition({s.width - 6, s.height - 6});
+    root_->addChild(closeButton_, 1);
+    addLabel(*closeButton_, "Close", 9, {22, 10});
+    updateCountdown();
+}
+
+bool VideoStandIn::tick(float dt) {
+    if (closeRequested_) return true;
+    remaining_ -= dt;
+    if (remaining_ <= 0) {
+        remaining_ = 0;
+        return true;
+    }
+    updateCountdown();
+    return false;
+}
+
+void VideoStandIn::touchEnded(eng::Vec2 local) {
+    if (inside(*closeButton_, local)) requestClose();
+}
+
+void VideoStandIn::updateCountdown() {
+    countdown_->setString(std::to_string(static_cast<int>(std::ceil(remaining_))));
+}
+
+LeaderboardOverlay::LeaderboardOverlay(eng::Engine& engine, const std::string& board,
+                                       const std::vector<long>& scores)
+    : Overlay(engine) {
+    eng::Size s = root_->contentSize();
+    float top = s.height * 0.82f;
+    addLabel(*root_, board, 16, {s.width / 2, top});
+    if (scores.empty()) addLabel(*root_, "No scores yet", 10, {s.width / 2, top - 30});
+    for (size_t i = 0; i < scores.size() && i < 10; ++i) {
+        std::string line = std::to_string(i + 1) + ".   " + std::to_string(scores[i]);
+        addLabel(*root_, line, 11, {s.width / 2, top - 30 - 17.0f * i});
+    }
+    addLabel(*root_, "Tap to close", 8, {s.width / 2, s.height * 0.12f});
+}
+
+void LeaderboardOverlay::touchEnded(eng::Vec2) {
+    detach();
+}
+
+}  // namespace host

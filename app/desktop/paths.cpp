@@ -1,0 +1,51 @@
+#include "paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace host {
+namespace {
+
+std::string homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return ".";
+}
+
+}  // namespace
+
+std::string defaultProfilePath() {
+    // A relative XDG_DATA_HOME is invalid by the XDG rules and is ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    fs::path base =
+        xdg && xdg[0] == '/' ? fs::path(xdg) : fs::path(homeDirectory()) / ".local" / "share";
+    return (base / "varnello" / "profile.sqlite").string();
+}
+
+std::string leaderboardPathFor(const std::string& profilePath) {
+    if (profilePath.empty() || profilePath == ":memory:") return "";
+    fs::path p(profilePath);
+    std::string name = p.stem().string() + ".leaderboard" +
+                       (p.has_extension() ? p.extension().string() : std::string(".sqlite"));
+    return (p.parent_path() / name).string();
+}
+
+bool ensureParentDirectory(const std::string& file, std::string& error) {
+    fs::path dir = fs::path(file).parent_path();
+    if (dir.empty()) return true;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec && !fs::is_directory(dir)) {
+        error = "cannot create " + dir.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace host

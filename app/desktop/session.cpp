@@ -1,0 +1,77 @@
+#include "session.h"
+
+#include "paths.h"
+#include "shell/app.h"
+
+#ifndef VARNELLO_RESOURCE_DIR
+#define VARNELLO_RESOURCE_DIR "resources"
+#endif
+
+namespace host {
+
+std::string profilePathFor(const Options& o) {
+    return o.profile.empty() ? defaultProfilePath() : o.profile;
+}
+
+eng::EngineConfig engineConfigFor(const Options& o, bool headless, int w, int h) {
+    eng::EngineConfig c;
+    c.headless = headless;
+    c.frameWidth = w;
+    c.frameHeight = h;
+    c.resourceDir = o.resources.empty() ? VARNELLO_RESOURCE_DIR : o.resources;
+    c.profilePath = profilePathFor(o);
+    c.language = o.lang;
+    c.seed = o.seed;
+    c.clock = o.clock;
+    c.timeZone = o.tz;
+    c.fps = o.fps;
+    return c;
+}
+
+bool createSession(const Options& o, bool headless, int w, int h, ProviderMode mode,
+                   Session& session, std::string& error) {
+    eng::EngineConfig config = engineConfigFor(o, headless, w, h);
+    if (config.profilePath != ":memory:" && !ensureParentDirectory(config.profilePath, error)) {
+        return false;
+    }
+    session.engine = std::make_unique<eng::Engine>(config);
+    eng::Engine& engine = *session.engine;
+
+    auto video = std::make_unique<SimulatedVideoHost>(engine, mode);
+    auto plugin = std::make_unique<SimulatedAdPlugin>(engine, mode);
+    auto services =
+        std::make_unique<LocalGameServices>(engine, leaderboardPathFor(config.profilePath));
+    session.videoHost = video.get();
+    session.adPlugin = plugin.get();
+    session.gameServices = services.get();
+    engine.setVideoHost(std::move(video));
+    engine.setAdPlugin(std::move(plugin));
+    engine.setGameServices(std::move(services));
+
+    if (o.sets.empty()) return true;
+    for (const auto& [key, value] : o.sets) engine.store().setInt(key, value);
+    if (!engine.store().flush()) {
+        error = "cannot write --set values into the profile " + config.profilePath;
+        return false;
+    }
+    return true;
+}
+
+void launchGame(const Options& o, Session& session) {
+    shell::HostHooks hooks;
+    if (o.cohort) {
+        int cohort = *o.cohort;
+        hooks.afterCohortReset = [cohort](eng::Engine& engine) {
+            engine.store().setInt("mixpanel_cohort", cohort);
+            engine.store().flush();
+        };
+    }
+    shell::launch(*session.engine, std::move(hooks));
+}
+
+void tickProviders(Session& session, float dt) {
+    session.videoHost->tick(dt);
+    session.adPlugin->tick(dt);
+}
+
+}  // namespace host

@@ -1,0 +1,42 @@
+// One run of the game on the desktop: the engine made from the command line, the
+// simulated providers installed in it, the profile presets written, and the game launched.
+// Shared by the headless runner and the window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "game_services.h"
+#include "options.h"
+#include "platform/engine.h"
+#include "video_providers.h"
+
+namespace host {
+
+struct Session {
+    std::unique_ptr<eng::Engine> engine;
+    // Owned by the engine.
+    SimulatedVideoHost* videoHost = nullptr;
+    SimulatedAdPlugin* adPlugin = nullptr;
+    LocalGameServices* gameServices = nullptr;
+};
+
+// The engine settings the options ask for, with a frame of w x h pixels.
+eng::EngineConfig engineConfigFor(const Options& o, bool headless, int w, int h);
+
+// The profile file the options name, or the per-user default.
+std::string profilePathFor(const Options& o);
+
+// Builds the engine and installs the providers; then writes every --set into the profile
+// and flushes. False with `error` set when any of it fails. Call launchGame() next (a
+// render context may be installed in between).
+bool createSession(const Options& o, bool headless, int w, int h, ProviderMode mode,
+                   Session& session, std::string& error);
+
+// The game's launch steps, with the --cohort hook.
+void launchGame(const Options& o, Session& session);
+
+// One frame's worth of work of the simulated providers (window mode).
+void tickProviders(Session& session, float dt);
+
+}  // namespace host
