@@ -47,7 +47,10 @@ BALLS = [
 # Labels are black on decoration styles 0, 1, 4 and 6, so those colours stay light; on
 # styles 2, 3 and 5 the block is an outline or a glow around a white number on the dark
 # field, so those colours stay bright.
-FRAGMENT = "square.png"
+# The fragment picture each theme scatters when a block breaks, by theme index.
+FRAGMENTS = ["frag_square.png", "frag_snow.png", "frag_leaf.png", "frag_heart.png",
+             "frag_star.png", "frag_spark.png", "frag_shard.png", "frag_circle.png",
+             "frag_triangle.png", "frag_hexagon.png"]
 THEMES = [
     # classic: blocks use the built-in cyan-to-red ramp; these are its swatches
     ("theme1.png", ("star", 0), 0, ("00e1e1", "00e170", "70e100", "e1e100", "e17000", "e10000")),
@@ -133,7 +136,7 @@ def build():
         for n, c in enumerate(colours, 1):
             entry["color%d" % n] = c
         entry["deco"] = deco
-        entry["anim_img"] = FRAGMENT
+        entry["anim_img"] = FRAGMENTS[i]
         themes.append(entry)
     chs = challenges.all_challenges()
     entries = []
