@@ -33,7 +33,8 @@ public:
 
 private:
     bool fixed_ = false;
-    double fixedNow_ = 0;
+    int64_t fixedStart_ = 0;
+    double fixedElapsed_ = 0;  // kept apart from the start so frame steps stay exact
     std::string tz_;
 };
 

@@ -72,6 +72,8 @@ private:
     friend class Node;
     friend class PhysicsWorld;
     PhysicsBody();
+    void finishShape();
+    void reconcileSoon();
     std::unique_ptr<Impl> impl_;
     Node* node_ = nullptr;
     PhysicsWorld* world_ = nullptr;
@@ -88,6 +90,12 @@ struct ContactHandlers {
     std::function<bool(PhysicsContact&)> begin;  // false: pass through
     std::function<void(PhysicsContact&)> separate;
 };
+
+// How static bodies that move with their node (blocks in a descending container, spinning
+// hexagons) are driven. Kinematic: a moving static body becomes kinematic and is swept by
+// a velocity each step, so contacts see the obstacle's motion. Reindex: it is placed at
+// its new spot and its shapes are reindexed. Bodies that never move stay static either way.
+enum class MovingStatics { Kinematic, Reindex };
 
 class PhysicsWorld {
 public:
@@ -110,10 +118,13 @@ public:
     // Engine internals: attach/detach bodies as nodes enter and leave the scene.
     void addBody(PhysicsBody* body);
     void removeBody(PhysicsBody* body);
+    // Default: Kinematic (measured as the better of the two; see physics.cpp).
+    void setMovingStatics(MovingStatics m);
 
     struct Impl;
 
 private:
+    friend class PhysicsBody;
     std::unique_ptr<Impl> impl_;
     bool autoStep_ = true;
 };

@@ -1,0 +1,205 @@
+#include "platform/device.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace eng {
+
+// --- Clock -----------------------------------------------------------------------------
+
+Clock::Clock() = default;
+
+void Clock::setFixed(int64_t epoch) {
+    fixed_ = true;
+    fixedStart_ = epoch;
+    fixedElapsed_ = 0;
+}
+
+void Clock::advance(double seconds) {
+    if (fixed_) fixedElapsed_ += seconds;
+}
+
+int64_t Clock::now() const {
+    // Sixty steps of 1/60 s sum to a hair under 1 in binary; they still make a second.
+    if (fixed_) return fixedStart_ + static_cast<int64_t>(std::floor(fixedElapsed_ + 1e-9));
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+double Clock::nowPrecise() const {
+    if (fixed_) return static_cast<double>(fixedStart_) + fixedElapsed_;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+void Clock::setTimeZone(const std::string& tz) { tz_ = tz; }
+
+LocalTime Clock::local(int64_t epoch) const {
+    // The C library only knows the zone through TZ, which is process-wide: switch it for
+    // the conversion and put it back, under a lock.
+    static std::mutex tzMutex;
+    std::lock_guard<std::mutex> lock(tzMutex);
+    time_t t = static_cast<time_t>(epoch);
+    tm parts{};
+    if (tz_.empty()) {
+        localtime_r(&t, &parts);
+    } else {
+        const char* old = std::getenv("TZ");
+        std::string saved = old ? old : "";
+        setenv("TZ", tz_.c_str(), 1);
+        tzset();
+        localtime_r(&t, &parts);
+        if (old)
+            setenv("TZ", saved.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+// --- Random ----------------------------------------------------------------------------
+
+void Random::seed(uint64_t s) {
+    // splitmix64 spreads small seeds (1, 2, 3 ...) over the whole state.
+    uint64_t z = s + 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    state_ = z ^ (z >> 31);
+}
+
+float Random::uniform() {
+    // xorshift64*; the top 24 bits fill a float's mantissa exactly, so 1.0 never comes out.
+    if (state_ == 0) state_ = 0x853c49e6748fea9bULL;
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    uint64_t r = state_ * 0x2545f4914f6cdd1dULL;
+    return static_cast<float>(r >> 40) * (1.0f / 16777216.0f);
+}
+
+// --- RandomSeeder ----------------------------------------------------------------------
+
+void RandomSeeder::setFixedSeed(long seed) {
+    fixed_ = true;
+    seed_ = seed;
+}
+
+void RandomSeeder::seedWithTime(int64_t time) {
+    srand48(fixed_ ? seed_ : static_cast<long>(time));
+}
+
+// --- Device ----------------------------------------------------------------------------
+
+namespace {
+
+std::string twoLetters(const std::string& s) {
+    if (s.size() < 2 || !std::isalpha(static_cast<unsigned char>(s[0])) ||
+        !std::isalpha(static_cast<unsigned char>(s[1])))
+        return "";
+    if (s.size() > 2 && std::isalpha(static_cast<unsigned char>(s[2]))) return "";  // "POSIX"
+    return {static_cast<char>(std::tolower(static_cast<unsigned char>(s[0]))),
+            static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])))};
+}
+
+std::string localeLanguage() {
+    // The usual precedence of the locale variables for messages.
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) {
+            std::string code = twoLetters(v);
+            return code.empty() ? "en" : code;
+        }
+    }
+    return "en";
+}
+
+}  // namespace
+
+Device::Device(Engine& engine) : engine_(engine), lang_(engine.config().language) {}
+
+std::string Device::languageCode() const {
+    if (!lang_.empty()) return lang_;
+    return localeLanguage();
+}
+
+void Device::openLink(const std::string& url) {
+    {
+        std::lock_guard<std::mutex> lock(engine_.events().mutex);
+        engine_.events().links.push_back(url);
+    }
+    if (opener_) opener_(url);
+}
+
+void Device::vibrate(float seconds) {
+    {
+        std::lock_guard<std::mutex> lock(engine_.events().mutex);
+        ++engine_.events().vibrations;
+    }
+    if (vibrator_) vibrator_(seconds);
+}
+
+// --- spawnDetached ---------------------------------------------------------------------
+
+bool spawnDetached(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return false;
+    // Everything the children need is built before fork: after it only async-signal-safe
+    // calls are allowed.
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+
+    pid_t child = fork();
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        // Double fork: the grandchild is adopted by init, so nobody has to reap it.
+        close(report[0]);
+        setsid();
+        pid_t grandchild = fork();
+        if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+        int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0) {
+            dup2(devnull, STDIN_FILENO);
+            if (devnull != STDIN_FILENO) close(devnull);
+        }
+        execvp(args[0], args.data());
+        int err = errno;
+        ssize_t ignored = write(report[1], &err, sizeof err);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // The pipe closes on a successful exec; an exec failure sends errno first.
+    int err = 0;
+    ssize_t n;
+    do {
+        n = read(report[0], &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    return n == 0;
+}
+
+}  // namespace eng

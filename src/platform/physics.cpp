@@ -1,0 +1,604 @@
+#include "platform/physics.h"
+
+#include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_unsafe.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/node.h"
+
+namespace eng {
+
+namespace {
+
+enum class ShapeKind { Circle, Box, Polygon };
+
+// A move of a non-dynamic body larger than this within one step is a jump (the board
+// pushed back up after a continue), not motion: it is placed, not swept at a huge speed.
+constexpr double kJumpDistance = 10.0;
+constexpr double kJumpAngle = 0.5;  // radians
+
+void noGravityVelocity(cpBody* body, cpVect, cpFloat damping, cpFloat dt) {
+    cpBodyUpdateVelocity(body, cpvzero, damping, dt);
+}
+
+// Where a node's body sits in scene space: the content centre, the rotation (radians,
+// counter-clockwise) and the scale along the node's own axes.
+struct Placement {
+    cpVect centre;
+    double angle;
+    double sx, sy;
+};
+
+Placement placementOf(const Node& node) {
+    Affine w = node.nodeToWorldTransform();
+    Size s = node.contentSize();
+    Vec2 c = w.apply({s.width * 0.5f, s.height * 0.5f});
+    double sx = std::hypot(w.a, w.b);
+    double sy = std::hypot(w.c, w.d);
+    if (w.a * w.d - w.b * w.c < 0) sy = -sy;
+    return {cpv(c.x, c.y), std::atan2(w.b, w.a), sx, sy};
+}
+
+}  // namespace
+
+// --- PhysicsBody ---------------------------------------------------------------------------
+
+struct PhysicsBody::Impl {
+    ShapeKind kind = ShapeKind::Circle;
+    float radius = 0;
+    Size size;
+    std::vector<Vec2> points;
+    PhysicsMaterial material;
+
+    cpBody* body = nullptr;
+    cpShape* shape = nullptr;
+    bool dynamic = true;
+    bool gravity = true;
+    bool enabled = true;
+    int group = 0;
+    int category = -1, collision = -1, contactTest = 0;
+
+    // Membership of a Chipmunk space, which can lag behind world_ while a step runs.
+    PhysicsWorld::Impl* spaceOwner = nullptr;
+    bool queued = false;  // on spaceOwner's (or world's) list of pending changes
+    bool placed = false;  // has taken its node's placement at least once
+    double appliedSx = 1, appliedSy = 1;
+    cpVect target = cpvzero;  // non-dynamic: where the node wants the body after the step
+    double targetAngle = 0;
+
+    void applyFilter() {
+        cpGroup g = group < 0 ? static_cast<cpGroup>(-static_cast<long>(group)) : CP_NO_GROUP;
+        cpShapeSetFilter(shape, cpShapeFilterNew(g, static_cast<cpBitmask>(static_cast<unsigned>(category)),
+                                                 static_cast<cpBitmask>(static_cast<unsigned>(collision))));
+    }
+
+    void applyGravity() {
+        cpBodySetVelocityUpdateFunc(body, gravity ? cpBodyUpdateVelocity : noGravityVelocity);
+    }
+
+    // Rebuilds the shape's geometry for the node's scale.
+    void applyScale(double sx, double sy) {
+        if (sx == appliedSx && sy == appliedSy) return;
+        appliedSx = sx;
+        appliedSy = sy;
+        switch (kind) {
+            case ShapeKind::Circle:
+                cpCircleShapeSetRadius(shape, radius * 0.5 * (std::fabs(sx) + std::fabs(sy)));
+                break;
+            case ShapeKind::Box: {
+                double hw = size.width * 0.5 * std::fabs(sx), hh = size.height * 0.5 * std::fabs(sy);
+                cpVect v[4] = {cpv(-hw, -hh), cpv(-hw, hh), cpv(hw, hh), cpv(hw, -hh)};
+                cpPolyShapeSetVerts(shape, 4, v, cpTransformIdentity);
+                break;
+            }
+            case ShapeKind::Polygon: {
+                std::vector<cpVect> v;
+                for (Vec2 p : points) v.push_back(cpv(p.x * sx, p.y * sy));
+                cpPolyShapeSetVerts(shape, static_cast<int>(v.size()), v.data(), cpTransformIdentity);
+                break;
+            }
+        }
+    }
+};
+
+struct PhysicsWorld::Impl {
+    PhysicsWorld* self = nullptr;
+    cpSpace* space = nullptr;
+    std::vector<PhysicsBody*> bodies;
+    std::vector<PhysicsBody*> pending;               // bodies whose space membership must change
+    std::vector<std::pair<cpBody*, cpShape*>> dead;  // freed bodies still in the locked space
+    struct Listener {
+        int id;
+        Node* owner;
+        ContactHandlers handlers;
+        bool removed = false;
+    };
+    std::vector<Listener> listeners;
+    int nextListener = 1;
+    int dispatching = 0;
+    bool quiet = false;  // tearing down: no more callbacks
+    MovingStatics moving = MovingStatics::Kinematic;
+    double lastDt = 1.0 / 180;
+
+    bool locked() const { return cpSpaceIsLocked(space); }
+
+    void queue(PhysicsBody* b) {
+        if (b->impl()->queued) return;
+        b->impl()->queued = true;
+        pending.push_back(b);
+    }
+
+    void unqueue(PhysicsBody* b) {
+        auto it = std::find(pending.begin(), pending.end(), b);
+        if (it != pending.end()) pending.erase(it);
+        b->impl()->queued = false;
+    }
+
+    // Puts the body's Chipmunk objects in or out of this space to match what the body
+    // wants. The space must be unlocked.
+    void reconcile(PhysicsBody* b) {
+        auto* bi = b->impl();
+        bool want = b->world_ == self && bi->enabled;
+        cpBodyType type = bi->dynamic ? CP_BODY_TYPE_DYNAMIC
+                          : cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC && moving == MovingStatics::Kinematic
+                              ? CP_BODY_TYPE_KINEMATIC
+                              : CP_BODY_TYPE_STATIC;
+        if (bi->spaceOwner && bi->spaceOwner != this && want && !bi->spaceOwner->locked()) {
+            // Moved here from another world whose step had it locked until now.
+            bi->spaceOwner->unqueue(b);
+            cpSpaceRemoveShape(bi->spaceOwner->space, bi->shape);
+            cpSpaceRemoveBody(bi->spaceOwner->space, bi->body);
+            bi->spaceOwner = nullptr;
+        }
+        if (bi->spaceOwner == this && !want) {
+            cpSpaceRemoveShape(space, bi->shape);
+            cpSpaceRemoveBody(space, bi->body);
+            bi->spaceOwner = nullptr;
+        }
+        if (cpBodyGetType(bi->body) != type) setType(bi, type);
+        if (bi->spaceOwner == nullptr && want) {
+            bi->placed = false;
+            if (b->node_) place(b);
+            cpSpaceAddBody(space, bi->body);
+            cpSpaceAddShape(space, bi->shape);
+            bi->spaceOwner = this;
+        }
+    }
+
+    static void setType(PhysicsBody::Impl* bi, cpBodyType type) {
+        cpBodySetType(bi->body, type);
+        if (type == CP_BODY_TYPE_DYNAMIC) {
+            // Switching to dynamic recomputes mass from the shapes, which have none.
+            cpBodySetMass(bi->body, 1);
+            cpBodySetMoment(bi->body, INFINITY);
+        } else {
+            cpBodySetVelocity(bi->body, cpvzero);
+            cpBodySetAngularVelocity(bi->body, 0);
+        }
+    }
+
+    void applyPending() {
+        // Reconciling can report separations, whose handlers may queue more changes.
+        while (!pending.empty() && !locked()) {
+            PhysicsBody* b = pending.front();
+            pending.erase(pending.begin());
+            b->impl()->queued = false;
+            reconcile(b);
+        }
+        if (!locked()) {
+            for (auto [body, shape] : dead) {
+                if (cpShapeGetSpace(shape)) cpSpaceRemoveShape(space, shape);
+                if (cpBodyGetSpace(body)) cpSpaceRemoveBody(space, body);
+                cpShapeFree(shape);
+                cpBodyFree(body);
+            }
+            dead.clear();
+        }
+    }
+
+    // Places a body where its node is, at once.
+    void place(PhysicsBody* b) {
+        auto* bi = b->impl();
+        Placement p = placementOf(*b->node_);
+        bi->applyScale(p.sx, p.sy);
+        cpBodySetPosition(bi->body, p.centre);
+        cpBodySetAngle(bi->body, p.angle);
+        bi->target = p.centre;
+        bi->targetAngle = p.angle;
+        bi->placed = true;
+        if (bi->spaceOwner == this && cpBodyGetType(bi->body) == CP_BODY_TYPE_STATIC)
+            cpSpaceReindexShapesForBody(space, bi->body);
+    }
+
+    void syncStatic(PhysicsBody* b, double dt) {
+        auto* bi = b->impl();
+        Placement p = placementOf(*b->node_);
+        bool rescaled = p.sx != bi->appliedSx || p.sy != bi->appliedSy;
+        cpVect delta = cpvsub(p.centre, cpBodyGetPosition(bi->body));
+        double turn = std::remainder(p.angle - cpBodyGetAngle(bi->body), 2 * M_PI);
+        bool moved = delta.x != 0 || delta.y != 0 || turn != 0;
+        bool isKinematic = cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC;
+        if (!moved && !rescaled) {
+            if (isKinematic) {
+                cpBodySetVelocity(bi->body, cpvzero);
+                cpBodySetAngularVelocity(bi->body, 0);
+            }
+            return;
+        }
+        bool jump = cpvlength(delta) > kJumpDistance || std::fabs(turn) > kJumpAngle;
+        if (moving == MovingStatics::Kinematic && moved && !jump) {
+            if (!isKinematic) setType(bi, CP_BODY_TYPE_KINEMATIC);
+            bi->applyScale(p.sx, p.sy);
+            cpBodySetVelocity(bi->body, cpvmult(delta, 1.0 / dt));
+            cpBodySetAngularVelocity(bi->body, turn / dt);
+            bi->target = p.centre;
+            bi->targetAngle = p.angle;
+            return;
+        }
+        place(b);
+        if (isKinematic) {
+            cpBodySetVelocity(bi->body, cpvzero);
+            cpBodySetAngularVelocity(bi->body, 0);
+        }
+    }
+
+    void syncDynamic(PhysicsBody* b) {
+        auto* bi = b->impl();
+        Placement p = placementOf(*b->node_);
+        bi->applyScale(p.sx, p.sy);
+        cpBodySetAngle(bi->body, p.angle);
+        // The body owns its position, except when game code has moved the node since the
+        // last write-back (a returning ball put at the muzzle).
+        cpVect d = cpvsub(p.centre, cpBodyGetPosition(bi->body));
+        if (!bi->placed || std::fabs(d.x) > 1e-3 || std::fabs(d.y) > 1e-3) {
+            cpBodySetPosition(bi->body, p.centre);
+            bi->placed = true;
+        }
+    }
+
+    void syncFromNodes(double dt) {
+        for (PhysicsBody* b : bodies) {
+            auto* bi = b->impl();
+            if (!b->node_ || bi->spaceOwner != this) continue;
+            if (bi->dynamic)
+                syncDynamic(b);
+            else
+                syncStatic(b, dt);
+        }
+    }
+
+    void writeBack() {
+        for (PhysicsBody* b : bodies) {
+            auto* bi = b->impl();
+            if (!b->node_ || bi->spaceOwner != this) continue;
+            if (!bi->dynamic) {
+                if (cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC) {
+                    // Land exactly where the node is, so no drift builds up.
+                    cpBodySetPosition(bi->body, bi->target);
+                    cpBodySetAngle(bi->body, bi->targetAngle);
+                }
+                continue;
+            }
+            Node& n = *b->node_;
+            cpVect c = cpBodyGetPosition(bi->body);
+            Vec2 world{static_cast<float>(c.x), static_cast<float>(c.y)};
+            Vec2 inParent = n.parent() ? n.parent()->convertToNodeSpace(world) : world;
+            Size s = n.contentSize();
+            Vec2 centreNow = n.nodeToParentTransform().apply({s.width * 0.5f, s.height * 0.5f});
+            Vec2 offset = centreNow - n.position();
+            n.setPosition(inParent - offset);
+            // What the node now says is where the body is: keep the body's own, more
+            // precise position unless game code moves the node.
+            bi->placed = true;
+        }
+    }
+
+    // --- contacts ----------------------------------------------------------------------
+
+    static PhysicsBody* bodyOf(cpShape* s) { return static_cast<PhysicsBody*>(cpShapeGetUserData(s)); }
+
+    static bool reportable(PhysicsBody* a, PhysicsBody* b) {
+        auto* ai = a->impl();
+        auto* bi = b->impl();
+        return (ai->category & bi->contactTest) != 0 || (bi->category & ai->contactTest) != 0;
+    }
+
+    template <class Fn>
+    void forEachListener(Fn fn) {
+        ++dispatching;
+        for (size_t i = 0; i < listeners.size(); ++i) {
+            if (listeners[i].removed) continue;
+            if (listeners[i].owner && !listeners[i].owner->isRunning()) continue;
+            fn(listeners[i].handlers);
+        }
+        if (--dispatching == 0)
+            std::erase_if(listeners, [](const Listener& l) { return l.removed; });
+    }
+
+    bool begin(cpArbiter* arb) {
+        CP_ARBITER_GET_SHAPES(arb, sa, sb);
+        PhysicsBody* a = bodyOf(sa);
+        PhysicsBody* b = bodyOf(sb);
+        if (quiet || !a || !b || !a->node_ || !b->node_ || !reportable(a, b)) return cpTrue;
+        cpArbiterSetUserData(arb, this);  // reported: its separation is reported too
+        PhysicsContact contact{a->node_, b->node_, a, b};
+        bool collide = true;
+        forEachListener([&](ContactHandlers& h) {
+            if (h.begin && !h.begin(contact)) collide = false;
+        });
+        return collide;
+    }
+
+    void separate(cpArbiter* arb) {
+        if (quiet || cpArbiterGetUserData(arb) != this) return;
+        CP_ARBITER_GET_SHAPES(arb, sa, sb);
+        PhysicsBody* a = bodyOf(sa);
+        PhysicsBody* b = bodyOf(sb);
+        if (!a || !b || !a->node_ || !b->node_) return;
+        PhysicsContact contact{a->node_, b->node_, a, b};
+        forEachListener([&](ContactHandlers& h) {
+            if (h.separate) h.separate(contact);
+        });
+    }
+
+    static cpBool beginThunk(cpArbiter* arb, cpSpace*, cpDataPointer data) {
+        return static_cast<Impl*>(data)->begin(arb);
+    }
+    static void separateThunk(cpArbiter* arb, cpSpace*, cpDataPointer data) {
+        static_cast<Impl*>(data)->separate(arb);
+    }
+};
+
+std::shared_ptr<PhysicsBody> PhysicsBody::createCircle(float radius, PhysicsMaterial m) {
+    std::shared_ptr<PhysicsBody> b(new PhysicsBody());
+    auto* bi = b->impl_.get();
+    bi->kind = ShapeKind::Circle;
+    bi->radius = radius;
+    bi->material = m;
+    bi->shape = cpCircleShapeNew(bi->body, radius, cpvzero);
+    b->finishShape();
+    return b;
+}
+
+std::shared_ptr<PhysicsBody> PhysicsBody::createBox(Size size, PhysicsMaterial m) {
+    std::shared_ptr<PhysicsBody> b(new PhysicsBody());
+    auto* bi = b->impl_.get();
+    bi->kind = ShapeKind::Box;
+    bi->size = size;
+    bi->material = m;
+    bi->shape = cpBoxShapeNew(bi->body, size.width, size.height, 0);
+    b->finishShape();
+    return b;
+}
+
+std::shared_ptr<PhysicsBody> PhysicsBody::createPolygon(const std::vector<Vec2>& points,
+                                                        PhysicsMaterial m) {
+    std::shared_ptr<PhysicsBody> b(new PhysicsBody());
+    auto* bi = b->impl_.get();
+    bi->kind = ShapeKind::Polygon;
+    bi->points = points;
+    bi->material = m;
+    std::vector<cpVect> v;
+    for (Vec2 p : points) v.push_back(cpv(p.x, p.y));
+    if (v.size() < 3) {
+        logLine("physics: a polygon body needs three points, got %zu; using a point",
+                v.size());
+        v.assign({cpv(-0.01, -0.01), cpv(0.01, -0.01), cpv(0, 0.01)});
+        bi->points = {{-0.01f, -0.01f}, {0.01f, -0.01f}, {0, 0.01f}};
+    }
+    bi->shape = cpPolyShapeNew(bi->body, static_cast<int>(v.size()), v.data(), cpTransformIdentity, 0);
+    b->finishShape();
+    return b;
+}
+
+PhysicsBody::PhysicsBody() : impl_(std::make_unique<Impl>()) {
+    // Unit mass and no rotation from contacts: an impulse (ix, iy) is a velocity change.
+    impl_->body = cpBodyNew(1, INFINITY);
+}
+
+void PhysicsBody::finishShape() {
+    auto* bi = impl_.get();
+    cpShapeSetUserData(bi->shape, this);
+    cpShapeSetElasticity(bi->shape, bi->material.restitution);
+    cpShapeSetFriction(bi->shape, bi->material.friction);
+    bi->applyFilter();
+}
+
+PhysicsBody::~PhysicsBody() {
+    auto* bi = impl_.get();
+    node_ = nullptr;
+    cpShapeSetUserData(bi->shape, nullptr);
+    PhysicsWorld::Impl* owner = bi->spaceOwner;
+    if (world_) {
+        auto& list = world_->impl_->bodies;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        world_->impl_->unqueue(this);
+    }
+    if (owner && owner != (world_ ? world_->impl_.get() : nullptr)) owner->unqueue(this);
+    if (owner && owner->locked()) {
+        // Still inside the space's step: the space frees it once the step is over.
+        owner->dead.emplace_back(bi->body, bi->shape);
+        return;
+    }
+    if (owner) {
+        cpSpaceRemoveShape(owner->space, bi->shape);
+        cpSpaceRemoveBody(owner->space, bi->body);
+    }
+    cpShapeFree(bi->shape);
+    cpBodyFree(bi->body);
+}
+
+void PhysicsBody::reconcileSoon() {
+    PhysicsWorld::Impl* w = impl_->spaceOwner ? impl_->spaceOwner : world_ ? world_->impl_.get() : nullptr;
+    if (!w) {
+        // Out of every world: only the body type matters, and it can change at once.
+        cpBodyType type = impl_->dynamic ? CP_BODY_TYPE_DYNAMIC : CP_BODY_TYPE_STATIC;
+        if (cpBodyGetType(impl_->body) != type) PhysicsWorld::Impl::setType(impl_.get(), type);
+        return;
+    }
+    if (w->locked())
+        w->queue(this);
+    else
+        w->reconcile(this);
+}
+
+void PhysicsBody::setDynamic(bool dynamic) {
+    if (impl_->dynamic == dynamic) return;
+    impl_->dynamic = dynamic;
+    reconcileSoon();
+}
+
+bool PhysicsBody::isDynamic() const { return impl_->dynamic; }
+
+void PhysicsBody::setGravityEnable(bool on) {
+    impl_->gravity = on;
+    impl_->applyGravity();
+}
+
+bool PhysicsBody::isGravityEnabled() const { return impl_->gravity; }
+
+void PhysicsBody::setVelocity(Vec2 v) {
+    if (cpBodyGetType(impl_->body) != CP_BODY_TYPE_DYNAMIC) return;
+    cpBodySetVelocity(impl_->body, cpv(v.x, v.y));
+}
+
+Vec2 PhysicsBody::velocity() const {
+    if (!impl_->dynamic) return {};
+    cpVect v = cpBodyGetVelocity(impl_->body);
+    return {static_cast<float>(v.x), static_cast<float>(v.y)};
+}
+
+void PhysicsBody::applyImpulse(Vec2 impulse) {
+    if (cpBodyGetType(impl_->body) != CP_BODY_TYPE_DYNAMIC) return;
+    cpBodyApplyImpulseAtWorldPoint(impl_->body, cpv(impulse.x, impulse.y),
+                                   cpBodyGetPosition(impl_->body));
+}
+
+void PhysicsBody::setEnabled(bool on) {
+    if (impl_->enabled == on) return;
+    impl_->enabled = on;
+    reconcileSoon();
+}
+
+bool PhysicsBody::isEnabled() const { return impl_->enabled; }
+
+void PhysicsBody::setGroup(int group) {
+    impl_->group = group;
+    impl_->applyFilter();
+}
+int PhysicsBody::group() const { return impl_->group; }
+
+void PhysicsBody::setCategoryBitmask(int bits) {
+    impl_->category = bits;
+    impl_->applyFilter();
+}
+int PhysicsBody::categoryBitmask() const { return impl_->category; }
+
+void PhysicsBody::setCollisionBitmask(int bits) {
+    impl_->collision = bits;
+    impl_->applyFilter();
+}
+int PhysicsBody::collisionBitmask() const { return impl_->collision; }
+
+void PhysicsBody::setContactTestBitmask(int bits) { impl_->contactTest = bits; }
+int PhysicsBody::contactTestBitmask() const { return impl_->contactTest; }
+
+// --- PhysicsWorld --------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+    impl_->self = this;
+    impl_->space = cpSpaceNew();
+    cpSpaceSetIterations(impl_->space, 10);
+    cpCollisionHandler* h = cpSpaceAddDefaultCollisionHandler(impl_->space);
+    h->beginFunc = &Impl::beginThunk;
+    h->separateFunc = &Impl::separateThunk;
+    h->userData = impl_.get();
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    impl_->quiet = true;
+    removeAllBodies();
+    impl_->applyPending();
+    // Bodies that left this world while a step ran may still sit in the space.
+    for (PhysicsBody* b : std::vector<PhysicsBody*>(impl_->pending)) impl_->reconcile(b);
+    impl_->pending.clear();
+    cpSpaceFree(impl_->space);
+}
+
+void PhysicsWorld::setGravity(Vec2 g) { cpSpaceSetGravity(impl_->space, cpv(g.x, g.y)); }
+
+Vec2 PhysicsWorld::gravity() const {
+    cpVect g = cpSpaceGetGravity(impl_->space);
+    return {static_cast<float>(g.x), static_cast<float>(g.y)};
+}
+
+void PhysicsWorld::step(float dt) {
+    if (dt <= 0) return;
+    impl_->applyPending();
+    impl_->lastDt = dt;
+    impl_->syncFromNodes(dt);
+    cpSpaceStep(impl_->space, dt);
+    impl_->writeBack();
+    impl_->applyPending();
+}
+
+void PhysicsWorld::removeAllBodies() {
+    std::vector<PhysicsBody*> all;
+    all.swap(impl_->bodies);
+    for (PhysicsBody* b : all) {
+        b->world_ = nullptr;
+        b->impl_->enabled = false;
+        if (b->impl_->spaceOwner == impl_.get()) {
+            if (impl_->locked())
+                impl_->queue(b);
+            else
+                impl_->reconcile(b);
+        }
+    }
+}
+
+int PhysicsWorld::addContactListener(Node* owner, ContactHandlers handlers) {
+    int id = impl_->nextListener++;
+    impl_->listeners.push_back({id, owner, std::move(handlers)});
+    return id;
+}
+
+void PhysicsWorld::removeContactListener(int id) {
+    for (auto& l : impl_->listeners)
+        if (l.id == id) l.removed = true;
+    if (impl_->dispatching == 0)
+        std::erase_if(impl_->listeners, [](const Impl::Listener& l) { return l.removed; });
+}
+
+int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
+
+void PhysicsWorld::addBody(PhysicsBody* body) {
+    if (!body) return;
+    if (body->world_ == this) return;
+    if (body->world_) body->world_->removeBody(body);
+    body->world_ = this;
+    impl_->bodies.push_back(body);
+    if (impl_->locked() || (body->impl_->spaceOwner && body->impl_->spaceOwner != impl_.get()))
+        impl_->queue(body);
+    else
+        impl_->reconcile(body);
+}
+
+void PhysicsWorld::removeBody(PhysicsBody* body) {
+    if (!body || body->world_ != this) return;
+    auto& list = impl_->bodies;
+    list.erase(std::remove(list.begin(), list.end(), body), list.end());
+    body->world_ = nullptr;
+    if (body->impl_->spaceOwner != impl_.get()) return;
+    if (impl_->locked())
+        impl_->queue(body);
+    else
+        impl_->reconcile(body);
+}
+
+void PhysicsWorld::setMovingStatics(MovingStatics m) { impl_->moving = m; }
+
+}  // namespace eng

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/store.h"
+
+namespace fs = std::filesystem;
+using eng::SettingsStore;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/varnello-store-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ + "/profile.db";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::vector<fs::path> movedAside() const {
+        std::vector<fs::path> out;
+        for (auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().rfind("profile.db.broken-", 0) == 0 &&
+                e.path().extension() != ".db-wal")
+                out.push_back(e.path());
+        return out;
+    }
+
+    std::string dir_, path_;
+};
+
+// Reads the file the way a fresh process would, without repairing anything.
+struct RawState {
+    bool intact = false;
+    std::map<std::string, int> values;
+};
+
+RawState readRaw(const std::string& path) {
+    RawState r;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return r;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        r.intact = std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+    sqlite3_finalize(st);
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            r.values[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+                sqlite3_column_int(st, 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(StoreTest, FlushedValuesSurviveAReopenAndUnflushedOnesDoNot) {
+    {
+        SettingsStore s(path_);
+        EXPECT_EQ(s.getInt("star"), 0);
+        s.setInt("star", 120);
+        s.setInt("best", -7);
+        ASSERT_TRUE(s.flush());
+        s.setInt("star", 999);  // never flushed
+        s.setInt("later", 1);
+        EXPECT_EQ(s.getInt("star"), 999);
+    }
+    SettingsStore s(path_);
+    EXPECT_EQ(s.getInt("star"), 120);
+    EXPECT_EQ(s.getInt("best"), -7);
+    EXPECT_EQ(s.getInt("later"), 0);
+    EXPECT_EQ(s.all().size(), 2u);
+    EXPECT_TRUE(movedAside().empty());
+}
+
+TEST_F(StoreTest, InMemoryStoreKeepsValuesAndWritesNothing) {
+    SettingsStore s("");
+    s.setInt("a", 3);
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(s.getInt("a"), 3);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(StoreTest, KeyMadeOfSqlIsStoredAsText) {
+    const std::string evil = "x', 1); DROP TABLE settings; --";
+    const std::string quote = "it's \"quoted\" ?1 :name";
+    {
+        SettingsStore s(path_);
+        s.setInt(evil, 5);
+        s.setInt(quote, 6);
+        s.setInt("plain", 7);
+        ASSERT_TRUE(s.flush());
+    }
+    RawState raw = readRaw(path_);
+    ASSERT_TRUE(raw.intact);
+    EXPECT_EQ(raw.values.size(), 3u);
+    EXPECT_EQ(raw.values[evil], 5);
+    EXPECT_EQ(raw.values[quote], 6);
+    EXPECT_EQ(raw.values["plain"], 7);
+}
+
+TEST_F(StoreTest, CorruptFileIsMovedAsideAndAFreshStoreStarts) {
+    const std::string garbage(8192, 'Z');
+    std::ofstream(path_, std::ios::binary) << garbage;
+    {
+        SettingsStore s(path_);
+        EXPECT_TRUE(s.all().empty());
+        s.setInt("star", 3);
+        EXPECT_TRUE(s.flush());
+    }
+    auto aside = movedAside();
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream in(aside[0], std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, garbage);  // moved, never deleted or rewritten
+    SettingsStore again(path_);
+    EXPECT_EQ(again.getInt("star"), 3);
+}
+
+TEST_F(StoreTest, DamagedPagesFailTheIntegrityCheckAndAreMovedAside) {
+    {
+        SettingsStore s(path_);
+        for (int i = 0; i < 400; ++i) s.setInt("key_" + std::to_string(i), i);
+        ASSERT_TRUE(s.flush());
+    }
+    // Fold the journal into the main file, then scribble over a page in the middle of it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE", nullptr,
+                 nullptr, nullptr);
+    sqlite3_close(db);
+    auto size = fs::file_size(path_);
+    ASSERT_GT(size, 8192u);
+    {
+        std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(size / 2));
+        std::string junk(1024, '\x5a');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    SettingsStore s(path_);
+    EXPECT_EQ(movedAside().size(), 1u);
+    EXPECT_TRUE(s.all().empty());
+}
+
+TEST_F(StoreTest, FailedWriteKeepsTheOldFileAndTheGameGoesOnFromMemory) {
+    {
+        SettingsStore s(path_);
+        s.setInt("star", 10);
+        ASSERT_TRUE(s.flush());
+    }
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A full disk, as the process sees it: no file may grow past its present size.
+        SettingsStore s(path_);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{0, 0};
+        getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        for (int i = 0; i < 2000; ++i) s.setInt("bulk_" + std::to_string(i), i);
+        s.setInt("star", 99);
+        bool flushed = s.flush();
+        bool fromMemory = s.getInt("star") == 99 && s.getInt("bulk_1999") == 1999;
+        _exit(!flushed && fromMemory ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    RawState raw = readRaw(path_);
+    EXPECT_TRUE(raw.intact);
+    EXPECT_EQ(raw.values, (std::map<std::string, int>{{"star", 10}}));
+    EXPECT_TRUE(movedAside().empty());
+}
+
+// A process killed at any moment of a flush leaves either the previous flush or the new
+// one, whole, never a mixture and never a damaged file.
+TEST_F(StoreTest, KillDuringFlushesLeavesOneWholeFlush) {
+    constexpr int kKeys = 24;
+    std::mt19937 rng(12345);
+    int lastSeen = 0;
+    for (int round = 0; round < 200; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            SettingsStore s(path_);
+            int gen = s.getInt("k0");
+            bool told = false;
+            for (;;) {
+                ++gen;
+                for (int k = 0; k < kKeys; ++k) s.setInt("k" + std::to_string(k), gen);
+                s.flush();
+                if (!told) {
+                    char c = 1;
+                    if (write(ready[1], &c, 1) != 1) _exit(2);
+                    told = true;
+                }
+            }
+        }
+        close(ready[1]);
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        usleep(std::uniform_int_distribution<int>(0, 3000)(rng));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+
+        RawState raw = readRaw(path_);
+        ASSERT_TRUE(raw.intact) << "round " << round;
+        ASSERT_EQ(raw.values.size(), static_cast<size_t>(kKeys)) << "round " << round;
+        int gen = raw.values["k0"];
+        for (auto& [key, value] : raw.values)
+            ASSERT_EQ(value, gen) << "round " << round << " key " << key;
+        ASSERT_GE(gen, lastSeen) << "a committed flush was lost";
+        lastSeen = gen;
+    }
+    EXPECT_TRUE(movedAside().empty());
+}
