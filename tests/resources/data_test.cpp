@@ -1,5 +1,7 @@
 // The shipped game data read as the game reads it: the language files (cut at the first
 // closing brace), the catalogue "char.plist" and the challenge level files.
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 #include <rapidjson/document.h>
@@ -154,23 +156,6 @@ std::map<std::string, std::string> loadLanguage(const std::string& lang, std::st
     return out;
 }
 
-// Display width in "Latin characters": CJK and full-width forms take about two.
-double displayWidth(const std::string& utf8) {
-    double w = 0;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = utf8[i];
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        if (len == 3) {
-            unsigned cp = ((c & 0x0f) << 12) | ((utf8[i + 1] & 0x3f) << 6) | (utf8[i + 2] & 0x3f);
-            w += (cp >= 0x2e80) ? 2.0 : 1.0;
-        } else {
-            w += 1.0;
-        }
-        i += len;
-    }
-    return w;
-}
-
 TEST(LanguageFiles, EachParsesAndHoldsEveryKey) {
     std::set<std::string> wanted(kScreenKeys.begin(), kScreenKeys.end());
     ASSERT_EQ(wanted.size(), 50u);
@@ -206,26 +191,141 @@ TEST(LanguageFiles, AreTranslations) {
     }
 }
 
-// Labels with little room: a tab, a small button, a day icon. Widths in Latin characters.
-TEST(LanguageFiles, ShortLabelsFitTheirRoom) {
-    const std::map<std::string, double> room = {
-        {"lb_try", 6},       {"lb_play", 9},        {"lb_again", 10},
-        {"lb_balls", 9},     {"lb_theme", 9},       {"lb_passed", 11},
-        {"lb_failed", 11},   {"lb_claim", 12},      {"lb_unlock_now", 14},
-        {"lb_day1", 10},     {"lb_day7", 10},       {"lb_easy", 16},
-        {"lb_medium", 16},   {"lb_hard", 16},       {"lb_challenges", 17},
-        {"lb_customize", 15}, {"lb_upgrade", 14},   {"lb_paused", 14},
-        {"lb_nice_job", 16}, {"lb_amazing", 16},    {"lb_incredible", 16},
-        {"lb_great_score", 16}, {"lb_personal_best", 16}, {"lb_ball_unlocked", 22},
-        {"lb_theme_unlocked", 22}, {"lb_to_unlock", 18}, {"lb_reward_collected", 22},
-        {"lb_daily_rewards", 22}, {"lb_continue_help", 32}, {"lb_resume_help", 32},
-        {"lb_skip_help", 32}, {"lb_come_back_tomorrow_for_more", 40}};
-    for (const auto& lang : kLanguages) {
+// Text widths measured with the faces the labels resolve to: Liberation Sans (metric twin
+// of Helvetica and Arial, with Cyrillic) and Noto Sans CJK for Chinese and Japanese.
+class LabelRoom : public ::testing::Test {
+protected:
+    static constexpr int kPoints = 64;
+
+    static TTF_Font* open(const char* pattern) {
+        FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result;
+        FcPattern* match = FcFontMatch(nullptr, pat, &result);
+        FcPatternDestroy(pat);
+        if (!match) return nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        TTF_Font* font = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            font = TTF_OpenFontIndex(reinterpret_cast<const char*>(file), kPoints, index);
+        }
+        FcPatternDestroy(match);
+        return font;
+    }
+
+    static void SetUpTestSuite() {
+        if (TTF_Init() != 0) return;
+        regular_ = open("Liberation Sans");
+        bold_ = open("Liberation Sans:bold");
+        cjk_ = open("Noto Sans CJK SC");
+    }
+    static void TearDownTestSuite() {
+        for (TTF_Font* f : {regular_, bold_, cjk_})
+            if (f) TTF_CloseFont(f);
+        regular_ = bold_ = cjk_ = nullptr;
+        TTF_Quit();
+    }
+    void SetUp() override {
+        if (!regular_ || !bold_ || !cjk_) GTEST_SKIP() << "label fonts are not installed";
+    }
+
+    // Width in design units of one line at the given font size.
+    static double width(const std::string& utf8, bool bold, double size) {
+        TTF_Font* latin = bold ? bold_ : regular_;
+        double px = 0;
+        for (size_t i = 0; i < utf8.size();) {
+            unsigned char c = utf8[i];
+            size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+            uint32_t cp = len == 1 ? c : c & (0xff >> (len + 1));
+            for (size_t k = 1; k < len && i + k < utf8.size(); ++k)
+                cp = (cp << 6) | (utf8[i + k] & 0x3f);
+            i += len;
+            TTF_Font* face = TTF_GlyphIsProvided32(latin, cp) ? latin : cjk_;
+            int minx, maxx, miny, maxy, advance = 0;
+            TTF_GlyphMetrics32(face, cp, &minx, &maxx, &miny, &maxy, &advance);
+            px += advance;
+        }
+        return px * size / kPoints;
+    }
+
+    static std::map<std::string, std::string> texts(const std::string& lang) {
         std::string error;
-        auto texts = loadLanguage(lang, &error);
-        ASSERT_TRUE(error.empty()) << error;
-        for (const auto& [key, max] : room)
-            EXPECT_LE(displayWidth(texts[key]), max) << lang << " " << key << ": " << texts[key];
+        auto t = loadLanguage(lang, &error);
+        EXPECT_TRUE(error.empty()) << lang << ": " << error;
+        return t;
+    }
+
+    static TTF_Font* regular_;
+    static TTF_Font* bold_;
+    static TTF_Font* cjk_;
+};
+TTF_Font* LabelRoom::regular_ = nullptr;
+TTF_Font* LabelRoom::bold_ = nullptr;
+TTF_Font* LabelRoom::cjk_ = nullptr;
+
+// One-line labels: font size and the width their screen leaves them, in design units
+// (buttons, tabs 60 apart, titles beside the close button, the 180-unit field).
+TEST_F(LabelRoom, OneLineLabelsFitTheirRoom) {
+    struct Room {
+        const char* key;
+        bool bold;
+        double size, room;
+    };
+    const Room rooms[] = {
+        {"lb_try", true, 6, 26},          {"lb_unlock_now", true, 6, 50},
+        {"lb_play", true, 13, 64},        {"lb_again", true, 13, 64},
+        {"lb_claim", true, 9, 90},        {"lb_balls", false, 12, 56},
+        {"lb_theme", false, 12, 56},      {"lb_easy", false, 12, 150},
+        {"lb_medium", false, 12, 150},    {"lb_hard", false, 12, 150},
+        {"lb_challenges", true, 14, 126}, {"lb_customize", true, 14, 126},
+        {"lb_upgrade", true, 16, 126},    {"lb_passed", false, 20, 120},
+        {"lb_failed", false, 20, 120},    {"lb_reward", false, 10, 120},
+        {"lb_ball_unlocked", false, 10, 120}, {"lb_theme_unlocked", false, 10, 120},
+        {"lb_to_unlock", false, 10, 120}, {"lb_expert", false, 6, 120},
+        {"lb_grandmaster", false, 6, 120}, {"lb_day1", true, 10, 72},
+        {"lb_day7", true, 10, 72},        {"lb_reward_collected", true, 7, 96},
+        {"lb_daily_rewards", true, 12, 150}, {"lb_come_back_tomorrow_for_more", false, 8, 175},
+        {"lb_continue_help", false, 10, 175}, {"lb_resume_help", false, 10, 175},
+        {"lb_skip_help", false, 10, 175}, {"lb_paused", false, 16, 175},
+        {"lb_personal_best", true, 16, 170}, {"lb_incredible", true, 18, 170},
+        {"lb_amazing", true, 17, 170},    {"lb_great_score", true, 16, 170},
+        {"lb_nice_job", true, 15, 170},   {"lb_more_balls_coming_soon", false, 10, 155},
+        {"lb_more_theme_coming_soon", false, 10, 155},
+        {"lb_more_challenges_coming_soon", false, 10, 155},
+        {"lb_not_enough_stars", false, 6, 175}, {"lb_loading_video", false, 6, 175},
+    };
+    for (const auto& lang : kLanguages) {
+        auto t = texts(lang);
+        for (const auto& r : rooms) {
+            // the challenge heading is "%s %d" with numbers up to 48
+            std::string text = t[r.key];
+            EXPECT_LE(width(text, r.bold, r.size), r.room) << lang << " " << r.key << ": " << text;
+        }
+        EXPECT_LE(width(t["lb_challenge"] + " 48", false, 10), 120) << lang;
+    }
+}
+
+// Wrapped texts: the lines they need at their box width must fit the box height.
+TEST_F(LabelRoom, WrappedTextsFitTheirBoxes) {
+    auto fits = [](double w, double size, double boxW, double boxH) {
+        double lines = std::ceil(w / (boxW * 0.85));  // word wrap wastes some of each line
+        return lines * size * 1.2 <= boxH;
+    };
+    auto descs = catalogueDescKeys();
+    for (const auto& lang : kLanguages) {
+        auto t = texts(lang);
+        for (const auto& key : descs) {
+            // hint panel, unlock pop-up and challenge result: size 8 in 80 x 60
+            EXPECT_TRUE(fits(width(t[key], false, 8), 8, 80, 60)) << lang << " " << key << ": "
+                                                                 << t[key];
+        }
+        for (const char* key : {"lb_like_game", "lb_rate_game"})
+            EXPECT_TRUE(fits(width(t[key], false, 10), 10, 100, 40)) << lang << " " << key;
+        for (const char* key : {"lb_like_game_desc", "lb_rate_game_desc"})
+            EXPECT_TRUE(fits(width(t[key], false, 7), 7, 110, 90)) << lang << " " << key;
     }
 }
 

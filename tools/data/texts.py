@@ -9,7 +9,7 @@ LANGS = ("en", "zh_s", "zh_t", "fr", "it", "de", "es", "ru", "ja", "pt")
 
 FIXED = {
     # result-panel button and messages
-    "lb_again": ("Retry", "再试一次", "再試一次", "Rejouer", "Riprova", "Nochmal", "Reintentar",
+    "lb_again": ("Retry", "再试一次", "再試一次", "Rejouer", "Riprova", "Nochmal", "Repetir",
                  "Ещё раз", "リトライ", "De novo"),
     "lb_passed": ("Passed!", "通过！", "通過！", "Réussi !", "Superato!", "Geschafft!",
                   "¡Superado!", "Пройдено!", "クリア！", "Concluído!"),
