@@ -28,10 +28,15 @@ public:
     virtual float duration() const = 0;
     // A fresh copy that can run on another node (used by repeat).
     virtual ActionPtr clone() const = 0;
+    // Called when the action is taken off its node before it finished (the node was
+    // removed, or stopAction / stopAllActions). Composites stop their parts.
+    virtual void stop();
+    bool stopped() const { return stopped_; }
     Node* target() const { return target_; }
 
 protected:
     Node* target_ = nullptr;
+    bool stopped_ = false;
 };
 
 namespace act {
@@ -78,6 +83,10 @@ public:
     // Steps all actions of running nodes by dt. Actions added during the step start in
     // the next step; removal of nodes from inside callbacks is safe.
     void update(float dt);
+    // The engine calls this when a frame's timers start: actions added from then until
+    // update() started at this frame's time and take no dt in their first step. Actions
+    // added before (input, scene set-up) or during update() take a whole frame's dt.
+    void beginFrame();
 
     struct Impl;
     ActionManager();

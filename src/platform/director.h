@@ -26,6 +26,11 @@ public:
     Vec2 visibleOrigin() const { return visibleOrigin_; }
     // Pixels per design unit on screen (the larger axis ratio under NoBorder).
     float screenScale() const { return screenScale_; }
+    // Design units to pixels of a target of the given pixel size (normally the frame
+    // size): the design area centred, y flipped (pixels grow downwards).
+    Affine designToPixels(float pixelWidth, float pixelHeight) const;
+    // A frame pixel (mouse position) to design units (scene space).
+    Vec2 pixelToDesign(Vec2 px) const;
     void setContentScaleFactor(float f) { contentScale_ = f; }
     float contentScaleFactor() const { return contentScale_; }
 
@@ -48,6 +53,9 @@ public:
     void replaceScene(std::shared_ptr<Scene> s);
     // Applies a pending replacement; called by the engine at the start of a frame.
     void applyPendingScene();
+    // Takes the running scene out of service (exit and cleanup); the engine calls it
+    // before it shuts down.
+    void end();
 
     // Stopped while the app is in the background: no frames, no timers.
     void stopAnimation() { animating_ = false; }

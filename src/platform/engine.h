@@ -67,7 +67,8 @@ public:
     VideoHostCallbacks& videoCallbacks() { return videoCallbacks_; }
 
     // Drawing target; nullptr when nothing draws.
-    void setRenderContext(std::unique_ptr<RenderContext> r) { render_ = std::move(r); }
+    // Replacing the context drops every texture made for the old one.
+    void setRenderContext(std::unique_ptr<RenderContext> r);
     RenderContext* renderContext() { return render_.get(); }
 
     // One frame: pending scene change, then the scheduler, then actions, then (when

@@ -158,6 +158,8 @@ private:
     friend class Scene;
     void sortChildren() const;
     void setRunningRecursive(bool running);
+    void attachBody();
+    void detachBody();
 
     Vec2 position_;
     Vec2 anchor_{0, 0};
@@ -177,6 +179,7 @@ private:
     unsigned nextArrival_ = 0;
     std::shared_ptr<PhysicsBody> body_;
     std::vector<int> listenerIds_;
+    bool registered_ = false;  // has used the action manager, scheduler or touch dispatcher
 };
 
 // Shortcuts so game code reads naturally: make<Node>(engine), and so on.

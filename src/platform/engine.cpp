@@ -1,0 +1,122 @@
+#include "platform/engine.h"
+
+#include "platform/layer.h"
+#include "platform/physics.h"
+
+namespace eng {
+
+namespace {
+
+// Stand-ins until the host installs real providers: they only record what was asked, so
+// a headless run's dump shows every request.
+class RecordingVideoHost : public VideoHost {
+public:
+    explicit RecordingVideoHost(EventLog& log) : log_(log) {}
+    void loadRewardAd() override { log_.addVideoRequest("host-load"); }
+    void showRewardAd() override { log_.addVideoRequest("host-show"); }
+
+private:
+    EventLog& log_;
+};
+
+class RecordingAdPlugin : public AdPlugin {
+public:
+    explicit RecordingAdPlugin(EventLog& log) : log_(log) {}
+    void init() override { log_.addVideoRequest("plugin-init"); }
+    void cache(const std::string&) override { log_.addVideoRequest("plugin-cache"); }
+    void show(const std::string&) override { log_.addVideoRequest("plugin-show"); }
+    bool isAvailable(const std::string&) override { return false; }
+    void setListener(AdListener*) override {}
+
+private:
+    EventLog& log_;
+};
+
+class RecordingGameServices : public GameServices {
+public:
+    explicit RecordingGameServices(EventLog& log) : log_(log) {}
+    void submitScore(const std::string& board, long score) override {
+        std::lock_guard<std::mutex> lock(log_.mutex);
+        log_.leaderboard.emplace_back(board, score);
+    }
+    void showLeaderboard(const std::string&) override {}
+
+private:
+    EventLog& log_;
+};
+
+}  // namespace
+
+Engine::Engine(const EngineConfig& config) : config_(config) {
+    director_.setFrameSize(float(config.frameWidth), float(config.frameHeight));
+    director_.setMeasuredFrameRate(float(config.fps));
+    if (!config.resourceDir.empty()) files_.addSearchPath(config.resourceDir);
+    if (config.seed) {
+        random_.seed(uint64_t(*config.seed));
+        seeder_.setFixedSeed(*config.seed);
+    }
+    if (config.clock) clock_.setFixed(*config.clock);
+    if (!config.timeZone.empty()) clock_.setTimeZone(config.timeZone);
+    resources_ = std::make_unique<Resources>(*this);
+    audio_ = std::make_unique<Audio>(*this, !config.headless);
+    store_ = std::make_unique<SettingsStore>(config.profilePath);
+    device_ = std::make_unique<Device>(*this);
+    if (!config.language.empty()) device_->setLanguageCode(config.language);
+    videoHost_ = std::make_unique<RecordingVideoHost>(events_);
+    adPlugin_ = std::make_unique<RecordingAdPlugin>(events_);
+    gameServices_ = std::make_unique<RecordingGameServices>(events_);
+}
+
+Engine::~Engine() {
+    // Scenes and their nodes go first, while the services their destructors call into
+    // still exist; textures go before the renderer that made them.
+    director_.end();
+    if (resources_) resources_->releaseTextures();
+    render_.reset();
+    if (audio_) audio_->shutdown();
+}
+
+void Engine::setRenderContext(std::unique_ptr<RenderContext> r) {
+    if (resources_) resources_->releaseTextures();
+    render_ = std::move(r);
+}
+
+void Engine::frame(float dt, bool draw) {
+    if (!director_.isAnimating()) return;
+    director_.applyPendingScene();
+    director_.advanceTime(dt);
+    actions_.beginFrame();
+    scheduler_.update(dt);
+    actions_.update(dt);
+    if (auto scene = director_.runningScene())
+        if (PhysicsWorld* w = scene->physicsWorld(); w && w->autoStep()) w->step(dt);
+    if (draw && render_) drawScene();
+    director_.countFrame();
+}
+
+void Engine::drawScene() {
+    if (!render_) return;
+    RenderContext& ctx = *render_;
+    ctx.setView(director_.designToPixels(float(ctx.pixelWidth()), float(ctx.pixelHeight())));
+    ctx.beginFrame(Color3::black());
+    if (auto scene = director_.runningScene()) scene->visit(ctx, Affine{});
+    ctx.endFrame();
+    resources_->frameDrawn();
+}
+
+void Engine::enterBackground() {
+    if (!director_.isAnimating()) return;
+    director_.stopAnimation();
+    touch_.cancelCurrent();
+    audio_->pauseAll();
+    if (onBackground) onBackground();
+}
+
+void Engine::enterForeground() {
+    if (director_.isAnimating()) return;
+    director_.startAnimation();
+    audio_->resumeAll();
+    if (onForeground) onForeground();
+}
+
+}  // namespace eng
