@@ -10,6 +10,7 @@
 #include "platform/types.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
 
@@ -44,19 +45,23 @@ public:
     void endFrame();  // flush and present
     int batchesThisFrame() const { return batches_; }
 
-    // Writes the last drawn frame as a PNG; false (with a log line) on failure.
+    // Writes the last drawn frame as a PNG; false (with a log line) on failure. On a
+    // window the frame is only readable before it is presented: use captureNextFrame.
     bool savePng(const std::string& path);
+    // Window back end: saves the next frame as a PNG just before it is presented.
+    void captureNextFrame(const std::string& path);
 
 private:
     RenderContext() = default;
     struct Batch;
     SDL_Renderer* renderer_ = nullptr;
-    struct SDL_Surface* surface_ = nullptr;  // headless target
+    SDL_Surface* surface_ = nullptr;  // headless target
     SDL_Window* window_ = nullptr;
     int w_ = 0, h_ = 0;
     Affine view_;
     int batches_ = 0;
     std::unique_ptr<Batch> batch_;
+    std::string pendingShot_;
 };
 
 }  // namespace eng

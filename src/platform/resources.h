@@ -20,6 +20,7 @@
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Renderer;
+struct _TTF_Font;
 
 namespace eng {
 
@@ -54,6 +55,21 @@ struct SpriteFrame {
     Size size;
 };
 
+// A glyph rasterised into the shared glyph atlas. Pixels of the atlas; the rectangle is
+// the glyph's whole line box (font height tall), to be placed at the pen position.
+struct Glyph {
+    int x = 0, y = 0, w = 0, h = 0;  // w == 0: nothing to draw (a space)
+    float advance = 0;               // pixels
+};
+
+// A face at a pixel size, as labels use it. Owned by Resources.
+struct FontFace {
+    _TTF_Font* font = nullptr;
+    int pixelSize = 0;
+    float height = 0, lineSkip = 0, ascent = 0;  // pixels
+    int id = 0;                                  // unique per face and size
+};
+
 class Resources {
 public:
     explicit Resources(Engine& engine);
@@ -70,6 +86,29 @@ public:
 
     // Font file for a system font name that covers every character of `text`.
     std::string fontFileFor(const std::string& fontName, const std::string& text);
+
+    // The face for a system font name at `pixelSize` pixels that covers every character
+    // of `text` (falling back to faces that do); nullptr (logged once) when no font opens.
+    const FontFace* face(const std::string& fontName, const std::string& text, int pixelSize);
+    // A glyph of a face, rasterised into the glyph atlas on first use.
+    const Glyph& glyph(const FontFace& face, char32_t codepoint);
+    // Kerning between two codepoints, pixels.
+    float kerning(const FontFace& face, char32_t left, char32_t right);
+    // The one glyph atlas texture every label draws from (one batch for all text), and a
+    // small opaque white square in it for underlines.
+    SDL_Texture* glyphTexture(SDL_Renderer* r);
+    int glyphAtlasWidth() const;
+    int glyphAtlasHeight() const;
+    Glyph whitePatch() const;
+    // Changes when the atlas had to be cleared; labels lay out again when it does.
+    int glyphGeneration() const;
+
+    // Destroys every SDL texture (pictures and the glyph atlas) while their renderer still
+    // exists; they are made again on the next draw. The engine calls it before it drops or
+    // replaces its render context.
+    void releaseTextures();
+    // After a frame was submitted: frees atlas textures that were replaced during it.
+    void frameDrawn();
 
     struct Impl;
 

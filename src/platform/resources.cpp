@@ -1,0 +1,520 @@
+#include "platform/resources.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace eng {
+
+// --- textures ----------------------------------------------------------------------------
+
+Texture::~Texture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
+    if (!r) return nullptr;
+    if (texture_ && owner_ == r) return texture_;
+    if (texture_) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
+    if (!surface_) {
+        surface_ = IMG_Load(path_.c_str());
+        if (!surface_) {
+            logLine("picture %s cannot be read: %s", path_.c_str(), IMG_GetError());
+            path_.clear();  // one line, not one a frame
+            return nullptr;
+        }
+    }
+    texture_ = SDL_CreateTextureFromSurface(r, surface_);
+    if (!texture_) return nullptr;
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+    owner_ = r;
+    return texture_;
+}
+
+namespace {
+
+// Width and height from a PNG's header, without decoding the picture.
+bool pngSize(const std::string& path, int& w, int& h) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char hdr[24];
+    if (!in.read(reinterpret_cast<char*>(hdr), sizeof hdr)) return false;
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!std::equal(sig, sig + 8, hdr) || std::string(reinterpret_cast<char*>(hdr + 12), 4) != "IHDR")
+        return false;
+    auto be = [&](int o) {
+        return int((uint32_t(hdr[o]) << 24) | (uint32_t(hdr[o + 1]) << 16) |
+                   (uint32_t(hdr[o + 2]) << 8) | uint32_t(hdr[o + 3]));
+    };
+    w = be(16);
+    h = be(20);
+    return w > 0 && h > 0;
+}
+
+std::string dirOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::u32string decodeUtf8(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = s[i];
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? c : c & (0x7F >> len);
+        for (int k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+// What a system font name asks for, in terms of the faces we have.
+struct FontWish {
+    std::string family;
+    int weight = FC_WEIGHT_REGULAR;
+    int width = FC_WIDTH_NORMAL;
+};
+
+FontWish wishFor(const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    auto has = [&](const char* w) { return lower.find(w) != std::string::npos; };
+    FontWish wish;
+    bool bold = has("bold") || has("heavy") || has("black");
+    bool light = !bold && (has("light") || has("thin"));
+    bool medium = !bold && !light && has("medium");
+    if (has("condensed")) {
+        wish.family = "DejaVu Sans";
+        wish.width = FC_WIDTH_CONDENSED;
+        wish.weight = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_BOOK;
+    } else if (light) {
+        wish.family = "DejaVu Sans";
+        wish.weight = FC_WEIGHT_EXTRALIGHT;
+    } else if (medium) {
+        wish.family = "DejaVu Sans";  // heavier than Liberation's regular, lighter than bold
+        wish.weight = FC_WEIGHT_BOOK;
+    } else {
+        wish.family = "Liberation Sans";
+        wish.weight = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+    }
+    return wish;
+}
+
+}  // namespace
+
+// --- the implementation ------------------------------------------------------------------
+
+struct Resources::Impl {
+    explicit Impl(Engine& e) : engine(e) {}
+    Engine& engine;
+    std::map<std::string, std::unique_ptr<Texture>> textures;  // by full path
+    std::unordered_map<std::string, SpriteFrame> frames;      // atlas frames by name
+    std::unordered_map<std::string, SpriteFrame> images;      // stand-alone, by file name
+    std::set<std::string> atlases, missingImages;
+
+    bool manifestRead = false;
+    std::optional<float> defaultDensity;
+    std::unordered_map<std::string, float> densityOf;
+
+    // Fonts: candidates per font name (best first), opened faces per file, index and size.
+    struct Candidate {
+        std::string file;
+        int index = 0;
+        FcCharSet* charset = nullptr;
+    };
+    std::unordered_map<std::string, std::vector<Candidate>> candidates;
+    std::map<std::tuple<std::string, int, int>, std::unique_ptr<FontFace>> faces;
+    bool ttfReady = false, fontsBroken = false;
+    int nextFaceId = 1;
+
+    // Glyph atlas: shelves packed left to right, top to bottom.
+    SDL_Surface* atlas = nullptr;
+    SDL_Texture* atlasTexture = nullptr;
+    SDL_Renderer* atlasOwner = nullptr;
+    bool atlasDirty = true;
+    int shelfX = 0, shelfY = 0, shelfH = 0, generation = 0;
+    std::unordered_map<uint64_t, Glyph> glyphs;
+    std::vector<SDL_Texture*> retired;
+
+    ~Impl();
+    Texture* texture(const std::string& path, int w, int h, float density);
+    void readManifest();
+    std::vector<Candidate>& candidatesFor(const std::string& name);
+    bool ensureAtlas();
+    void clearAtlas();
+    bool place(int w, int h, int& x, int& y);
+};
+
+Resources::Impl::~Impl() {
+    for (auto& [key, f] : faces)
+        if (f->font) TTF_CloseFont(f->font);
+    for (auto& [name, list] : candidates)
+        for (auto& c : list) FcCharSetDestroy(c.charset);
+    if (atlasTexture) SDL_DestroyTexture(atlasTexture);
+    for (SDL_Texture* t : retired) SDL_DestroyTexture(t);
+    if (atlas) SDL_FreeSurface(atlas);
+    if (ttfReady) TTF_Quit();
+}
+
+Resources::Resources(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+Resources::~Resources() = default;
+
+Texture* Resources::Impl::texture(const std::string& path, int w, int h, float density) {
+    auto& slot = textures[path];
+    if (!slot) {
+        slot.reset(new Texture());
+        slot->path_ = path;
+        slot->pw_ = w;
+        slot->ph_ = h;
+        slot->density_ = density;
+    }
+    return slot.get();
+}
+
+// --- atlases -----------------------------------------------------------------------------
+
+bool Resources::loadAtlas(const std::string& plist) {
+    if (impl_->atlases.count(plist)) return true;
+    FileService& files = impl_->engine.files();
+    std::optional<Value> doc = readPlistFile(files, plist);
+    if (!doc) return false;  // readPlistFile logged
+    std::string full = files.fullPathFor(plist);
+    std::string picture = (*doc)["texture"].asString();
+    double density = (*doc)["density"].asDouble();
+    if (picture.empty() || density <= 0) {
+        logLine("atlas %s: needs a texture and a positive density", plist.c_str());
+        return false;
+    }
+    std::string picturePath = dirOf(full) + picture;
+    int pw = 0, ph = 0;
+    if (!pngSize(picturePath, pw, ph)) {
+        logLine("atlas %s: picture %s is missing or not a PNG", plist.c_str(), picturePath.c_str());
+        return false;
+    }
+    Texture* tex = impl_->texture(picturePath, pw, ph, float(density));
+    for (const auto& [name, v] : (*doc)["frames"].asMap()) {
+        SpriteFrame f;
+        f.name = name;
+        f.texture = tex;
+        f.x = v["x"].asInt();
+        f.y = v["y"].asInt();
+        f.w = v["w"].asInt();
+        f.h = v["h"].asInt();
+        if (f.w <= 0 || f.h <= 0 || f.x < 0 || f.y < 0 || f.x + f.w > pw || f.y + f.h > ph) {
+            logLine("atlas %s: frame %s lies outside its picture; skipped", plist.c_str(),
+                    name.c_str());
+            continue;
+        }
+        f.size = {float(f.w / density), float(f.h / density)};
+        impl_->frames[name] = f;
+    }
+    impl_->atlases.insert(plist);
+    return true;
+}
+
+const SpriteFrame* Resources::frame(const std::string& name) {
+    auto it = impl_->frames.find(name);
+    return it == impl_->frames.end() ? nullptr : &it->second;
+}
+
+bool Resources::hasFrame(const std::string& name) const { return impl_->frames.count(name) > 0; }
+
+// --- stand-alone pictures ----------------------------------------------------------------
+
+void Resources::Impl::readManifest() {
+    manifestRead = true;
+    FileService& files = engine.files();
+    if (!files.exists("pictures.plist")) return;
+    std::optional<Value> doc = readPlistFile(files, "pictures.plist");
+    if (!doc) return;
+    double d = (*doc)["density"].asDouble();
+    if (d > 0) defaultDensity = float(d);
+    for (const auto& [name, v] : (*doc)["pictures"].asMap())
+        if (v.asDouble() > 0) densityOf[name] = float(v.asDouble());
+}
+
+const SpriteFrame* Resources::image(const std::string& file) {
+    auto it = impl_->images.find(file);
+    if (it != impl_->images.end()) return &it->second;
+    if (impl_->missingImages.count(file)) return nullptr;
+    if (!impl_->manifestRead) impl_->readManifest();
+    std::string path = impl_->engine.files().fullPathFor(file);
+    int pw = 0, ph = 0;
+    bool known = !path.empty() && pngSize(path, pw, ph);
+    if (!known && !path.empty()) {
+        // Not a PNG: decode it once for its size.
+        if (SDL_Surface* s = IMG_Load(path.c_str())) {
+            pw = s->w;
+            ph = s->h;
+            known = true;
+            SDL_FreeSurface(s);
+        }
+    }
+    if (!known) {
+        impl_->missingImages.insert(file);
+        return nullptr;
+    }
+    float density = impl_->engine.director().contentScaleFactor();
+    if (auto d = impl_->densityOf.find(file); d != impl_->densityOf.end())
+        density = d->second;
+    else if (impl_->defaultDensity)
+        density = *impl_->defaultDensity;
+    if (density <= 0) density = 1;
+    SpriteFrame f;
+    f.name = file;
+    f.texture = impl_->texture(path, pw, ph, density);
+    f.w = pw;
+    f.h = ph;
+    f.size = {pw / density, ph / density};
+    return &(impl_->images[file] = f);
+}
+
+// --- fonts -------------------------------------------------------------------------------
+
+std::vector<Resources::Impl::Candidate>& Resources::Impl::candidatesFor(const std::string& name) {
+    auto it = candidates.find(name);
+    if (it != candidates.end()) return it->second;
+    std::vector<Candidate>& list = candidates[name];
+    FontWish wish = wishFor(name);
+    FcPattern* pat = FcPatternCreate();
+    // Fallbacks after the wished family: they cover Cyrillic, Greek, Chinese, Japanese.
+    for (const char* fam : {wish.family.c_str(), "DejaVu Sans", "Liberation Sans",
+                            "Noto Sans CJK SC", "Noto Sans CJK JP", "sans-serif"})
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam));
+    FcPatternAddInteger(pat, FC_WEIGHT, wish.weight);
+    FcPatternAddInteger(pat, FC_WIDTH, wish.width);
+    FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res;
+    FcFontSet* set = FcFontSort(nullptr, pat, FcFalse, nullptr, &res);
+    if (set) {
+        for (int i = 0; i < set->nfont && list.size() < 24; ++i) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            FcCharSet* cs = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+            FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+            FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs);
+            std::string f = reinterpret_cast<const char*>(file);
+            if (f.size() < 4 || (f.substr(f.size() - 4) != ".ttf" && f.substr(f.size() - 4) != ".ttc" &&
+                                 f.substr(f.size() - 4) != ".otf"))
+                continue;
+            list.push_back({f, index, cs ? FcCharSetCopy(cs) : FcCharSetCreate()});
+        }
+        FcFontSetDestroy(set);
+    }
+    FcPatternDestroy(pat);
+    if (list.empty()) logLine("font %s: no installed font found", name.c_str());
+    return list;
+}
+
+std::string Resources::fontFileFor(const std::string& fontName, const std::string& text) {
+    auto& list = impl_->candidatesFor(fontName);
+    if (list.empty()) return "";
+    std::u32string cps = decodeUtf8(text);
+    for (auto& c : list) {
+        bool all = true;
+        for (char32_t cp : cps)
+            if (cp > 0x20 && !FcCharSetHasChar(c.charset, cp)) {
+                all = false;
+                break;
+            }
+        if (all) return c.file + (c.index ? "#" + std::to_string(c.index) : "");
+    }
+    return list.front().file;
+}
+
+const FontFace* Resources::face(const std::string& fontName, const std::string& text, int px) {
+    if (impl_->fontsBroken) return nullptr;
+    if (!impl_->ttfReady) {
+        if (TTF_Init() != 0) {
+            logLine("fonts: SDL_ttf cannot start: %s", TTF_GetError());
+            impl_->fontsBroken = true;
+            return nullptr;
+        }
+        impl_->ttfReady = true;
+    }
+    std::string spec = fontFileFor(fontName, text);
+    if (spec.empty()) return nullptr;
+    int index = 0;
+    if (auto hash = spec.find('#'); hash != std::string::npos) {
+        index = std::atoi(spec.c_str() + hash + 1);
+        spec.resize(hash);
+    }
+    px = std::clamp(px, 1, 1024);
+    auto& slot = impl_->faces[{spec, index, px}];
+    if (!slot) {
+        slot = std::make_unique<FontFace>();
+        slot->font = TTF_OpenFontIndex(spec.c_str(), px, index);
+        slot->pixelSize = px;
+        slot->id = impl_->nextFaceId++;
+        if (!slot->font) {
+            logLine("font %s cannot be opened: %s", spec.c_str(), TTF_GetError());
+        } else {
+            slot->height = float(TTF_FontHeight(slot->font));
+            slot->lineSkip = float(TTF_FontLineSkip(slot->font));
+            slot->ascent = float(TTF_FontAscent(slot->font));
+        }
+    }
+    return slot->font ? slot.get() : nullptr;
+}
+
+float Resources::kerning(const FontFace& face, char32_t left, char32_t right) {
+    return float(TTF_GetFontKerningSizeGlyphs32(face.font, left, right));
+}
+
+// --- the glyph atlas ---------------------------------------------------------------------
+
+namespace {
+constexpr int kAtlasWidth = 1024;
+constexpr int kAtlasMaxHeight = 4096;
+constexpr int kPad = 1;
+}  // namespace
+
+bool Resources::Impl::ensureAtlas() {
+    if (atlas) return true;
+    atlas = SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, 256, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!atlas) return false;
+    clearAtlas();
+    return true;
+}
+
+void Resources::Impl::clearAtlas() {
+    SDL_FillRect(atlas, nullptr, 0);
+    SDL_Rect white{0, 0, 4, 4};
+    SDL_FillRect(atlas, &white, SDL_MapRGBA(atlas->format, 255, 255, 255, 255));
+    shelfX = 4 + kPad;
+    shelfY = 0;
+    shelfH = 4;
+    glyphs.clear();
+    ++generation;
+    atlasDirty = true;
+}
+
+bool Resources::Impl::place(int w, int h, int& x, int& y) {
+    if (w + kPad > kAtlasWidth) return false;
+    if (shelfX + w + kPad > kAtlasWidth) {
+        shelfY += shelfH + kPad;
+        shelfX = 0;
+        shelfH = 0;
+    }
+    if (shelfY + h + kPad > atlas->h) {
+        int newH = atlas->h;
+        while (shelfY + h + kPad > newH && newH < kAtlasMaxHeight) newH *= 2;
+        if (shelfY + h + kPad > newH) return false;
+        SDL_Surface* grown = SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, newH, 32,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+        if (!grown) return false;
+        SDL_FillRect(grown, nullptr, 0);
+        SDL_SetSurfaceBlendMode(atlas, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(atlas, nullptr, grown, nullptr);
+        SDL_FreeSurface(atlas);
+        atlas = grown;
+        // Quads queued this frame still name the old texture: it dies after the frame.
+        if (atlasTexture) retired.push_back(atlasTexture);
+        atlasTexture = nullptr;
+    }
+    x = shelfX;
+    y = shelfY;
+    shelfX += w + kPad;
+    shelfH = std::max(shelfH, h);
+    return true;
+}
+
+const Glyph& Resources::glyph(const FontFace& face, char32_t cp) {
+    static const Glyph none;
+    uint64_t key = (uint64_t(face.id) << 32) | cp;
+    auto it = impl_->glyphs.find(key);
+    if (it != impl_->glyphs.end()) return it->second;
+    if (!impl_->ensureAtlas()) return none;
+    Glyph g;
+    int minx, maxx, miny, maxy, adv;
+    if (TTF_GlyphMetrics32(face.font, cp, &minx, &maxx, &miny, &maxy, &adv) == 0) g.advance = float(adv);
+    if (cp > 0x20 && maxx > minx) {
+        SDL_Surface* s = TTF_RenderGlyph32_Blended(face.font, cp, SDL_Color{255, 255, 255, 255});
+        if (s) {
+            int x = 0, y = 0;
+            if (!impl_->place(s->w, s->h, x, y)) {
+                // Full: start again; labels notice the new generation and lay out anew.
+                impl_->clearAtlas();
+                impl_->place(s->w, s->h, x, y);
+            }
+            SDL_Rect dst{x, y, s->w, s->h};
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(s, nullptr, impl_->atlas, &dst);
+            g.x = x;
+            g.y = y;
+            g.w = s->w;
+            g.h = s->h;
+            SDL_FreeSurface(s);
+            impl_->atlasDirty = true;
+        }
+    }
+    return impl_->glyphs[key] = g;
+}
+
+SDL_Texture* Resources::glyphTexture(SDL_Renderer* r) {
+    if (!r || !impl_->ensureAtlas()) return nullptr;
+    Impl& m = *impl_;
+    if (m.atlasTexture && m.atlasOwner != r) {
+        SDL_DestroyTexture(m.atlasTexture);
+        m.atlasTexture = nullptr;
+    }
+    if (!m.atlasTexture) {
+        m.atlasTexture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                           m.atlas->w, m.atlas->h);
+        if (!m.atlasTexture) return nullptr;
+        SDL_SetTextureBlendMode(m.atlasTexture, SDL_BLENDMODE_BLEND);
+        m.atlasOwner = r;
+        m.atlasDirty = true;
+    }
+    if (m.atlasDirty) {
+        SDL_UpdateTexture(m.atlasTexture, nullptr, m.atlas->pixels, m.atlas->pitch);
+        m.atlasDirty = false;
+    }
+    return m.atlasTexture;
+}
+
+int Resources::glyphAtlasWidth() const { return impl_->atlas ? impl_->atlas->w : kAtlasWidth; }
+int Resources::glyphAtlasHeight() const { return impl_->atlas ? impl_->atlas->h : 256; }
+Glyph Resources::whitePatch() const { return Glyph{1, 1, 2, 2, 0}; }
+int Resources::glyphGeneration() const { return impl_->generation; }
+
+void Resources::releaseTextures() {
+    for (auto& [path, t] : impl_->textures) {
+        if (t->texture_) SDL_DestroyTexture(t->texture_);
+        t->texture_ = nullptr;
+        t->owner_ = nullptr;
+    }
+    if (impl_->atlasTexture) SDL_DestroyTexture(impl_->atlasTexture);
+    impl_->atlasTexture = nullptr;
+    impl_->atlasOwner = nullptr;
+    frameDrawn();
+}
+
+void Resources::frameDrawn() {
+    for (SDL_Texture* t : impl_->retired) SDL_DestroyTexture(t);
+    impl_->retired.clear();
+}
+
+}  // namespace eng

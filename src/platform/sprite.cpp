@@ -1,0 +1,49 @@
+#include "platform/sprite.h"
+
+#include "platform/engine.h"
+
+namespace eng {
+
+Sprite::Sprite(Engine& engine) : Node(engine) {
+    setAnchor({0.5f, 0.5f});
+    setContentSize({1, 1});
+}
+
+std::shared_ptr<Sprite> Sprite::createWithFrame(Engine& engine, const std::string& frame) {
+    auto s = std::make_shared<Sprite>(engine);
+    s->setFrame(frame);
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::createWithImage(Engine& engine, const std::string& file) {
+    auto s = std::make_shared<Sprite>(engine);
+    s->setImage(file);
+    return s;
+}
+
+void Sprite::setFrame(const std::string& frame) {
+    pictureName_ = frame;
+    frame_ = engine().resources().frame(frame);
+    if (!frame_) logLine("sprite: no atlas frame named %s", frame.c_str());
+    setContentSize(frame_ ? frame_->size : Size{1, 1});
+}
+
+void Sprite::setImage(const std::string& file) {
+    pictureName_ = file;
+    frame_ = engine().resources().image(file);
+    if (!frame_) logLine("sprite: picture %s cannot be found", file.c_str());
+    setContentSize(frame_ ? frame_->size : Size{1, 1});
+}
+
+void Sprite::draw(RenderContext& ctx, const Affine& world) {
+    if (!frame_ || !frame_->texture) return;
+    Texture& t = *frame_->texture;
+    SDL_Texture* tex = t.sdlTexture(ctx.sdl());
+    if (!tex) return;
+    float pw = float(t.pixelWidth()), ph = float(t.pixelHeight());
+    Size s = contentSize();
+    ctx.drawQuad(tex, world, s.width, s.height, frame_->x / pw, frame_->y / ph,
+                 (frame_->x + frame_->w) / pw, (frame_->y + frame_->h) / ph, color(), opacity());
+}
+
+}  // namespace eng

@@ -1,0 +1,163 @@
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fixture.h"
+#include "platform/label.h"
+#include "platform/sprite.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A resource root made for the test: a 2-frame atlas at density 6 and two pictures.
+class Drawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("varnello-render-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(root);
+        writePicture("atlas.png", 384, 192, {{0, 0, 192, 192, 0xffffffff}, {192, 0, 192, 96, 0xff00ff00}});
+        writePicture("b_setting.png", 60, 30, {{0, 0, 60, 30, 0xffffffff}});
+        writePicture("tiny.png", 2, 2, {{0, 0, 2, 2, 0xff0000ff}});
+        write("animation.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>texture</key><string>atlas.png</string>
+<key>density</key><real>6</real>
+<key>frames</key><dict>
+<key>square.png</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>192</integer><key>h</key><integer>192</integer></dict>
+<key>bar.png</key><dict><key>x</key><integer>192</integer><key>y</key><integer>0</integer><key>w</key><integer>192</integer><key>h</key><integer>96</integer></dict>
+</dict></dict></plist>)");
+        write("pictures.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>density</key><real>6</real>
+<key>pictures</key><dict><key>tiny.png</key><real>0.5</real></dict>
+</dict></plist>)");
+        EngineConfig cfg;
+        cfg.resourceDir = root.string();
+        engine = std::make_unique<Engine>(cfg);
+        engine->director().setDesignResolution(480, 320, ResolutionPolicy::NoBorder);
+        engine->setRenderContext(RenderContext::createHeadless(1080, 1920));
+        scene = Scene::create(*engine);
+        engine->director().runWithScene(scene);
+    }
+    void TearDown() override {
+        scene.reset();
+        engine.reset();
+        fs::remove_all(root);
+    }
+    struct Fill { int x, y, w, h; uint32_t argb; };
+    void writePicture(const std::string& name, int w, int h, std::vector<Fill> fills) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, 0);
+        for (auto& f : fills) {
+            SDL_Rect r{f.x, f.y, f.w, f.h};
+            SDL_FillRect(s, &r, f.argb);
+        }
+        IMG_SavePNG(s, (root / name).c_str());
+        SDL_FreeSurface(s);
+    }
+    void write(const std::string& name, const std::string& text) { std::ofstream(root / name) << text; }
+    // Pixel of a saved screenshot as 0xRRGGBB.
+    static uint32_t pixel(SDL_Surface* s, int x, int y) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        uint32_t v = static_cast<uint32_t*>(c->pixels)[y * (c->pitch / 4) + x] & 0xffffff;
+        SDL_FreeSurface(c);
+        return v;
+    }
+
+    fs::path root;
+    std::unique_ptr<Engine> engine;
+    std::shared_ptr<Scene> scene;
+};
+
+}  // namespace
+
+TEST_F(Drawing, PictureSizesInDesignUnitsComeFromTheirDensity) {
+    ASSERT_TRUE(engine->resources().loadAtlas("animation.plist"));
+    EXPECT_TRUE(engine->resources().loadAtlas("animation.plist"));  // twice: no-op
+    EXPECT_EQ(Sprite::createWithFrame(*engine, "square.png")->contentSize(), Size(32, 32));
+    EXPECT_EQ(Sprite::createWithFrame(*engine, "bar.png")->contentSize(), Size(32, 16));
+    EXPECT_EQ(Sprite::createWithImage(*engine, "b_setting.png")->contentSize(), Size(10, 5));
+    EXPECT_EQ(Sprite::createWithImage(*engine, "tiny.png")->contentSize(), Size(4, 4));
+    auto missing = Sprite::createWithFrame(*engine, "nothing.png");
+    EXPECT_EQ(missing->contentSize(), Size(1, 1));
+    EXPECT_EQ(missing->frameName(), "nothing.png");
+    EXPECT_FALSE(engine->resources().loadAtlas("absent.plist"));
+}
+
+TEST_F(Drawing, HeadlessFrameShowsTintedSpritesAndSavesAPng) {
+    ASSERT_TRUE(engine->resources().loadAtlas("animation.plist"));
+    auto sq = Sprite::createWithFrame(*engine, "square.png");
+    sq->setPosition(240, 160);  // the visible centre: the frame's centre pixel
+    sq->setColor({255, 0, 0});
+    scene->addChild(sq);
+    auto faded = Sprite::createWithFrame(*engine, "square.png");
+    faded->setPosition(240, 260);
+    faded->setOpacity(0);
+    scene->addChild(faded);
+    auto child = Sprite::createWithFrame(*engine, "bar.png");
+    child->setPosition(16, 64);  // above the square, inside its space
+    sq->addChild(child);         // the parent's tint does not cascade
+    engine->frame(1.0f / 60, true);
+    std::string png = (root / "shot.png").string();
+    ASSERT_TRUE(engine->renderContext()->savePng(png));
+    SDL_Surface* shot = IMG_Load(png.c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->w, 1080);
+    EXPECT_EQ(shot->h, 1920);
+    EXPECT_EQ(pixel(shot, 540, 960), 0xff0000u);
+    EXPECT_EQ(pixel(shot, 540 + 100, 960), 0u);          // outside the 192 px square
+    EXPECT_EQ(pixel(shot, 540, 960 - 6 * 48), 0x00ff00u);  // the child bar, untinted
+    EXPECT_EQ(pixel(shot, 540, 960 - 600), 0u);          // the transparent sprite
+    SDL_FreeSurface(shot);
+    EXPECT_EQ(engine->renderContext()->batchesThisFrame(), 1);
+}
+
+TEST_F(Drawing, LabelsMeasureWrapAlignAndShareOneBatch) {
+    auto one = Label::create(*engine, "12", "HelveticaNeue-Light", 20);
+    auto wide = Label::create(*engine, "1234567890", "HelveticaNeue-Light", 20);
+    EXPECT_GT(one->contentSize().width, 5);
+    EXPECT_GT(wide->contentSize().width, 4 * one->contentSize().width);
+    EXPECT_NEAR(one->contentSize().height, 20 * 1.16, 4);
+    auto two = Label::create(*engine, "a\nb", "Arial", 20);
+    EXPECT_GT(two->contentSize().height, 1.8 * one->contentSize().height);
+    auto boxed = Label::create(*engine, "many words that will not fit on one line", "Arial", 12,
+                               {60, 0}, HAlign::Left, VAlign::Top);
+    EXPECT_EQ(boxed->contentSize().width, 60);
+    EXPECT_GT(boxed->contentSize().height, 3 * 12);
+    auto fixedBox = Label::create(*engine, "x", "Arial", 12, {50, 40});
+    EXPECT_EQ(fixedBox->contentSize(), Size(50, 40));
+
+    ASSERT_TRUE(engine->resources().loadAtlas("animation.plist"));
+    auto bg = Sprite::createWithFrame(*engine, "square.png");
+    bg->setPosition(240, 160);
+    scene->addChild(bg);
+    for (int i = 0; i < 60; ++i) {
+        const char* fonts[] = {"HelveticaNeue-Bold", "HelveticaNeue-Light", "Arial"};
+        auto l = Label::create(*engine, std::to_string(i * 37), fonts[i % 3], 8 + i % 5);
+        l->setPosition(160 + (i % 10) * 16, 40 + (i / 10) * 40);
+        l->setColor({0, 0, 255});
+        if (i == 7) l->setUnderline(true);
+        scene->addChild(l, 1);
+    }
+    engine->frame(1.0f / 60, true);
+    EXPECT_EQ(engine->renderContext()->batchesThisFrame(), 2);  // the sprite, then every label
+}
+
+TEST_F(Drawing, SystemFontNamesResolveToInstalledFacesThatCoverTheText) {
+    Resources& r = engine->resources();
+    EXPECT_NE(r.fontFileFor("HelveticaNeue-Bold", "Score").find("LiberationSans-Bold"), std::string::npos);
+    EXPECT_NE(r.fontFileFor("HelveticaNeue-Light", "Score").find("DejaVuSans-ExtraLight"), std::string::npos);
+    EXPECT_NE(r.fontFileFor("HelveticaNeue-CondensedBold", "1").find("DejaVuSansCondensed-Bold"), std::string::npos);
+    for (const char* name : {"Arial", "Futura", "KohinoorTelugu-Regular", "HelveticaNeue"})
+        EXPECT_NE(r.fontFileFor(name, "Go").find("LiberationSans-Regular"), std::string::npos) << name;
+    EXPECT_NE(r.fontFileFor("HelveticaNeue-Light", "Продолжить").find("DejaVu"), std::string::npos);
+    for (const char* text : {"继续游戏", "つづける"})
+        EXPECT_NE(r.fontFileFor("HelveticaNeue-Light", text).find("CJK"), std::string::npos) << text;
+    auto cjk = Label::create(*engine, "继续游戏", "HelveticaNeue-Light", 20);
+    EXPECT_GT(cjk->contentSize().width, 60);
+}
