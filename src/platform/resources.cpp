@@ -518,3 +518,9 @@ void Resources::frameDrawn() {
 }
 
 }  // namespace eng
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its parsed configuration for the life of the process; that is not a
+// leak of ours, and the sanitizer build must stay quiet about it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -1,0 +1,83 @@
+// Frame costs of the engine core: stepping actions and timers, and drawing sprites.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/engine.h"
+#include "platform/layer.h"
+#include "platform/sprite.h"
+
+using namespace eng;
+
+namespace {
+
+std::unique_ptr<Engine> headlessEngine(const std::string& resources = "") {
+    EngineConfig cfg;
+    cfg.resourceDir = resources;
+    cfg.seed = 1;
+    auto e = std::make_unique<Engine>(cfg);
+    e->director().setDesignResolution(480, 320, ResolutionPolicy::NoBorder);
+    return e;
+}
+
+// n running actions (a game's mix: moves, fades, sequences with calls, repeats) on n / 4
+// nodes, plus one timer per node.
+void BM_ActionsAndTimers(benchmark::State& state) {
+    auto engine = headlessEngine();
+    auto scene = Scene::create(*engine);
+    engine->director().runWithScene(scene);
+    int n = int(state.range(0));
+    int calls = 0;
+    for (int i = 0; i < n / 4; ++i) {
+        auto node = Node::create(*engine);
+        scene->addChild(node);
+        node->runAction(act::repeatForever(act::moveBy(0.5f, {1, 0})));
+        node->runAction(act::repeatForever(act::sequence({act::fadeTo(0.3f, 10), act::fadeTo(0.3f, 250)})));
+        node->runAction(act::repeatForever(act::sequence({act::delay(0.2f), act::call([&](Node*) { ++calls; })})));
+        node->runAction(act::repeatForever(act::easeSineInOut(act::rotateBy(1, 90))));
+        node->schedule("tick", [&](float) { ++calls; }, 0.1f);
+    }
+    for (auto _ : state) engine->frame(1.0f / 60, false);
+    state.counters["actions"] = engine->actions().total();
+    benchmark::DoNotOptimize(calls);
+}
+BENCHMARK(BM_ActionsAndTimers)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// 500 sprites of one atlas drawn on the software renderer at 1080 x 1920.
+void BM_Draw500AtlasSprites(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("varnello-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(pic, nullptr, 0xffffffff);
+    IMG_SavePNG(pic, (root / "atlas.png").c_str());
+    SDL_FreeSurface(pic);
+    std::ofstream(root / "atlas.plist") << R"(<?xml version="1.0"?><plist version="1.0"><dict>
+<key>texture</key><string>atlas.png</string><key>density</key><real>6</real><key>frames</key><dict>
+<key>a.png</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>96</integer><key>h</key><integer>96</integer></dict>
+<key>b.png</key><dict><key>x</key><integer>128</integer><key>y</key><integer>0</integer><key>w</key><integer>64</integer><key>h</key><integer>64</integer></dict>
+</dict></dict></plist>)";
+    {
+        auto engine = headlessEngine(root.string());
+        engine->setRenderContext(RenderContext::createHeadless(1080, 1920));
+        engine->resources().loadAtlas("atlas.plist");
+        auto scene = Scene::create(*engine);
+        engine->director().runWithScene(scene);
+        for (int i = 0; i < 500; ++i) {
+            auto s = Sprite::createWithFrame(*engine, i % 2 ? "a.png" : "b.png");
+            s->setPosition(150 + (i * 37) % 180, (i * 53) % 320);
+            s->setColor({uint8_t(i), 200, uint8_t(255 - i % 256)});
+            s->setRotation(float(i % 4 == 0 ? 30 : 0));
+            scene->addChild(s);
+        }
+        for (auto _ : state) engine->drawScene();
+        state.counters["batches"] = engine->renderContext()->batchesThisFrame();
+    }
+    fs::remove_all(root);
+}
+BENCHMARK(BM_Draw500AtlasSprites)->Unit(benchmark::kMillisecond);
+
+}  // namespace
