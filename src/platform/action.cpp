@@ -502,7 +502,6 @@ struct ActionManager::Impl {
     };
     struct Target {
         Node* node = nullptr;
-        std::weak_ptr<Node> weak;
         std::vector<Slot> slots;
         int live = 0;
         bool dead = false;
@@ -542,7 +541,6 @@ void ActionManager::add(Node* node, ActionPtr action) {
     if (!t) {
         auto owned = std::make_unique<Impl::Target>();
         owned->node = node;
-        owned->weak = node->weak_from_this();
         t = owned.get();
         impl_->targets.push_back(std::move(owned));
         impl_->byNode[node] = t;
@@ -578,13 +576,11 @@ int ActionManager::total() const { return impl_->total; }
 void ActionManager::beginFrame() { impl_->inFrame = true; }
 
 void ActionManager::Impl::stepTarget(Target& t, float dt) {
-    NodePtr keep = t.weak.lock();  // the node lives through its own callbacks
-    if (!keep) {
-        for (auto& s : t.slots) removeSlot(t, s);
-        t.dead = true;
-        return;
-    }
-    if (!keep->isRunning()) return;
+    // A live target's node is valid: its destructor marks the target dead. The extra
+    // reference keeps it alive through its own callbacks (absent for a node that is not
+    // owned by a shared_ptr yet, such as one still in its constructor).
+    NodePtr keep = t.node->weak_from_this().lock();
+    if (!t.node->isRunning()) return;
     size_t n = t.slots.size();  // actions added while stepping wait for the next frame
     for (size_t i = 0; i < n && !t.dead; ++i) {
         if (t.slots[i].removed) continue;

@@ -36,13 +36,15 @@ void Director::recompute() {
 Affine Director::designToPixels(float pixelWidth, float pixelHeight) const {
     // The design area is centred on the target; y grows upwards in design units and
     // downwards in pixels.
-    float s = screenScale_ * (pixelWidth / frame_.width);
-    float sy = screenScale_ * (pixelHeight / frame_.height);
+    // A target of another shape than the frame shows the whole frame, letterboxed, never
+    // stretched.
+    float k = std::min(pixelWidth / frame_.width, pixelHeight / frame_.height);
+    float s = screenScale_ * k;
     Affine t;
     t.a = s;
-    t.d = -sy;
+    t.d = -s;
     t.tx = pixelWidth / 2 - design_.width / 2 * s;
-    t.ty = pixelHeight / 2 + design_.height / 2 * sy;
+    t.ty = pixelHeight / 2 + design_.height / 2 * s;
     return t;
 }
 

@@ -27,9 +27,11 @@ public:
     // Pixels per design unit on screen (the larger axis ratio under NoBorder).
     float screenScale() const { return screenScale_; }
     // Design units to pixels of a target of the given pixel size (normally the frame
-    // size): the design area centred, y flipped (pixels grow downwards).
+    // size): the design area centred, y flipped (pixels grow downwards). A target of
+    // another aspect shows the whole frame scaled uniformly and centred (letterbox).
     Affine designToPixels(float pixelWidth, float pixelHeight) const;
-    // A frame pixel (mouse position) to design units (scene space).
+    // A frame pixel to design units (scene space). For a window of another size than the
+    // frame use designToPixels(windowW, windowH).inverse().
     Vec2 pixelToDesign(Vec2 px) const;
     void setContentScaleFactor(float f) { contentScale_ = f; }
     float contentScaleFactor() const { return contentScale_; }

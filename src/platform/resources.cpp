@@ -30,10 +30,11 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
         texture_ = nullptr;
     }
     if (!surface_) {
+        if (failed_) return nullptr;  // one log line, not one a frame
         surface_ = IMG_Load(path_.c_str());
         if (!surface_) {
             logLine("picture %s cannot be read: %s", path_.c_str(), IMG_GetError());
-            path_.clear();  // one line, not one a frame
+            failed_ = true;
             return nullptr;
         }
     }

@@ -44,6 +44,7 @@ private:
     SDL_Renderer* owner_ = nullptr;
     int pw_ = 0, ph_ = 0;
     float density_ = 1;
+    bool failed_ = false;
 };
 
 struct SpriteFrame {

@@ -17,7 +17,6 @@ constexpr double kSlack = 1e-5;
 struct Scheduler::Impl {
     struct Timer {
         Node* owner = nullptr;
-        std::weak_ptr<Node> weak;
         std::string name;
         std::shared_ptr<TimerFn> fn;
         double interval = 0, delay = 0, elapsed = 0;
@@ -25,7 +24,6 @@ struct Scheduler::Impl {
     };
     struct Update {
         Node* owner = nullptr;
-        std::weak_ptr<Node> weak;
         std::shared_ptr<TimerFn> fn;
         bool removed = false;
     };
@@ -78,7 +76,6 @@ void Scheduler::schedule(Node* owner, const std::string& name, TimerFn fn, float
     }
     auto t = std::make_unique<Impl::Timer>();
     t->owner = owner;
-    t->weak = owner->weak_from_this();
     t->name = name;
     t->fn = std::make_shared<TimerFn>(std::move(fn));
     t->interval = std::max(0.0f, interval);
@@ -117,7 +114,6 @@ void Scheduler::scheduleUpdate(Node* owner, TimerFn fn) {
     }
     auto u = std::make_unique<Impl::Update>();
     u->owner = owner;
-    u->weak = owner->weak_from_this();
     u->fn = std::make_shared<TimerFn>(std::move(fn));
     impl_->updateOf[owner] = u.get();
     impl_->updates.push_back(std::move(u));
@@ -134,12 +130,10 @@ void Scheduler::unscheduleUpdate(Node* owner) {
 int Scheduler::timerCount() const { return impl_->live; }
 
 void Scheduler::Impl::fire(Timer& t, float dt) {
-    NodePtr keep = t.weak.lock();
-    if (!keep) {
-        drop(&t);
-        return;
-    }
-    if (!keep->isRunning()) return;
+    // Owners unschedule everything in their destructor, so the pointer is valid here;
+    // the reference keeps the owner alive through its own timer.
+    NodePtr keep = t.owner->weak_from_this().lock();
+    if (!t.owner->isRunning()) return;
     t.elapsed += dt;
     double due = t.inDelay ? t.delay : t.interval;
     if (t.elapsed + kSlack < due) return;
@@ -182,13 +176,8 @@ void Scheduler::update(float dt) {
     for (size_t i = 0; i < nu; ++i) {
         Impl::Update& u = *impl_->updates[i];
         if (u.removed) continue;
-        NodePtr keep = u.weak.lock();
-        if (!keep) {
-            u.removed = true;
-            impl_->updateOf.erase(u.owner);
-            continue;
-        }
-        if (!keep->isRunning()) continue;
+        NodePtr keep = u.owner->weak_from_this().lock();
+        if (!u.owner->isRunning()) continue;
         std::shared_ptr<TimerFn> fn = u.fn;
         if (*fn) (*fn)(dt);
     }

@@ -11,7 +11,6 @@ struct TouchDispatcher::Impl {
     struct Listener {
         int id = 0;
         Node* owner = nullptr;
-        std::weak_ptr<Node> weak;
         int priority = 0;
         bool widget = false;
         unsigned order = 0;  // when it was added
@@ -36,8 +35,8 @@ struct TouchDispatcher::Impl {
     Listener* holder(NodePtr& keep) {
         Listener* l = current ? byId(current) : nullptr;
         if (!l) return nullptr;
-        keep = l->weak.lock();
-        if (!keep || !keep->isRunning()) return nullptr;
+        keep = l->owner->weak_from_this().lock();
+        if (!l->owner->isRunning()) return nullptr;
         return l;
     }
 };
@@ -120,7 +119,6 @@ static int addListener(TouchDispatcher::Impl& impl, Node* owner, int priority, b
     auto l = std::make_unique<TouchDispatcher::Impl::Listener>();
     l->id = impl.nextId++;
     l->owner = owner;
-    l->weak = owner ? owner->weak_from_this() : std::weak_ptr<Node>();
     l->priority = priority;
     l->widget = widget;
     l->order = impl.nextOrder++;
@@ -157,8 +155,9 @@ void TouchDispatcher::touchBegan(Vec2 p) {
     impl_->dispatching = true;
     for (Impl::Listener* l : impl_->serviceOrder()) {
         if (l->removed) continue;  // removed by a handler served before it
-        NodePtr keep = l->weak.lock();
-        if (!keep || !keep->isRunning()) continue;
+        // Owners remove their listeners in their destructor: the pointer is valid.
+        NodePtr keep = l->owner->weak_from_this().lock();
+        if (!l->owner->isRunning()) continue;
         std::shared_ptr<TouchHandlers> h = l->handlers;
         if (h->began && h->began(impl_->touch)) {
             impl_->current = l->id;

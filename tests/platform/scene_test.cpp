@@ -161,3 +161,27 @@ TEST_F(SceneGraph, BackgroundStopsFramesAndForegroundResumes) {
     frames(1);
     EXPECT_EQ(ticks, 3);
 }
+
+namespace {
+// Screens set themselves up in their constructor; that must work before a shared_ptr
+// owns them.
+class SelfStartingLayer : public Layer {
+public:
+    explicit SelfStartingLayer(Engine& e) : Layer(e) {
+        schedule("tick", [this](float) { ++ticks; }, 0);
+        runAction(act::moveBy(0.1f, {10, 0}));
+        addTouchListener(5, TouchHandlers{[this](const Touch&) { return ++touches > 0; }, {}, {}, {}});
+    }
+    int ticks = 0, touches = 0;
+};
+}  // namespace
+
+TEST_F(SceneGraph, LayerMaySetItselfUpInItsConstructor) {
+    auto layer = make<SelfStartingLayer>(*engine);
+    scene->addChild(layer);
+    frames(6);
+    engine->touch().touchBegan({1, 1});
+    EXPECT_EQ(layer->ticks, 6);
+    EXPECT_FLOAT_EQ(layer->position().x, 10);
+    EXPECT_EQ(layer->touches, 1);
+}
