@@ -186,7 +186,7 @@ FIXED = {
         "すべてのブロックを壊そう。丸を壊すとボールが増える！",
         "Quebre todos os blocos. Cada círculo dá uma bola extra!"),
     "desc_ch_cannon": (
-        "Break all the blocks. The golden cannon fires without a break!",
+        "Break all the blocks. The golden cannon never stops firing!",
         "击碎所有方块。金色大炮会不停开火！", "擊碎所有方塊。金色大砲會不停開火！",
         "Casse tous les blocs. Le canon doré tire sans arrêt !",
         "Rompi tutti i blocchi. Il cannone d'oro spara senza sosta!",
@@ -268,7 +268,7 @@ TEMPLATES = {
         _f("復活してからプレイを{n}回終える"), _f("Termine {n} partidas após uma segunda chance")),
     "track_challenge": (
         _f("Earn {n} challenge stars"), _f("获得 {n} 颗挑战星"), _f("獲得 {n} 顆挑戰星"),
-        _f("Gagne {n} étoiles de défi"), _f("Ottieni {n} stelle sfida"),
+        _f("Gagne {n} étoiles en défis"), _f("Ottieni {n} stelle nelle sfide"),
         _f("Hol dir {n} Challenge-Sterne"), _f("Consigue {n} estrellas de desafío"),
         _ru("Заработай {n} {w} испытаний", ("звезду", "звезды", "звёзд")),
         _f("チャレンジの星を{n}個集める"), _f("Ganhe {n} estrelas de desafio")),
