@@ -51,9 +51,24 @@ Unlock evaluateBall(const eng::SettingsStore& store, const BallEntry& e, int sta
 Unlock evaluateTheme(const eng::SettingsStore& store, const ThemeEntry& e, int index,
                      int starBalance);
 
+// The customize list's step: a reached goal writes the ownership key (a ball's "img"; for
+// a theme also its "img", the picture-name key, not "unlockedtheme%d"), flushes, and the
+// entry counts as owned for this build of the list (owned = true in the result).
+Unlock evaluateBallForList(eng::SettingsStore& store, const BallEntry& e, int starBalance);
+Unlock evaluateThemeForList(eng::SettingsStore& store, const ThemeEntry& e, int index,
+                            int starBalance);
+// The unlock pop-up's step: true (and the owned key written, no flush: the dismissal
+// flushes) when an entry not yet owned has just reached its goal. A ball writes its "img",
+// a theme "unlockedtheme<i+1>".
+bool claimBallForPopup(eng::SettingsStore& store, const BallEntry& e, int starBalance);
+bool claimThemeForPopup(eng::SettingsStore& store, const ThemeEntry& e, int index,
+                        int starBalance);
+
 // The progress text of a list cell for progress p towards v (theme = themes' table).
 std::string progressText(int p, int v, bool theme);
-// min(1, p / v) in floating point; 1 when v <= 0.
+// What a cell shows: the price "%d" for entries priced in stars, else progressText.
+std::string cellText(const Unlock& u, int unlockValue, bool theme);
+// min(1, p / v) in floating point, never below 0; 1 when v <= 0.
 float progressFraction(int p, int v);
 
 }  // namespace catalogue

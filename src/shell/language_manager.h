@@ -13,6 +13,9 @@ public:
     // Binds the process-wide instance to an engine (start-up does it; tests may call it
     // again to rebind). Picks and parses the language file on the first lookup after it.
     static void init(eng::Engine& engine);
+    // Forgets the engine if it is the bound one (its start-up state does this when the
+    // engine goes away), so nothing points at a destroyed engine.
+    static void unbind(eng::Engine& engine);
     static LanguageManager* getInstance();
 
     // The text under key, or "" when the key is missing or the file could not be read.
@@ -25,7 +28,9 @@ public:
     static std::string fileForLanguage(int number);
     static int languageNumberForCode(const std::string& code);
 
-    // Host bridge: ask the host to load / show its own rewarded video.
+    // Host bridge: ask the host to load / show its own rewarded video. Show first writes
+    // "android_video_ready" = 0 and flushes. Without a bound engine, nothing happens.
+    // Main thread only.
     void android_load_reward_ad();
     void android_show_reward_ad();
 

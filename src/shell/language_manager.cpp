@@ -1,0 +1,130 @@
+#include "shell/language_manager.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <array>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "shell/rewarded_video.h"
+
+struct LanguageManager::Impl {
+    eng::Engine* engine = nullptr;
+    bool loaded = false;
+    int language = 0;
+    rapidjson::Document doc;
+
+    void load();
+};
+
+namespace {
+
+// Two-letter device codes in the order of their language numbers; "" marks numbers that
+// only platforms reporting Chinese variants separately produce.
+constexpr std::array<const char*, 21> kCodes = {
+    "en", "zh", "", "", "fr", "it", "de", "es", "nl", "ru", "ko",
+    "ja", "hu", "pt", "ar", "nb", "pl", "tr", "uk", "ro", "bg"};
+
+// Only the text up to and including the first "}" is the language object.
+std::string firstObject(const std::string& text) {
+    size_t end = text.find('}');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+}  // namespace
+
+void LanguageManager::Impl::load() {
+    loaded = true;
+    doc.SetObject();
+    if (!engine) return;
+    language = languageNumberForCode(engine->device().languageCode());
+    std::string file = fileForLanguage(language);
+    std::optional<std::string> text = engine->files().readText(file);
+    if (!text) {
+        eng::logLine("language: cannot read \"%s\"; texts will be empty", file.c_str());
+        return;
+    }
+    std::string json = firstObject(*text);
+    rapidjson::Document parsed;
+    parsed.Parse(json.c_str(), json.size());
+    if (parsed.HasParseError() || !parsed.IsObject()) {
+        eng::logLine("language: \"%s\" is not a JSON object (%s at %zu); texts will be empty",
+                     file.c_str(), rapidjson::GetParseError_En(parsed.GetParseError()),
+                     parsed.GetErrorOffset());
+        return;
+    }
+    doc.Swap(parsed);
+}
+
+LanguageManager::LanguageManager() : impl_(std::make_unique<Impl>()) {}
+
+LanguageManager* LanguageManager::getInstance() {
+    static LanguageManager* instance = new LanguageManager();  // lives as long as the process
+    return instance;
+}
+
+void LanguageManager::init(eng::Engine& engine) {
+    Impl& impl = *getInstance()->impl_;
+    impl.engine = &engine;
+    impl.loaded = false;
+}
+
+void LanguageManager::unbind(eng::Engine& engine) {
+    Impl& impl = *getInstance()->impl_;
+    if (impl.engine != &engine) return;
+    impl.engine = nullptr;
+    impl.loaded = false;
+}
+
+std::string LanguageManager::getStringForKey(const std::string& key) {
+    if (!impl_->loaded) impl_->load();
+    auto it = impl_->doc.FindMember(rapidjson::StringRef(key.data(), key.size()));
+    if (it == impl_->doc.MemberEnd() || !it->value.IsString()) return "";
+    return std::string(it->value.GetString(), it->value.GetStringLength());
+}
+
+int LanguageManager::get_language_type() const {
+    if (!impl_->loaded) impl_->load();
+    return impl_->language;
+}
+
+bool LanguageManager::is_english() const {
+    switch (get_language_type()) {
+        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 11: case 13:
+            return false;
+        default:
+            return true;
+    }
+}
+
+std::string LanguageManager::fileForLanguage(int number) {
+    switch (number) {
+        case 1: case 2: return "lang_zh_s.json";
+        case 3: return "lang_zh_t.json";
+        case 4: return "lang_fr.json";
+        case 5: return "lang_it.json";
+        case 6: return "lang_de.json";
+        case 7: return "lang_es.json";
+        case 9: return "lang_ru.json";
+        case 11: return "lang_ja.json";
+        case 13: return "lang_pt.json";
+        default: return "lang_en.json";
+    }
+}
+
+int LanguageManager::languageNumberForCode(const std::string& code) {
+    if (code.empty()) return 0;
+    for (size_t i = 0; i < kCodes.size(); ++i) {
+        if (code == kCodes[i]) return static_cast<int>(i);
+    }
+    return 0;
+}
+
+void LanguageManager::android_load_reward_ad() {
+    if (impl_->engine) rewarded::android_load_reward_ad(*impl_->engine);
+}
+
+void LanguageManager::android_show_reward_ad() {
+    if (impl_->engine) rewarded::android_show_reward_ad(*impl_->engine);
+}

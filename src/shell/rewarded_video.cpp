@@ -1,0 +1,172 @@
+#include "shell/rewarded_video.h"
+
+#include <map>
+
+#include "shell/profile_keys.h"
+
+namespace rewarded {
+
+namespace mb = profile::mailbox;
+
+namespace {
+
+constexpr int kDoubleStarSeconds = 600;
+
+// Engine -> its service, so a request can tell the listener a new plugin video starts.
+std::mutex registryMutex;
+std::map<eng::Engine*, std::weak_ptr<RewardService>>& registry() {
+    static auto* r = new std::map<eng::Engine*, std::weak_ptr<RewardService>>();
+    return *r;
+}
+
+int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+}  // namespace
+
+void applyCompletion(eng::SettingsStore& store, int64_t now) {
+    switch (store.getInt(profile::kVideoContinue)) {
+        case mb::kStarVideo:
+            store.setInt(profile::kStar, wrap32(int64_t{store.getInt(profile::kStar)} +
+                                                store.getInt(profile::kVideoContinueStar)));
+            store.setInt(profile::kVideoContinue, mb::kIdle);
+            store.setInt(profile::kVideoContinueStar, 0);
+            break;
+        case mb::kTrialAsked:
+            store.setInt(profile::kVideoContinue, mb::kTrialCompleted);
+            break;
+        case mb::kDoubleStarAsked:
+            store.setInt(profile::kStarMultiplier, 2);
+            store.setInt(profile::kStarMultiplierTime, wrap32(now + kDoubleStarSeconds));
+            store.setInt(profile::kVideoContinue, mb::kDoubleStarGranted);
+            break;
+        default:
+            store.setInt(profile::kVideoContinue, mb::kContinueCompleted);
+            break;
+    }
+    store.flush();
+}
+
+void applyClose(eng::SettingsStore& store) {
+    int next;
+    switch (store.getInt(profile::kVideoContinue)) {
+        case mb::kTrialCompleted: next = mb::kTrialClosed; break;
+        case mb::kDoubleStarGranted: next = mb::kDoubleStarClosed; break;
+        case mb::kContinueCompleted: next = mb::kContinueClosed; break;
+        default: next = mb::kClosedNoReward; break;
+    }
+    store.setInt(profile::kVideoContinue, next);
+    store.flush();
+}
+
+// --- IMListener ---------------------------------------------------------------------------
+
+void IMListener::reward(const std::string& placement) {
+    if (placement != kPlacement) return;
+    newVideo();
+    service_.rewardVideoCompleted();
+}
+
+void IMListener::adViewWillDismissScreen(const std::string& placement) {
+    dismissed(placement, Dismiss::Will);
+}
+
+void IMListener::adViewDidDismissScreen(const std::string& placement) {
+    dismissed(placement, Dismiss::Did);
+}
+
+void IMListener::newVideo() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unpaired_ = Dismiss::None;
+}
+
+void IMListener::dismissed(const std::string& placement, Dismiss kind) {
+    if (placement != kPlacement) return;
+    service_.engine().adPlugin().cache(kPlacement);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // The other half of a will/did pair closes nothing more: the video is already
+        // closed, and a second close would take back a reward it granted.
+        if (unpaired_ != Dismiss::None && unpaired_ != kind) {
+            unpaired_ = Dismiss::None;
+            return;
+        }
+        unpaired_ = kind;
+    }
+    service_.rewardVideoClosed();
+}
+
+// --- RewardService ------------------------------------------------------------------------
+
+RewardService::RewardService(eng::Engine& engine) : engine_(engine), listener_(*this) {}
+
+RewardService::~RewardService() {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    auto it = registry().find(&engine_);
+    if (it != registry().end() && it->second.expired()) registry().erase(it);
+}
+
+void RewardService::rewardVideoReady() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    engine_.store().setInt(profile::kAndroidVideoReady, 1);
+    engine_.store().flush();
+}
+
+void RewardService::rewardVideoCompleted() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    applyCompletion(engine_.store(), engine_.clock().now());
+}
+
+void RewardService::rewardVideoClosed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    applyClose(engine_.store());
+}
+
+std::shared_ptr<RewardService> install(eng::Engine& engine) {
+    auto service = std::make_shared<RewardService>(engine);
+    eng::VideoHostCallbacks& cb = engine.videoCallbacks();
+    cb.ready = [service] { service->rewardVideoReady(); };
+    cb.completed = [service] { service->rewardVideoCompleted(); };
+    cb.closed = [service] { service->rewardVideoClosed(); };
+    std::lock_guard<std::mutex> lock(registryMutex);
+    registry()[&engine] = service;
+    return service;
+}
+
+std::shared_ptr<RewardService> serviceFor(eng::Engine& engine) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    auto it = registry().find(&engine);
+    return it == registry().end() ? nullptr : it->second.lock();
+}
+
+// --- requests -----------------------------------------------------------------------------
+
+void android_load_reward_ad(eng::Engine& engine) { engine.videoHost().loadRewardAd(); }
+
+void android_show_reward_ad(eng::Engine& engine) {
+    engine.store().setInt(profile::kAndroidVideoReady, 0);
+    engine.store().flush();
+    engine.videoHost().showRewardAd();
+}
+
+VideoBranch request_reward_video(eng::Engine& engine, const VideoRequest& request) {
+    if (engine.store().getInt(profile::kAndroidVideoReady) == 1) {
+        android_show_reward_ad(engine);
+        if (request.onShown) request.onShown();
+        return VideoBranch::HostShown;
+    }
+    eng::AdPlugin& plugin = engine.adPlugin();
+    if (plugin.isAvailable(kPlacement)) {
+        if (auto service = serviceFor(engine)) service->listener().newVideo();
+        plugin.show(kPlacement);
+        if (request.loadBeforeOnShown) android_load_reward_ad(engine);
+        if (request.onShown) request.onShown();
+        if (!request.loadBeforeOnShown) android_load_reward_ad(engine);
+        return VideoBranch::PluginShown;
+    }
+    if (request.cacheBeforeLoad) plugin.cache(kPlacement);
+    android_load_reward_ad(engine);
+    if (!request.cacheBeforeLoad) plugin.cache(kPlacement);
+    return VideoBranch::Loading;
+}
+
+}  // namespace rewarded

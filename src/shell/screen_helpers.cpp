@@ -1,0 +1,55 @@
+#include "shell/screen_helpers.h"
+
+#include "shell/profile_keys.h"
+
+namespace screen {
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+uint8_t hexByte(const std::string& text, size_t at) {
+    if (text.size() < at + 2) return 0;
+    int hi = hexDigit(text[at]), lo = hexDigit(text[at + 1]);
+    if (hi < 0 || lo < 0) return 0;
+    return static_cast<uint8_t>(hi * 16 + lo);
+}
+
+}  // namespace
+
+eng::Color3 hx(const std::string& text) {
+    return {hexByte(text, 0), hexByte(text, 2), hexByte(text, 4)};
+}
+
+bool check_button_click(const eng::Node& node, eng::Vec2 p) {
+    eng::Vec2 pos = node.position(), anchor = node.anchor();
+    eng::Size size = node.contentSize();
+    float w = size.width * node.scaleX(), h = size.height * node.scaleY();
+    return pos.x - w * anchor.x < p.x && p.x < pos.x + w * (1 - anchor.x) &&
+           pos.y - h * anchor.y < p.y && p.y < pos.y + h * (1 - anchor.y);
+}
+
+void sp_clean(eng::Node* node, int) {
+    if (!node) return;
+    // The parent may hold the last reference; keep the node alive until we are done.
+    std::shared_ptr<eng::Node> keep = node->weak_from_this().lock();
+    node->stopAllActions();
+    node->removeFromParent();
+}
+
+void delay_sound(eng::Engine& engine, const std::string& name) {
+    engine.audio().playEffect("sound/" + name);
+}
+
+void vibrate(eng::Engine& engine) {
+    if (engine.store().getInt(profile::kVibe) >= 0) engine.device().vibrate(0.4f);
+}
+
+void play_button_sound(eng::Engine& engine) { delay_sound(engine, "button.mp3"); }
+
+}  // namespace screen

@@ -1,0 +1,139 @@
+// Start-up rules: the view for each kind of frame, the profile defaults and the daily
+// launch count.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "shell/profile_keys.h"
+#include "shell/startup.h"
+
+namespace {
+
+struct FrameCase {
+    float w, h;
+    float designW, designH;
+    float visibleW, visibleH;
+    float contentScale;
+};
+
+class FrameSizes : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(FrameSizes, DesignAreaVisibleAreaAndContentScale) {
+    const FrameCase& c = GetParam();
+    eng::Director d;
+    d.setFrameSize(c.w, c.h);
+    shell::configureView(d);
+    EXPECT_NEAR(d.designSize().width, c.designW, 0.01);
+    EXPECT_NEAR(d.designSize().height, c.designH, 0.01);
+    EXPECT_NEAR(d.visibleSize().width, c.visibleW, 0.01);
+    EXPECT_NEAR(d.visibleSize().height, c.visibleH, 0.01);
+    EXPECT_NEAR(d.visibleOrigin().x, (c.designW - c.visibleW) / 2, 0.01);
+    EXPECT_NEAR(d.visibleOrigin().y, 0, 0.01);
+    EXPECT_NEAR(d.contentScaleFactor(), c.contentScale, 0.0001);
+    EXPECT_DOUBLE_EQ(d.animationInterval(), 1.0 / 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, FrameSizes,
+    ::testing::Values(
+        // r = 0.5625 exactly: no stretch, large resources.
+        FrameCase{1080, 1920, 480, 320, 180, 320, 2048.0f / 480},
+        // A tall phone: f = 0.5625 / (1080 / 2340) = 1.21875, 180 x 390 visible.
+        FrameCase{1080, 2340, 585, 390, 180, 390, 2048.0f / 480},
+        // 720 is not above 768 but above 320: medium resources. r = 0.5556 < 0.5622.
+        FrameCase{400, 720, 486, 324, 180, 324, 1024.0f / 480},
+        // A small landscape-ish frame: the small resources, no stretch.
+        FrameCase{320, 320, 480, 320, 320, 320, 1}));
+
+TEST(Startup, AspectFactorThresholdIsStrict) {
+    EXPECT_DOUBLE_EQ(shell::aspectFactor(5622, 10000), 1.0);
+    EXPECT_GT(shell::aspectFactor(5621, 10000), 1.0);
+}
+
+// --- profile defaults -------------------------------------------------------------------
+
+TEST(ProfileDefaults, OnlyUnsetValuesAreReplacedAndOldThemeKeysMigrate) {
+    eng::SettingsStore store("");
+    store.setInt("sound", -1);
+    store.setInt("vibe", -1);
+    store.setInt("balls", 7);
+    store.setInt("theme3.png", 1);
+    store.setInt("theme5.png", 2);  // only 1 meant owned in the older form
+    store.setInt("video_continue", 202);
+    store.setInt("android_video_ready", 1);
+    shell::writeProfileDefaults(store);
+    EXPECT_EQ(store.getInt("sound"), -1);
+    EXPECT_EQ(store.getInt("vibe"), -1);
+    EXPECT_EQ(store.getInt("balls"), 7);
+    EXPECT_EQ(store.getInt("power"), 1);
+    EXPECT_EQ(store.getInt("unlockedtheme3"), 1);
+    EXPECT_EQ(store.getInt("unlockedtheme5"), 0);
+    EXPECT_EQ(store.getInt("unlockedtheme2"), 0);
+    EXPECT_EQ(store.getInt("video_continue"), 0);
+    EXPECT_EQ(store.getInt("android_video_ready"), 0);
+}
+
+// --- daily launches -----------------------------------------------------------------------
+
+constexpr int64_t kDay = 86400;
+constexpr int64_t kBase = 1798675200;  // a midnight (UTC), used as the local midnight
+
+struct LoginCase {
+    const char* name;
+    int base, count;       // profile before
+    int64_t now;           // start time
+    eng::LocalTime local;  // `now` in local time
+    int wantBase, wantCount;
+};
+
+eng::LocalTime at(int h, int m, int s) { return {2027, 1, 1, h, m, s}; }
+
+class DailyLogin : public ::testing::TestWithParam<LoginCase> {};
+
+TEST_P(DailyLogin, CountsLaunchDays) {
+    const LoginCase& c = GetParam();
+    eng::SettingsStore store("");
+    if (c.base) store.setInt("daily_basetime", c.base);
+    if (c.count) store.setInt("consecutive_login", c.count);
+    shell::dailyLoginBookkeeping(store, c.now, c.local);
+    EXPECT_EQ(store.getInt("daily_basetime"), c.wantBase) << c.name;
+    EXPECT_EQ(store.getInt("consecutive_login"), c.wantCount) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, DailyLogin,
+    ::testing::Values(
+        LoginCase{"first start", 0, 0, kBase + 13 * 3600 + 5 * 60 + 7, at(13, 5, 7),
+                  static_cast<int>(kBase), 1},
+        LoginCase{"same day", static_cast<int>(kBase), 1, kBase + 20 * 3600, at(20, 0, 0),
+                  static_cast<int>(kBase), 1},
+        LoginCase{"exactly one day later", static_cast<int>(kBase), 1, kBase + kDay, at(0, 0, 0),
+                  static_cast<int>(kBase), 1},
+        LoginCase{"30 hours later", static_cast<int>(kBase), 1, kBase + 30 * 3600, at(6, 0, 0),
+                  static_cast<int>(kBase), 2},
+        LoginCase{"second day, last second", static_cast<int>(kBase), 1, kBase + 2 * kDay,
+                  at(0, 0, 0), static_cast<int>(kBase), 2},
+        LoginCase{"3 days later", static_cast<int>(kBase), 1, kBase + 3 * kDay + 3600,
+                  at(1, 0, 0), static_cast<int>(kBase + 3 * kDay), 1},
+        LoginCase{"a long run goes on", static_cast<int>(kBase), 6, kBase + 6 * kDay + 60,
+                  at(0, 1, 0), static_cast<int>(kBase), 7},
+        // A base set ahead by the daily-reward screen: nothing changes until it is passed.
+        LoginCase{"base in the future", static_cast<int>(kBase + kDay), 0, kBase + 3600,
+                  at(1, 0, 0), static_cast<int>(kBase + kDay), 0}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST(DailyLoginArithmetic, WrapsAsSigned32Bit) {
+    // 49710 days of counting: 3600 - 49710 * 86400 wraps to +26896 in 32 bits, so this
+    // start counts as the next day (64-bit arithmetic would see a far past and do nothing).
+    eng::SettingsStore store("");
+    store.setInt("daily_basetime", static_cast<int>(kBase));
+    store.setInt("consecutive_login", 49710);
+    shell::dailyLoginBookkeeping(store, kBase + 3600, at(1, 0, 0));
+    EXPECT_EQ(store.getInt("consecutive_login"), 49711);
+    EXPECT_EQ(store.getInt("daily_basetime"), static_cast<int>(kBase));
+}
+
+}  // namespace
