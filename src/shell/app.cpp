@@ -33,10 +33,17 @@ void flushProfile(eng::Engine& engine) {
 
 // Background and quit flush, so writes left for "the next writer" (a picked-up star, the
 // rating prompt's answer) survive the app being killed while it is away.
+// A hook the host installed before launch still runs, after the flush.
 void installLifeCycleHooks(eng::Engine& engine, std::shared_ptr<Session> session) {
     eng::Engine* e = &engine;
-    engine.onBackground = [e, session] { flushProfile(*e); };
-    engine.onQuit = [e, session] { flushProfile(*e); };
+    auto chain = [e, session](std::function<void()> before) {
+        return [e, session, before = std::move(before)] {
+            flushProfile(*e);
+            if (before) before();
+        };
+    };
+    engine.onBackground = chain(std::move(engine.onBackground));
+    engine.onQuit = chain(std::move(engine.onQuit));
 }
 
 }  // namespace
