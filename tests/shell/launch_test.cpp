@@ -22,6 +22,11 @@ struct Launched {
     std::unique_ptr<eng::Engine> engine;
 };
 
+// The shipped resources, so the launch picture and whatever the game layer reads are real.
+eng::EngineConfig shipped(const std::string& profile = "") {
+    return shelltest::config(VARNELLO_RESOURCE_DIR, profile);
+}
+
 Launched launchEngine(eng::EngineConfig cfg, shell::HostHooks hooks = {}, int frames = 70) {
     Launched l;
     l.engine = shelltest::makeEngine(cfg, l.log);
@@ -39,7 +44,7 @@ std::map<std::string, int> nonZero(const eng::SettingsStore& store) {
 }
 
 TEST(Launch, LaunchPictureForOneSecondThenRootScene) {
-    Launched l = launchEngine(shelltest::config(), {}, 30);
+    Launched l = launchEngine(shipped(), {}, 30);
     eng::Engine& e = *l.engine;
     auto intro = e.director().runningScene();
     ASSERT_TRUE(intro);
@@ -77,7 +82,7 @@ TEST(Launch, LaunchPictureForOneSecondThenRootScene) {
 }
 
 TEST(Launch, FirstLaunchWritesExactlyTheStartProfile) {
-    Launched l = launchEngine(shelltest::config());
+    Launched l = launchEngine(shipped());
     std::map<std::string, int> want = {
         {"ball0.png", 1},         {"used1", 1},          {"unlockedtheme1", 1},
         {"usedtheme1", 1},        {"sound", 1},          {"vibe", 1},
@@ -94,7 +99,7 @@ TEST(Launch, FirstLaunchWritesExactlyTheStartProfile) {
 TEST(Launch, FirstLaunchProfileIsOnDisk) {
     shelltest::TempDir dir;
     std::string path = dir.file("profile.db");
-    { Launched l = launchEngine(shelltest::config("", path)); }
+    { Launched l = launchEngine(shipped(path)); }
     eng::SettingsStore reopened(path);
     EXPECT_EQ(reopened.getInt("consecutive_login"), 1);
     EXPECT_EQ(reopened.getInt("mixpanel_cohort"), -1);
@@ -117,7 +122,7 @@ TEST(Launch, DailyLaunchesAcrossRestarts) {
         {midnight + 5 * 86400 + 3600, 1, midnight + 5 * 86400}, // days missed: a new run
     };
     for (const Restart& r : restarts) {
-        eng::EngineConfig cfg = shelltest::config("", path);
+        eng::EngineConfig cfg = shipped(path);
         cfg.clock = r.at;
         Launched l = launchEngine(cfg);
         EXPECT_EQ(l.engine->store().getInt("consecutive_login"), r.wantCount) << r.at;
@@ -133,7 +138,7 @@ TEST(Launch, SoundFlagSetsTheEffectVolume) {
     };
     for (Case c : {Case{0, false, 1}, Case{1, false, 1}, Case{-1, true, -1}}) {
         auto log = std::make_shared<CallLog>();
-        auto engine = shelltest::makeEngine(shelltest::config(), log);
+        auto engine = shelltest::makeEngine(shipped(), log);
         float defaultVolume = engine->audio().effectsVolume();
         if (c.sound) engine->store().setInt("sound", c.sound);
         shell::launch(*engine);
@@ -154,7 +159,7 @@ TEST(Launch, HostCohortIsWrittenAfterTheResetAndBeforeTheGameLayer) {
         e.store().setInt("mixpanel_cohort", 5);
         e.store().flush();
     };
-    Launched l = launchEngine(shelltest::config(), hooks);
+    Launched l = launchEngine(shipped(), hooks);
     EXPECT_EQ(seenCohort, -1);
     EXPECT_FALSE(gameLayerExisted);
     EXPECT_EQ(l.engine->store().getInt("mixpanel_cohort"), 5);
@@ -175,7 +180,7 @@ int starAfterKill(Leave leave) {
     if (pid == 0) {
         close(ready[0]);
         auto log = std::make_shared<CallLog>();
-        auto engine = shelltest::makeEngine(shelltest::config("", path), log);
+        auto engine = shelltest::makeEngine(shipped(path), log);
         shell::launch(*engine);
         shelltest::runFrames(*engine, 70);
         engine->store().setInt("star", 12);
@@ -214,7 +219,7 @@ TEST(LeavingTheApp, BackgroundAndQuitKeepUnflushedWrites) {
 }
 
 TEST(LeavingTheApp, BackgroundStopsFramesAndForegroundResumes) {
-    Launched l = launchEngine(shelltest::config());
+    Launched l = launchEngine(shipped());
     shell::enterBackground(*l.engine);
     EXPECT_FALSE(l.engine->director().isAnimating());
     shell::enterForeground(*l.engine);
