@@ -477,6 +477,15 @@ void PhysicsBody::applyImpulse(Vec2 impulse) {
                                    cpBodyGetPosition(impl_->body));
 }
 
+Vec2 PhysicsBody::position() const {
+    cpVect p = cpBodyGetPosition(impl_->body);
+    return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
+
+float PhysicsBody::rotation() const {
+    return static_cast<float>(-cpBodyGetAngle(impl_->body) * 180 / M_PI);
+}
+
 void PhysicsBody::setEnabled(bool on) {
     if (impl_->enabled == on) return;
     impl_->enabled = on;

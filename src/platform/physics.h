@@ -51,6 +51,9 @@ public:
     void setVelocity(Vec2 v);
     Vec2 velocity() const;
     void applyImpulse(Vec2 impulse);  // at the centre
+    // Where the body is in scene space (its centre) and its rotation in degrees, clockwise.
+    Vec2 position() const;
+    float rotation() const;
     void setEnabled(bool on);         // a disabled body is out of the world
     bool isEnabled() const;
     void setGroup(int group);

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "physics_fixture.h"
+
+using namespace eng;
+using test::MovingObstacles;
+using test::PhysicsFixture;
+
+namespace {
+
+constexpr PhysicsMaterial kBouncy{0, 1, 0};
+constexpr PhysicsMaterial kDead{0, 0, 0};
+
+}  // namespace
+
+TEST_F(PhysicsFixture, ImpulseOnUnitMassIsVelocity) {
+    auto ball = makeBall({90, 120});
+    ball->physicsBody()->setGravityEnable(false);
+    ball->physicsBody()->applyImpulse({600 * 0.3f, -250});
+    Vec2 v = ball->physicsBody()->velocity();
+    EXPECT_FLOAT_EQ(v.x, 180);
+    EXPECT_FLOAT_EQ(v.y, -250);
+    frame();
+    EXPECT_NEAR(ball->position().x, 90 + 180 / 60.0, 1e-3);
+    EXPECT_NEAR(ball->position().y, 120 - 250 / 60.0, 1e-3);
+}
+
+TEST_F(PhysicsFixture, GravityIsPerBody) {
+    auto falling = makeBall({40, 200});
+    auto resting = makeBall({120, 200});
+    resting->physicsBody()->setGravityEnable(false);
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_NEAR(falling->physicsBody()->velocity().y, -50, 0.01);
+    EXPECT_NEAR(falling->position().y, 200 - 25, 0.3);
+    EXPECT_EQ(resting->position().y, 200);
+}
+
+TEST_F(PhysicsFixture, BallsNeverTouchEachOther) {
+    auto a = makeBall({50, 100});
+    auto b = makeBall({70, 100});
+    for (auto* n : {a.get(), b.get()}) n->physicsBody()->setGravityEnable(false);
+    a->physicsBody()->setVelocity({300, 0});
+    b->physicsBody()->setVelocity({-300, 0});
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(begins, 0);
+    EXPECT_FLOAT_EQ(a->physicsBody()->velocity().x, 300);
+    EXPECT_FLOAT_EQ(b->physicsBody()->velocity().x, -300);
+    EXPECT_GT(a->position().x, 70);  // passed through each other
+}
+
+TEST_F(PhysicsFixture, BallBouncesOffAWallOfRestitutionOneAtFullSpeed) {
+    makeStaticBox({10, 125}, {20, 250}, kBouncy, /*tag=*/5);
+    for (float vy : {0.0f, 150.0f, -220.0f}) {
+        auto ball = makeBall({60, 125});
+        ball->physicsBody()->setGravityEnable(false);
+        Vec2 v{-300, vy};
+        ball->physicsBody()->setVelocity(v);
+        for (int i = 0; i < 20; ++i) frame();
+        Vec2 after = ball->physicsBody()->velocity();
+        EXPECT_NEAR(after.x, 300, 0.5) << "vy " << vy;
+        EXPECT_NEAR(after.y, vy, 0.5) << "vy " << vy;
+        removeNode(ball);
+    }
+    EXPECT_EQ(begins, 3);
+    EXPECT_EQ(lastTags, (std::pair<int, int>{1000001, 5}));
+}
+
+TEST_F(PhysicsFixture, BallLandingOnAFloorOfRestitutionZeroStopsBouncing) {
+    makeStaticBox({90, 10}, {180, 20}, kDead, 3);
+    auto ball = makeBall({90, 60});
+    ball->physicsBody()->setVelocity({0, -300});
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(begins, 1);
+    float restY = ball->position().y;
+    EXPECT_NEAR(restY, 20 + 4, 0.2);  // radius 4 on the floor's top face
+    EXPECT_NEAR(ball->physicsBody()->velocity().y, 0, 1.0);
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        ASSERT_NEAR(ball->position().y, restY, 0.1) << "bounced at frame " << i;
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(separates, 0);
+}
+
+TEST_F(PhysicsFixture, FalseBeginLetsTheBallFlyThroughTheBlock) {
+    auto block = makeStaticBox({90, 150}, {24, 24}, kBouncy, 100);
+    beginResult = false;
+    auto ball = makeBall({90, 100});
+    ball->physicsBody()->setGravityEnable(false);
+    ball->physicsBody()->setVelocity({0, 300});
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(separates, 1);  // the separation of an ignored pair is reported too
+    EXPECT_GT(ball->position().y, 170);
+    EXPECT_FLOAT_EQ(ball->physicsBody()->velocity().y, 300);
+    // Once apart, the pair is judged afresh: this time the block answers true.
+    beginResult = true;
+    ball->physicsBody()->setVelocity({0, -300});
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(begins, 2);
+    EXPECT_NEAR(ball->physicsBody()->velocity().y, 300, 0.5);
+}
+
+TEST_F(PhysicsFixture, UnreportedPairsStillCollideAndClearedMasksPassEverything) {
+    auto wall = makeStaticBox({10, 125}, {20, 250}, kBouncy, 5);
+    wall->physicsBody()->setContactTestBitmask(0);
+    auto ball = makeBall({60, 125});
+    ball->physicsBody()->setGravityEnable(false);
+    ball->physicsBody()->setContactTestBitmask(0);
+    ball->physicsBody()->setVelocity({-300, 0});
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(begins, 0);
+    EXPECT_NEAR(ball->physicsBody()->velocity().x, 300, 0.5);
+
+    // A returning ball: category, collision and contact-test all 0.
+    auto ghost = makeBall({60, 125});
+    ghost->physicsBody()->setGravityEnable(false);
+    for (auto set : {&PhysicsBody::setCategoryBitmask, &PhysicsBody::setCollisionBitmask,
+                     &PhysicsBody::setContactTestBitmask})
+        (ghost->physicsBody()->*set)(0);
+    ghost->physicsBody()->setVelocity({-300, 0});
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_LT(ghost->position().x, 0);
+    EXPECT_EQ(begins, 0);
+}
+
+// Blocks are 24 units wide on a 25-unit grid; the ball crosses at most 309/180 = 1.7 units
+// per step, well under its radius, so no angle finds a way through.
+TEST_F(PhysicsFixture, FastBallDoesNotTunnelThroughABlockOrAWall) {
+    makeStaticBox({-22, 125}, {64, 400}, kBouncy, 5);  // wall, inner face at x = 10
+    const Vec2 centre{150, 300};
+    makeStaticBox(centre, {24, 24}, kBouncy, 100);  // a block, well away from the wall shots
+    int shots = 0;
+    for (int deg = -60; deg <= 60; deg += 5) {
+        float a = deg * 3.14159265f / 180;
+        // At the wall.
+        auto ball = makeBall({40, 125});
+        ball->physicsBody()->setGravityEnable(false);
+        ball->physicsBody()->setVelocity({-309 * std::cos(a), 309 * std::sin(a)});
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_GT(ball->position().x, 10) << deg;
+        EXPECT_GT(ball->physicsBody()->velocity().x, 0) << deg;
+        removeNode(ball);
+        // Straight at the block's centre, from any side of it.
+        Vec2 dir{std::sin(a), std::cos(a)};
+        if (deg % 10 == 0) dir = dir * -1.0f;
+        ball = makeBall(centre - dir * 50.0f);
+        ball->physicsBody()->setGravityEnable(false);
+        ball->physicsBody()->setVelocity(dir * 309.0f);
+        for (int i = 0; i < 30; ++i) frame();
+        Vec2 off = ball->position() - centre;
+        Vec2 v = ball->physicsBody()->velocity();
+        EXPECT_LT(off.x * dir.x + off.y * dir.y, -12) << deg;
+        EXPECT_LT(v.x * dir.x + v.y * dir.y, 0) << deg;
+        removeNode(ball);
+        shots += 2;
+    }
+    EXPECT_EQ(begins, shots);
+}
+
+TEST_P(MovingObstacles, StaticBodiesFollowEveryParent) {
+    // The block container slides down; a hexagon spins inside it.
+    auto container = Node::create(engine());
+    container->setPosition({5, 40});
+    root->addChild(container);
+    auto hex = makeStaticHexagon(container.get(), {60, 100}, 12);
+    frame();
+    expectBodyAtNode(*hex);
+    for (int i = 0; i < 30; ++i) {
+        container->setPosition(container->position() + Vec2{0, -25.0f / 171});
+        hex->setRotation(hex->rotation() + 3);
+        frame();
+        expectBodyAtNode(*hex);
+    }
+    // A jump (the board pushed back up) is a placement, not a sweep.
+    container->setPosition(container->position() + Vec2{0, 150});
+    frame();
+    expectBodyAtNode(*hex);
+}
+
+TEST_P(MovingObstacles, BallBouncesOffABlockWhereTheContainerHasMovedIt) {
+    auto container = Node::create(engine());
+    root->addChild(container);
+    auto block = makeStaticBox(container.get(), {90, 200}, {24, 24}, kBouncy, 100);
+    frame();
+    container->setPosition({0, -60});  // the block now spans y 128..152
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        container->setPosition(container->position() + Vec2{0, -0.5f});
+    }
+    auto ball = makeBall({90, 80});
+    ball->physicsBody()->setGravityEnable(false);
+    ball->physicsBody()->setVelocity({0, 300});
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(begins, 1);
+    EXPECT_LT(ball->physicsBody()->velocity().y, 0);
+    EXPECT_LT(ball->position().y, 130);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MovingObstacles,
+                         ::testing::Values(MovingStatics::Kinematic, MovingStatics::Reindex),
+                         [](const auto& info) {
+                             return info.param == MovingStatics::Kinematic ? "Kinematic"
+                                                                           : "Reindex";
+                         });
+
+TEST_F(PhysicsFixture, ScalingTheNodeGrowsTheCircle) {
+    makeStaticBox({10, 125}, {20, 250}, kBouncy, 5);  // face at x = 20
+    auto ball = makeBall({20 + 5, 125}, /*frameWidth=*/40, /*scale=*/0.2f);  // radius 4
+    ball->physicsBody()->setGravityEnable(false);
+    frame();
+    EXPECT_EQ(begins, 0);
+    ball->setScale(0.3f);  // radius 6 now overlaps the wall
+    frame();
+    EXPECT_EQ(begins, 1);
+}
+
+TEST_F(PhysicsFixture, DynamicMotionIsWrittenInTheParentsSpace) {
+    auto layer = Node::create(engine());
+    layer->setPosition({30, -20});
+    layer->setScale(2);
+    root->addChild(layer);
+    auto ball = makeBall(layer.get(), {10, 50});
+    ball->physicsBody()->setGravityEnable(false);
+    frame();
+    EXPECT_NEAR(ball->position().x, 10, 1e-3);
+    ball->physicsBody()->setVelocity({120, 0});  // world units per second
+    for (int i = 0; i < 60; ++i) frame();
+    // 120 world units are 60 of the layer's units.
+    EXPECT_NEAR(ball->position().x, 70, 0.01);
+    EXPECT_NEAR(ball->position().y, 50, 1e-3);
+    // Game code moving the node moves the body (a returning ball put at the muzzle).
+    ball->setPosition({0, 0});
+    ball->physicsBody()->setVelocity({0, 0});
+    frame();
+    EXPECT_NEAR(ball->position().x, 0, 1e-3);
+}
+
+TEST_F(PhysicsFixture, RemovalsInsideCallbacksTakeEffectAfterTheStep) {
+    auto a = makeStaticBox({90, 150}, {24, 24}, kBouncy, 100);
+    auto b = makeStaticBox({140, 150}, {24, 24}, kBouncy, 101);
+    onBegin = [&](PhysicsContact& c) {
+        Node* block = c.nodeA->tag() >= 100 && c.nodeA->tag() < 1000 ? c.nodeA : c.nodeB;
+        world->removeBody(block->physicsBody());
+        block->setPhysicsBody(nullptr);  // the body is destroyed while the space is locked
+        return false;
+    };
+    auto ball = makeBall({90, 100});
+    ball->physicsBody()->setGravityEnable(false);
+    ball->physicsBody()->setVelocity({0, 300});
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(world->bodyCount(), 2);  // ball and the other block
+
+    onBegin = [&](PhysicsContact&) {
+        world->removeAllBodies();
+        return true;
+    };
+    ball->setPosition({140, 100});
+    ball->physicsBody()->setVelocity({0, 300});
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(world->bodyCount(), 0);
+    EXPECT_FALSE(ball->physicsBody()->isEnabled());
+    Vec2 p = ball->position();
+    frame();
+    EXPECT_EQ(ball->position(), p);  // out of the world: nothing moves it
+}
+
+TEST_F(PhysicsFixture, DisabledBodiesAreOutOfTheWorld) {
+    auto wall = makeStaticBox({10, 125}, {20, 250}, kBouncy, 5);
+    wall->physicsBody()->setEnabled(false);
+    auto ball = makeBall({40, 125});
+    ball->physicsBody()->setGravityEnable(false);
+    ball->physicsBody()->setVelocity({-300, 0});
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_LT(ball->position().x, 0);
+    EXPECT_EQ(begins, 0);
+    wall->physicsBody()->setEnabled(true);
+    ball->setPosition({40, 125});
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(begins, 1);
+}
+
+TEST_F(PhysicsFixture, ListenerIsServedOnlyWhileItsOwnerRuns) {
+    makeStaticBox({10, 125}, {20, 250}, kBouncy, 5);
+    owner->onExit();
+    auto ball = makeBall({40, 125});
+    ball->physicsBody()->setGravityEnable(false);
+    ball->physicsBody()->setVelocity({-300, 0});
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(begins, 0);
+    EXPECT_GT(ball->physicsBody()->velocity().x, 0);  // still bounced
+}
