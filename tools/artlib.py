@@ -56,9 +56,12 @@ class Canvas:
     (the drawing convention of PIL; the game flips nothing, pictures are pictures).
     """
 
-    def __init__(self, w, h, density=6.0, ss=4, px=None):
+    def __init__(self, w, h, density=6.0, ss=None, px=None):
         if px is None:
             px = (round(w * density), round(h * density))
+        if ss is None:
+            # 16 coverage levels for small art; big panels get 9, which is plenty there
+            ss = 4 if max(px) <= 600 else 3
         self.w, self.h = w, h
         self.pw, self.ph = px
         self.ss = ss
@@ -141,24 +144,31 @@ class Canvas:
         return m
 
     def m_arc(self, cx, cy, r, start, end, width):
-        """Arc of a circle; angles in degrees, 0 = right, clockwise on screen."""
-        pts = []
-        n = max(8, int(abs(end - start) / 3))
+        """Arc of a circle with round caps; angles in degrees, 0 = right, clockwise on screen."""
+        ring = self.sub(self.m_circle(cx, cy, r + width / 2), self.m_circle(cx, cy, r - width / 2))
+        far = 2 * (r + width)
+        wedge = [(cx, cy)]
+        n = max(4, int(abs(end - start) / 10))
         for i in range(n + 1):
             t = math.radians(start + (end - start) * i / n)
-            pts.append((cx + r * math.cos(t), cy + r * math.sin(t)))
-        return self.m_line(pts, width)
+            wedge.append((cx + far * math.cos(t), cy + far * math.sin(t)))
+        m = self.mul(ring, self.m_poly(wedge))
+        caps = [self.m_circle(cx + r * math.cos(math.radians(a)), cy + r * math.sin(math.radians(a)), width / 2)
+                for a in (start, end)]
+        return self.union(m, *caps)
 
     def m_text(self, text, cx, cy, size, font="bold", max_w=None, max_h=None, anchor="mm",
-               stroke=0):
+               stroke=0, fit_stroke=None):
         """Text centred at (cx, cy); shrinks to fit max_w / max_h (design units)."""
         m, d = self.new_mask()
         px = self.S(size)
         fnt = ImageFont.truetype(font_path(font), max(4, int(px)))
         sw = int(round(self.S(stroke)))
+        # fit_stroke lets a fill be sized exactly like its stroked outline
+        fw = sw if fit_stroke is None else int(round(self.S(fit_stroke)))
         if max_w or max_h:
             for _ in range(40):
-                l, t, r, b = d.textbbox((0, 0), text, font=fnt, stroke_width=sw)
+                l, t, r, b = d.textbbox((0, 0), text, font=fnt, stroke_width=fw)
                 ok_w = (not max_w) or (r - l) <= self.S(max_w)
                 ok_h = (not max_h) or (b - t) <= max_h * self.ky
                 if ok_w and ok_h:

@@ -27,6 +27,8 @@ def _ball(paint_fn, shade=True):
         dark = np.clip(d - 0.25, 0, 1) ** 1.4 * 0.45 * a
         cv.paint(dark, BLACK)
         cv.paint(cv.blur(cv.m_ellipse(C - 6.5, C - 8, 4.5, 3), 1.6), WHITE, 0.55)
+    # a thin dark rim keeps light skins apart from light blocks
+    cv.paint(cv.sub(disc, cv.m_circle(C, C, R - 1.3)), BLACK, 0.3)
     return cv.image()
 
 

@@ -99,11 +99,11 @@ def b_vibe(on):
 
 def b_leader(cv):
     # trophy
-    cup = cv.m_poly([(12, 8), (32, 8), (31, 18), (27, 24), (22, 26), (17, 24), (13, 18)])
+    cup = cv.m_poly([(13, 8), (31, 8), (30.5, 17), (27, 23), (22, 25.5), (17, 23), (13.5, 17)])
     cv.paint(cup, WHITE)
-    for s in (-1, 1):
-        cv.paint(cv.m_arc(22 + s * 10.5, 14, 4.5, 90 - s * 90 - 90, 90 - s * 90 + 90, 2.2), WHITE)
-    cv.paint(cv.m_rect(20, 25, 24, 31), WHITE)
+    cv.paint(cv.m_arc(13, 13.5, 5, 90, 270, 2.4), WHITE)
+    cv.paint(cv.m_arc(31, 13.5, 5, -90, 90, 2.4), WHITE)
+    cv.paint(cv.m_rect(20, 24, 24, 31), WHITE)
     cv.paint(cv.m_rect(14, 31, 30, 36, 1.5), WHITE)
 
 
@@ -257,10 +257,11 @@ def txt_power(i):
     text, col = POWER_TITLES[i]
 
     def draw(cv):
-        m = cv.m_text(text, 70, 15, 22, font="bold", max_w=132, max_h=26, stroke=1.8)
-        cv.paint(cv.blur(m, 1.0), BLACK, 0.5)
-        cv.paint(m, rgb(col))
-        cv.paint(cv.m_text(text, 70, 15, 22, font="bold", max_w=132, max_h=26 * 0.9), WHITE)
+        outline = cv.m_text(text, 70, 15, 22, font="bold", max_w=132, max_h=26, stroke=1.6)
+        cv.paint(cv.blur(outline, 1.2), BLACK, 0.6)
+        cv.paint(outline, mix(rgb(col), BLACK, 0.6))
+        fill = cv.m_text(text, 70, 15, 22, font="bold", max_w=132, max_h=26, fit_stroke=1.6)
+        cv.paint(fill, cv.linear(mix(rgb(col), WHITE, 0.35), rgb(col), 70, 6, 70, 24))
     return draw
 
 

@@ -156,22 +156,24 @@ def ui_frames():
 
 
 def hand_frame():
-    """A pointing hand, finger up, fingertip near the top centre."""
+    """A pointing hand, index finger up; the fingertip is near the top of the frame."""
     cv = Canvas(60, 80)
-    parts = [
-        cv.m_rect(22, 4, 35, 50, 6.5),     # index finger
-        cv.m_rect(34, 28, 46, 54, 6),      # middle finger (folded)
-        cv.m_rect(44, 32, 55, 56, 5.5),    # ring finger
-        cv.m_rect(12, 38, 56, 74, 12),     # palm
-        cv.m_poly([(12, 52), (4, 40), (9, 35), (22, 46), (22, 60)]),   # thumb
+    fingers = [
+        cv.m_rect(21, 3, 33.5, 50, 6.2),      # index, pointing up
+        cv.m_rect(32.5, 30, 43.5, 52, 5.5),   # middle, folded
+        cv.m_rect(42.5, 34, 52.5, 54, 5),     # ring, folded
+        cv.m_rect(51, 39, 59, 56, 4),         # little finger, folded
     ]
-    hand = cv.union(*parts)
-    cv.paint(cv.blur(hand, 0.3), rgb("f2f2f2"))
-    # folded finger creases give the glyph some depth at 24 units
-    for x in (34.5, 45):
-        cv.paint(cv.m_line([(x, 40), (x, 52)], 1.2), rgb("b9b9b9"))
-    cv.paint(cv.m_line([(23, 58), (30, 63)], 1.2), rgb("b9b9b9"))
-    cv.paint(cv.m_rect(24.5, 6.5, 32.5, 14, 3), rgb("d8d8d8"))   # nail
+    palm = cv.m_rect(20, 42, 58.5, 77, 11)
+    thumb = cv.m_line([(27, 64), (15, 52), (11, 44)], 10.5)
+    hand = cv.union(palm, thumb, *fingers)
+    cv.paint(cv.blur(hand, 1.6), BLACK, 0.55)
+    cv.paint(hand, rgb("f5f5f5"))
+    crease = rgb("a8a8a8")
+    for x, y0, y1 in ((33, 36, 50), (43, 39, 52), (51.7, 42, 54)):
+        cv.paint(cv.m_line([(x, y0), (x, y1)], 1.1), crease)
+    cv.paint(cv.m_line([(21.5, 50), (27.5, 60)], 1.1), crease)
+    cv.paint(cv.m_rect(23.5, 5.5, 31, 13, 3.2), rgb("dcdcdc"))   # nail
     return cv.image()
 
 
