@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine.h"
+#include "shell/catalogue.h"
+#include "shell/language_manager.h"
+
 namespace {
 
 const std::string kRoot = VARNELLO_RESOURCE_DIR;
@@ -461,6 +465,35 @@ TEST_F(Catalogue, ChallengeSectionsHoldEveryTypeAndRewardsRise) {
         EXPECT_EQ(types, (std::set<long long>{1, 2, 3, 4, 5, 6}));
         EXPECT_GT(lo, previousMax) << "rewards must rise from one section to the next";
         previousMax = hi;
+    }
+}
+
+// The game's own readers on the shipped files: every text a screen can ask for is there in
+// each language the device can report.
+TEST(ShippedData, TheGameFindsEveryTextItAsksFor) {
+    std::string englishPlay;
+    for (const char* code : {"en", "zh", "fr", "it", "de", "es", "ru", "ja", "pt"}) {
+        SCOPED_TRACE(code);
+        eng::EngineConfig cfg;
+        cfg.resourceDir = kRoot;
+        cfg.language = code;
+        eng::Engine engine(cfg);
+        LanguageManager::init(engine);
+        LanguageManager* lang = LanguageManager::getInstance();
+        catalogue::Catalogue cat = catalogue::read(engine);
+        ASSERT_TRUE(cat.ok);
+        ASSERT_EQ(cat.balls.size(), 18u);
+        std::vector<std::string> keys(kScreenKeys);
+        for (const auto& b : cat.balls) keys.push_back(b.desc);
+        for (const auto& t : cat.themes) keys.push_back(t.desc);
+        ASSERT_EQ(cat.challenges.type(), eng::Value::Type::Vector);
+        for (const auto& c : cat.challenges.asVector()) keys.push_back(c["desc"].asString());
+        for (const auto& key : keys) EXPECT_FALSE(lang->getStringForKey(key).empty()) << key;
+        if (std::string(code) == "en") {
+            englishPlay = lang->getStringForKey("lb_play");
+        } else {
+            EXPECT_NE(lang->getStringForKey("lb_play"), englishPlay);
+        }
     }
 }
 
