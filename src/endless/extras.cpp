@@ -1,0 +1,340 @@
+// Power-ups, stars and the decorative effects of the endless game.
+#include <cstdio>
+#include <cstdlib>
+
+#include "endless/phy_game_layer.h"
+#include "platform/action.h"
+#include "shell/profile_keys.h"
+#include "shell/screen_helpers.h"
+
+using eng::Vec2;
+using screen::hx;
+namespace act = eng::act;
+
+namespace {
+
+eng::ActionPtr clean() {
+    return act::call([](eng::Node* n) { screen::sp_clean(n); });
+}
+
+}  // namespace
+
+// --- power-ups --------------------------------------------------------------------------
+
+void PhyGameLayer::pick_up_power_up(int kind, eng::Node& item) {
+    auto& e = engine();
+    const float dur = kPowerUpDuration;
+    const eng::Color3 color = powerup_color(kind);
+    screen::delay_sound(e, "levelup.mp3");
+
+    auto tint = eng::Sprite::createWithImage(e, "background_solid.png");
+    tint->setPosition(center);
+    tint->setScale(3);
+    tint->setColor(color);
+    tint->setOpacity(225);
+    addChild(tint, 1);
+    tint->runAction(act::sequence(
+        {act::fadeTo(0.2f, kind == 3 ? 32 : 16), act::delay(dur - 1.2f),
+         act::repeat(act::sequence({act::fadeTo(0.1f, 32), act::fadeTo(0.1f, 0)}), 5), clean()}));
+
+    if (kind == 1) {
+        powerup_ball_on = 1;
+        for (auto& b : balls) b.sprite->runAction(act::scaleTo(0.2f, 0.3f));
+        schedule_timer("endpowerup_ball", &PhyGameLayer::endpowerup_ball, dur);
+    } else if (kind == 2) {
+        powerup_cannon_on = 1;
+        schedule_timer("powerup_cannon", &PhyGameLayer::powerup_cannon, 0.1f);
+        schedule_timer("endpowerup_cannon", &PhyGameLayer::endpowerup_cannon, dur);
+    } else {
+        powerup_time_on = 1;
+        block_container->stopAllActions();
+        unschedule("move_block_row");
+        unschedule("check_death");
+        schedule_timer("endpowerup_time", &PhyGameLayer::endpowerup_time, dur);
+    }
+
+    char file[32];
+    std::snprintf(file, sizeof file, "txt_power%d.png", kind);
+    auto banner = eng::Sprite::createWithImage(e, file);
+    banner->setPosition(center.x, center.y + 40);
+    banner->setOpacity(0);
+    banner->setScale(1.5f);
+    addChild(banner, 5000);
+    banner->runAction(act::sequence({act::easeSineInOut(act::scaleTo(0.2f, 1)), act::delay(1.6f),
+                                     act::moveBy(0.2f, {0, 40})}));
+    banner->runAction(act::sequence(
+        {act::fadeTo(0.2f, 255), act::delay(1.6f), act::fadeTo(0.2f, 0), clean()}));
+
+    auto ring = eng::Sprite::createWithFrame(e, "circle_ring.png");
+    ring->setPosition(item.position());
+    ring->setScale(0.65f);
+    ring->setColor(color);
+    block_container->addChild(ring, 100);
+    ring->runAction(act::easeSineOut(act::scaleBy(0.5f, 1.5f)));
+    ring->runAction(act::sequence({act::fadeTo(0.5f, 0), clean()}));
+
+    if (kind == 1 || kind == 2) {
+        cannon->setColor(color);
+        cannon->runAction(act::sequence({act::delay(dur), act::tintTo(0, hx("444444"))}));
+    }
+
+    Vec2 mid{cannon_base->contentSize().width / 2, cannon_base->contentSize().height / 2};
+    struct Part {
+        const char* frame;
+        float scale;
+        eng::Color3 color;
+        int z;
+    };
+    const Part parts[] = {{"circle.png", 1, hx("444444"), -1},
+                          {"circle.png", 1.125f, hx("444444"), -3},
+                          {"circle_half.png", 1.125f, color, -2}};
+    for (const Part& part : parts) {
+        auto s = eng::Sprite::createWithFrame(e, part.frame);
+        s->setPosition(mid);
+        s->setScale(part.scale);
+        s->setColor(part.color);
+        cannon_base->addChild(s, part.z);
+        if (part.z == -2)
+            s->runAction(act::sequence({act::rotateBy(dur, -180), clean()}));
+        else
+            s->runAction(act::sequence({act::delay(dur), clean()}));
+    }
+
+    ++powerups_taken;
+    play::remove_by_action(item);
+}
+
+void PhyGameLayer::endpowerup_ball(float) {
+    unschedule("endpowerup_ball");
+    powerup_ball_on = 0;  // balls shrink back when they next reach the cannon
+}
+
+void PhyGameLayer::powerup_cannon(float) { generate_a_special_ball(); }
+
+void PhyGameLayer::endpowerup_cannon(float) {
+    unschedule("powerup_cannon");
+    unschedule("endpowerup_cannon");
+    powerup_cannon_on = 0;
+}
+
+void PhyGameLayer::endpowerup_time(float) {
+    unschedule("endpowerup_time");
+    if (continue_state != 0) {
+        // The rows stay frozen while a continue offer is open.
+        schedule_timer("endpowerup_time", &PhyGameLayer::endpowerup_time, 0.5f);
+        return;
+    }
+    powerup_time_on = 0;
+    descent_step();
+    generate_block_row();
+    schedule_timer("move_block_row", &PhyGameLayer::move_block_row, kDescentInterval);
+    schedule_timer("check_death", &PhyGameLayer::check_death, 0.5f);
+}
+
+// --- stars ------------------------------------------------------------------------------
+
+static void fly_star(eng::Engine& e, eng::Node& layer, Vec2 from, Vec2 to, float d, int z) {
+    auto star = eng::Sprite::createWithFrame(e, "star_color.png");
+    star->setPosition(from);
+    star->setScale(0.5f);
+    layer.addChild(star, z);
+    star->runAction(act::sequence({act::delay(d), act::easeSineOut(act::moveBy(1, {to.x - from.x, 0}))}));
+    star->runAction(act::sequence({act::delay(d), act::easeSineIn(act::moveBy(1, {0, to.y - from.y}))}));
+    star->runAction(act::sequence({act::delay(d), act::rotateBy(1, 360)}));
+    star->runAction(act::sequence({act::delay(d), act::delay(1), act::scaleBy(0.3f, 1.2f),
+                                   act::scaleBy(0.3f, 0.8333333f), clean()}));
+}
+
+void PhyGameLayer::award_stars(Vec2 fromWorld, int count) {
+    auto& e = engine();
+    Vec2 from = convertToNodeSpace(fromWorld);
+    Vec2 to = star_icon->position();
+    auto arrive = [this] { return act::call([this](eng::Node*) { update_star(); }); };
+    for (int k = 1; k <= count; ++k) {
+        float d = (k - 1) * 0.05f;
+        fly_star(e, *this, from, to, d, 300);
+        runAction(act::sequence({act::delay(d + 1), arrive()}));
+        if (star_multiplier == 2) {
+            fly_star(e, *this, from, to, d + 0.3f, 299);
+            runAction(act::sequence({act::delay(d + 0.3f + 1), arrive()}));
+        }
+    }
+}
+
+void PhyGameLayer::update_star() {
+    ++star_count;
+    ++run_stars;
+    engine().store().setInt(profile::kStar, star_count);  // flushed by the next writer
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", star_count);
+    star_label->setString(text);
+    star_label->runAction(act::sequence({act::easeSineOut(act::scaleBy(0.3f, 1.1f)),
+                                         act::easeSineIn(act::scaleTo(0.3f, 0.9090909f))}));
+}
+
+void PhyGameLayer::sync_star(float) {
+    star_count = engine().store().getInt(profile::kStar);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", star_count);
+    star_label->setString(text);
+    if (game_started == 0) layout_star_group();
+}
+
+void PhyGameLayer::star_multiplier_timer(float) {
+    if (star_multiplier <= 1) return;
+    auto& st = engine().store();
+    long now = static_cast<long>(engine().clock().now());
+    long end = st.getInt(profile::kStarMultiplierTime);
+    if (now < end) {
+        long r = end - now;
+        char text[32];
+        std::snprintf(text, sizeof text, "x 2  %02ld:%02ld", r / 60, r % 60);
+        multiplier_label->setString(text);
+        return;
+    }
+    star_multiplier = 1;
+    st.setInt(profile::kStarMultiplier, 1);
+    st.setInt(profile::kStarMultiplierTime, 0);
+    st.flush();
+    multiplier_timer->runAction(
+        act::sequence({act::delay(0.5f), act::easeSineOut(act::moveBy(1, {0, 20}))}));
+    if (game_started == 0) {
+        multiplier_button->setOpacity(255);
+        multiplier_button->runAction(act::sequence(
+            {act::delay(0.5f), act::easeSineOut(act::moveTo(1, {center.x, center.y + 123}))}));
+    }
+}
+
+// --- decorations ------------------------------------------------------------------------
+
+namespace {
+
+struct Drift {
+    eng::Engine& e;
+    eng::Node& layer;
+    eng::Color3 color;
+
+    std::shared_ptr<eng::Sprite> add(const char* name, Vec2 at, float scale, float rotation) {
+        auto s = eng::Sprite::createWithFrame(e, name);
+        s->setPosition(at);
+        s->setScale(scale);
+        s->setRotation(rotation);
+        s->setOpacity(0);
+        s->setColor(color);
+        layer.addChild(s, 1);
+        return s;
+    }
+};
+
+eng::ActionPtr sway(std::function<float()> dx) {
+    std::vector<eng::ActionPtr> steps;
+    for (int i = 0; i < 6; ++i) steps.push_back(act::easeSineInOut(act::moveBy(2, {dx(), 0})));
+    return act::sequence(std::move(steps));
+}
+
+eng::ActionPtr fade_life(uint8_t to, float in, float hold, float out) {
+    return act::sequence({act::fadeTo(in, to), act::delay(hold), act::fadeTo(out, 0), clean()});
+}
+
+long roll(long n) { return lrand48() % n; }
+
+}  // namespace
+
+void PhyGameLayer::anim_background(float) {
+    auto& e = engine();
+    const int W = static_cast<int>(visible.width), H = static_cast<int>(visible.height);
+    const float cx = center.x, cy = center.y, vh = visible.height;
+    const int k = static_cast<int>(lrand48() % 6) + 1;
+    Drift drift{e, *this, palette.colors[k - 1]};
+    if (W <= 0 || H <= 0) return;
+    auto uniform = [&] { return e.random().uniform(); };
+    char name[32];
+    switch (theme_index) {
+        case 1:
+        case 2: {
+            bool snow = theme_index == 1;
+            std::snprintf(name, sizeof name, snow ? "snow%ld.png" : "leaf%ld.png", roll(2) + 1);
+            float x = snow ? cx + roll(W) - W / 2 : cx + roll(W);
+            float y = vh - roll(40);
+            auto s = drift.add(name, {x, y}, uniform() * 0.5f + (snow ? 0.1f : 0.3f), 0);
+            s->runAction(act::rotateBy(12, static_cast<float>(roll(720))));
+            s->runAction(act::moveBy(12, {0, static_cast<float>(-250 - roll(30))}));
+            if (snow)
+                s->runAction(sway([] { return static_cast<float>(roll(60) - 30); }));
+            else
+                s->runAction(sway([] { return static_cast<float>((-lrand48()) % 30); }));
+            s->runAction(fade_life(static_cast<uint8_t>(roll(64) + 32), 1, 10, 1));
+            break;
+        }
+        case 3: {
+            float x = cx + roll(W) - W / 2;
+            float y = cy - 0.5f * vh + roll(100);
+            float scale = uniform() * 0.8f + 0.1f;
+            int rock = static_cast<int>(roll(80)) + 5;
+            auto s = drift.add("heart.png", {x, y}, scale, static_cast<float>(-(rock / 2)));
+            s->runAction(act::moveBy(12, {0, static_cast<float>(roll(150) + 150)}));
+            s->runAction(sway([] { return static_cast<float>(roll(100) - 50); }));
+            s->runAction(act::repeatForever(
+                act::sequence({act::easeSineInOut(act::rotateBy(2, static_cast<float>(rock))),
+                               act::easeSineInOut(act::rotateBy(2, static_cast<float>(-rock)))})));
+            s->runAction(fade_life(static_cast<uint8_t>(roll(48) + 18), 1, 10, 1));
+            break;
+        }
+        case 4: {
+            float x = cx + roll(W) - W / 2;
+            float y = cy + roll(H) - H / 2;
+            auto s = drift.add("flower.png", {x, y}, uniform() * 0.5f + 0.5f, 0);
+            s->runAction(act::rotateBy(3, static_cast<float>(roll(180))));
+            s->runAction(act::scaleTo(3, 2 * uniform()));
+            s->runAction(fade_life(64, 1, 1, 1));
+            break;
+        }
+        case 5:
+            for (int i = 0; i < 3; ++i) {
+                float x = cx + roll(200) - 100;
+                auto s = drift.add("diamond.png", {x, vh + 10}, 1, 11);
+                s->setScale(0.05f, 1);
+                s->runAction(act::moveBy(uniform() * 0.2f + 1.2f, {-71, -350}));
+                s->runAction(fade_life(static_cast<uint8_t>(roll(64) + 32), 0.2f, 1, 0.2f));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void PhyGameLayer::anim_congrats(eng::Node*, int side) {
+    auto& e = engine();
+    static const char* const kColors[6] = {"fcff00", "ffcc00", "ff5a00", "36ff00", "00ffcc", "ff00f6"};
+    const float vw = visible.width;
+    for (int i = 0; i < 51; ++i) {
+        float sy = static_cast<float>(e.random().uniform() * 0.06 + 0.03);
+        float sx = static_cast<float>(e.random().uniform() * 0.15 + 0.15);
+        float c = static_cast<float>(e.random().uniform() * 0.3 + 0.2);
+        float d = e.random().uniform() + 1;
+        float x, dx;
+        if (side == 0) {
+            x = center.x - 0.5f * vw - 20;
+            dx = (e.random().uniform() + 0.1f) * vw;
+        } else {
+            x = center.x + 0.5f * vw + 10;
+            dx = -(e.random().uniform() + 0.1f) * vw;
+        }
+        int j = static_cast<int>(lrand48() % 6);
+        float y = center.y + 40 + roll(20);
+        auto piece = eng::Sprite::createWithFrame(e, "square.png");
+        piece->setPosition(x, y);
+        piece->setRotation(static_cast<float>(roll(1500)));
+        piece->setScale(sx, sy);
+        piece->setColor(hx(kColors[j]));
+        addChild(piece, 6000);
+        piece->runAction(act::repeatForever(
+            act::sequence({act::easeSineInOut(act::scaleTo(c, sx, -sy)),
+                           act::easeSineInOut(act::scaleTo(c, sx, sy))})));
+        piece->runAction(act::rotateBy(3, static_cast<float>(roll(720) - 360)));
+        piece->runAction(act::easeSineOut(act::moveBy(2, {dx, 0})));
+        piece->runAction(act::easeSineIn(act::moveBy(2, {0, -500})));
+        piece->runAction(act::easeSineOut(act::moveBy(d, {0, static_cast<float>(roll(200) + 10)})));
+        piece->runAction(act::sequence({act::delay(3), clean()}));
+    }
+}

@@ -1,0 +1,622 @@
+// Set-up of the endless-game layer: profile, screen, field, cannon, starting board, and
+// the dispatch of taps on its buttons.
+#include "endless/phy_game_layer.h"
+
+#include <cstdio>
+
+#include "platform/action.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/touch.h"
+#include "shell/catalogue.h"
+#include "shell/language_manager.h"
+#include "shell/profile_keys.h"
+#include "shell/screen_helpers.h"
+#include "shell/screens.h"
+
+using eng::Vec2;
+using screen::hx;
+namespace act = eng::act;
+
+namespace {
+
+std::string text_of(const char* key) {
+    auto* lm = LanguageManager::getInstance();
+    return lm ? lm->getStringForKey(key) : std::string();
+}
+
+std::shared_ptr<eng::Sprite> image(eng::Engine& e, const char* file, Vec2 at, float scale = 1) {
+    auto s = eng::Sprite::createWithImage(e, file);
+    s->setPosition(at);
+    s->setScale(scale);
+    return s;
+}
+
+std::shared_ptr<eng::Sprite> frame(eng::Engine& e, const char* name, Vec2 at, float scale = 1) {
+    auto s = eng::Sprite::createWithFrame(e, name);
+    s->setPosition(at);
+    s->setScale(scale);
+    return s;
+}
+
+std::shared_ptr<eng::Label> label(eng::Engine& e, const std::string& text, const char* font,
+                                  float size, Vec2 at) {
+    auto l = eng::Label::create(e, text, font, size);
+    l->setPosition(at);
+    return l;
+}
+
+Vec2 middle_of(const eng::Node& n) {
+    return {n.contentSize().width / 2, n.contentSize().height / 2};
+}
+
+}  // namespace
+
+std::shared_ptr<PhyGameLayer> PhyGameLayer::create(eng::Engine& engine) {
+    auto layer = std::make_shared<PhyGameLayer>(engine);
+    if (!layer->init()) return nullptr;
+    return layer;
+}
+
+PhyGameLayer::PhyGameLayer(eng::Engine& engine) : eng::Layer(engine) {}
+PhyGameLayer::~PhyGameLayer() = default;
+
+void PhyGameLayer::schedule_timer(const char* name, void (PhyGameLayer::*fn)(float),
+                                  float interval) {
+    schedule(name, [this, fn](float dt) { (this->*fn)(dt); }, interval);
+}
+
+bool PhyGameLayer::init() {
+    auto& e = engine();
+    e.seeder().seedWithTime(e.clock().now());
+    scheduleUpdate([this](float dt) { physics_update(dt); });
+    char sound[32];
+    std::snprintf(sound, sizeof sound, "%sbutton.mp3", "sound/");
+    button_sound_ = sound;
+
+    schedule_timer("star_multiplier_timer", &PhyGameLayer::star_multiplier_timer, 1.0f);
+    schedule_timer("check_continue_timer", &PhyGameLayer::check_continue_timer, 0.1f);
+
+    eng::TouchHandlers handlers;
+    handlers.began = [this](const eng::Touch& t) { return on_touch_began(t.location); };
+    handlers.moved = [this](const eng::Touch& t) { on_touch_moved(t.location); };
+    handlers.ended = [this](const eng::Touch& t) { on_touch_ended(t.location); };
+    handlers.cancelled = [this](const eng::Touch& t) { on_touch_ended(t.location); };
+    touch_listener_ = addTouchListener(8, handlers);
+
+    for (const char* atlas : {"animation.plist", "anim.plist", "customize.plist"})
+        e.resources().loadAtlas(atlas);
+
+    e.store().setInt(profile::kVideoContinue, 0);
+    e.store().flush();
+
+    read_profile();
+    if (theme_index > 0) schedule_timer("anim_background", &PhyGameLayer::anim_background, 0.5f);
+
+    build_screen();
+    place_starting_balls();
+    for (int i = 0; i < 5; ++i) generate_block_row();
+    if (trying == 1)
+        start_game();
+    else
+        create_pop_up();
+    schedule_timer("sync_star", &PhyGameLayer::sync_star, 0.1f);
+    return true;
+}
+
+void PhyGameLayer::onEnter() {
+    eng::Layer::onEnter();
+    eng::Scene* s = owning_scene();
+    if (contact_listener_ < 0 && s && s->physicsWorld()) {
+        eng::ContactHandlers h;
+        h.begin = [this](eng::PhysicsContact& c) { return on_contact_begin(c); };
+        h.separate = [](eng::PhysicsContact&) {};
+        contact_listener_ = s->physicsWorld()->addContactListener(this, h);
+    }
+}
+
+void PhyGameLayer::onExit() {
+    eng::Scene* s = owning_scene();
+    if (contact_listener_ >= 0 && s && s->physicsWorld())
+        s->physicsWorld()->removeContactListener(contact_listener_);
+    contact_listener_ = -1;
+    eng::Layer::onExit();
+}
+
+eng::Scene* PhyGameLayer::owning_scene() const { return scene(); }
+
+play::Launcher PhyGameLayer::launcher() {
+    return {&engine(), cannon.get(), launch_point, speed_factor};
+}
+
+// --- profile --------------------------------------------------------------------------
+
+void PhyGameLayer::read_profile() {
+    auto& e = engine();
+    auto& st = e.store();
+    center = visibleCenter();
+    visible = visibleSize();
+    launch_point = {center.x, center.y - 120};
+    best = st.getInt(profile::kBest);
+    last = st.getInt(profile::kLast);
+    star_count = st.getInt(profile::kStar);
+
+    // A lent ball or theme is used for one run and starts it at once.
+    if (int o = st.getInt(profile::kOverideBall); o >= 1) {
+        ball_index = o;
+        st.setInt(profile::kOverideBall, 0);
+        st.flush();
+        trying = 1;
+    } else {
+        ball_index = st.getInt(profile::kSelectedBall) - 1;
+    }
+    if (int o = st.getInt(profile::kOverideTheme); o >= 1) {
+        theme_index = o;
+        st.setInt(profile::kOverideTheme, 0);
+        st.flush();
+        trying = 1;
+    } else {
+        theme_index = st.getInt(profile::kSelectedTheme) - 1;
+    }
+
+    catalogue::Catalogue cat = catalogue::read(e);
+    palette.themeIndex = theme_index;
+    if (theme_index >= 0 && theme_index < static_cast<int>(cat.themes.size())) {
+        const auto& t = cat.themes[theme_index];
+        particle_frame = t.anim_img;
+        deco = t.deco;
+        palette.colors = t.colors;
+    } else {
+        eng::logLine("theme %d is not in the catalogue", theme_index);
+    }
+
+    power = st.getInt(profile::kPower);
+    balls_level = st.getInt(profile::kBalls);
+    int speed = st.getInt(profile::kSpeed);
+    speed_factor = static_cast<float>(1 + 0.03 * speed);
+    base_strength = static_cast<float>((8.2 - 0.02 * balls_level - 0.02 * speed - 0.005 * power) *
+                                       power * speed_factor);
+    difficulty = base_strength;
+
+    star_multiplier = st.getInt(profile::kStarMultiplier);
+    if (star_multiplier > 1 && e.clock().now() >= st.getInt(profile::kStarMultiplierTime)) {
+        st.setInt(profile::kStarMultiplier, 1);
+        st.flush();
+        star_multiplier = 1;
+    }
+}
+
+// --- screen ---------------------------------------------------------------------------
+
+void PhyGameLayer::build_screen() {
+    auto& e = engine();
+    const float cx = center.x, cy = center.y;
+    dimmer = image(e, "background_solid.png", center, 3);
+    dimmer->setColor(hx("000000"));
+    dimmer->setOpacity(255);
+    dimmer->runAction(act::fadeTo(1.0f, 0));
+    addChild(dimmer, 4000);
+    background = image(e, "background_solid.png", center, 3);
+    background->setColor(hx("191919"));
+    addChild(background, 0);
+
+    build_home_buttons();
+    build_hud();
+
+    top_panel = frame(e, "square.png", {cx, cy + 132});
+    top_panel->setAnchor({0.5f, 0});
+    top_panel->setScale(7, 7);
+    top_panel->setColor(hx("222222"));
+    addChild(top_panel, 100);
+
+    block_container = eng::Node::create(e);
+    block_container->setPosition(center);
+    addChild(block_container, 70);
+
+    build_field();
+    build_cannon();
+}
+
+void PhyGameLayer::build_home_buttons() {
+    auto& e = engine();
+    auto& st = e.store();
+    const float cx = center.x, cy = center.y;
+    settings_button = image(e, "b_setting.png", {cx - 72, cy + 145}, 0.6f);
+    addChild(settings_button, 300);
+    sound_button = image(e, st.getInt(profile::kSound) < 0 ? "b_soundoff.png" : "b_soundon.png",
+                         {cx - 72, cy + 116}, 0.55f);
+    sound_button->setOpacity(0);
+    addChild(sound_button, 200);
+    vibe_button = image(e, st.getInt(profile::kVibe) < 0 ? "b_vibeoff.png" : "b_vibeon.png",
+                        {cx - 72, cy + 92}, 0.55f);
+    vibe_button->setOpacity(0);
+    addChild(vibe_button, 200);
+    // Parked outside the visible area: the leaderboard is reached from elsewhere.
+    leader_button = image(e, "b_leader.png", {cx - 1000, cy + 116}, 0.55f);
+    leader_button->setOpacity(0);
+    addChild(leader_button, 200);
+
+    help_arc = image(e, "help_half_circle.png", {cx, cy - 90});
+    help_arc->setOpacity(24);
+    addChild(help_arc, 200);
+    help_hand = frame(e, "hand.png", {3, -5}, 0.4f);
+    help_hand->runAction(act::repeatForever(
+        act::sequence({act::easeSineOut(act::moveBy(1, {0, 22})),
+                       act::easeSineIn(act::moveBy(1, {0, -22}))})));
+    help_hand->runAction(act::repeatForever(
+        act::sequence({act::moveBy(2, {55, 0}), act::moveBy(2, {-55, 0})})));
+    help_arc->addChild(help_hand, 1);
+
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", best);
+    best_label = label(e, text, "HelveticaNeue-Medium", 12, {cx + 7, cy + 34});
+    addChild(best_label, 200);
+    best_badge = image(e, "b_best.png", {cx - 3 - best_label->contentSize().width / 2, cy + 34}, 0.3f);
+    addChild(best_badge, 200);
+
+    gift_button = image(e, "b_gift.png", {cx + 70, cy + 62}, 0.3f);
+    gift_button->setOpacity(0);
+    addChild(gift_button, 200);
+    if (st.getInt(profile::kMixpanelCohort) == profile::cohort::kDailyRewards) {
+        gift_button->setOpacity(255);
+        long due = static_cast<long>(st.getInt(profile::kDailyBasetime)) +
+                   static_cast<long>(st.getInt(profile::kDailyDaysCollected)) * 86400L;
+        if (st.getInt(profile::kPlayedTime) != 0 && due < e.clock().now()) {
+            gift_button->runAction(act::repeatForever(act::sequence(
+                {act::delay(3), act::rotateBy(0.15f, 10), act::rotateBy(0.15f, -20),
+                 act::rotateBy(0.15f, 20), act::rotateBy(0.15f, -20), act::rotateBy(0.15f, 20),
+                 act::rotateBy(0.15f, -10)})));
+        }
+    }
+
+    upgrade_button = image(e, "b_upgrade.png", {cx, cy - 25}, 0.6f);
+    addChild(upgrade_button, 200);
+    customize_button = image(e, "b_theme.png", {cx - 45, cy - 25}, 0.5f);
+    addChild(customize_button, 200);
+    new_badge = frame(e, "new.png", {8, 32});
+    new_badge->setRotation(-20);
+    new_badge->setOpacity(st.getInt(profile::kTrackNew) == 1 ? 255 : 0);
+    new_badge->runAction(act::repeatForever(
+        act::sequence({act::scaleTo(0.9f, 1.2f), act::scaleTo(0.1f, 1)})));
+    customize_button->addChild(new_badge, 200);
+
+    challenge_button = image(e, "b_challenge.png", {cx + 45, cy - 25}, 0.5f);
+    addChild(challenge_button, 200);
+    info_badge = frame(e, "info.png", {challenge_button->contentSize().width - 4, 32}, 0.8f);
+    bool info = (st.getInt(profile::kPlayedTime) > 3 && st.getInt(profile::challengeTier(0)) < 1) ||
+                st.getInt(profile::kChallengeOpened) == 0;
+    info_badge->setOpacity(info ? 255 : 0);
+    info_badge->runAction(act::repeatForever(act::sequence(
+        {act::scaleTo(0.4f, 1.1f), act::scaleTo(0.1f, 1), act::scaleTo(0.4f, 1.1f),
+         act::scaleTo(0.1f, 1), act::delay(1)})));
+    challenge_button->addChild(info_badge, 200);
+
+    title = image(e, "title.png", {cx, cy + 62});
+    addChild(title, 200);
+}
+
+void PhyGameLayer::build_hud() {
+    auto& e = engine();
+    const float cx = center.x, cy = center.y;
+    score_label = label(e, "0", "HelveticaNeue-Light", 18, {cx, cy + 145});
+    score_label->setOpacity(0);
+    addChild(score_label, 6000);
+    pause_button = image(e, "b_setting2.png", {cx + 78, cy + 145}, 0.5f);
+    pause_button->setRotation(90);
+    pause_button->setOpacity(0);
+    addChild(pause_button, 200);
+    restart_button = image(e, "b_reset.png", {cx + 78, cy + 145}, 0.5f);
+    restart_button->setOpacity(0);
+    addChild(restart_button, 200);
+
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", star_count);
+    star_label = label(e, text, "HelveticaNeue-Medium", 12, {});
+    star_label->setAnchor({0, 0.5f});
+    star_label->setColor(hx("ffd300"));
+    addChild(star_label, 6000);
+    star_icon = frame(e, "star_color.png", {}, 0.5f);
+    addChild(star_icon, 6000);
+    layout_star_group();
+
+    multiplier_button = image(e, "b_multi2.png", {cx, cy + 143}, 0.8f);
+    multiplier_button->setOpacity(0);
+    addChild(multiplier_button, 50);
+    multiplier_timer = frame(e, "long_rounded_button.png", {cx, cy + 148}, 0.8f);
+    multiplier_timer->setColor(hx("00b5e9"));
+    addChild(multiplier_timer, 99);
+    Vec2 mid = middle_of(*multiplier_timer);
+    auto rim = frame(e, "long_rounded_button.png", mid);
+    rim->setScale(1.03f, 1.1f);
+    rim->setColor(hx("222222"));
+    multiplier_timer->addChild(rim, -1);
+    multiplier_label = label(e, "x 2  10:00", "HelveticaNeue-BOLD", 8, {mid.x + 4, 5.5f});
+    multiplier_timer->addChild(multiplier_label, 1);
+    auto star = frame(e, "star.png", {mid.x - multiplier_label->contentSize().width / 2 - 1, 5.5f}, 0.25f);
+    multiplier_timer->addChild(star, 1);
+    if (star_multiplier > 1) {
+        multiplier_button->stopAllActions();
+        multiplier_timer->runAction(act::sequence(
+            {act::delay(0.5f), act::easeSineOut(act::moveBy(1, {0, -20}))}));
+    }
+
+    help_label = label(e, text_of("lb_continue_help"), "HelveticaNeue-light", 10, {cx, cy - 80});
+    help_label->setOpacity(0);
+    addChild(help_label, 5000);
+    paused_label = label(e, text_of("lb_paused"), "HelveticaNeue-Light", 16, {cx, cy + 30});
+    paused_label->setColor(hx("fff000"));
+    paused_label->setOpacity(0);
+    addChild(paused_label, 5000);
+
+    revive_button = image(e, "b_revive.png", {cx, cy - 1000}, 0.8f);
+    addChild(revive_button, 5000);
+    Vec2 rmid = middle_of(*revive_button);
+    countdown_label = label(e, "5", "HelveticaNeue-Light", 36, {rmid.x, rmid.y + 2});
+    revive_button->addChild(countdown_label, 1);
+
+    ball_count_label = label(e, "4", "HelveticaNeue-Light", 7, {cx + 3, cy - 115});
+    addChild(ball_count_label, 91);
+    char ballFrame[32];
+    std::snprintf(ballFrame, sizeof ballFrame, "ball%d.png", ball_index);
+    ball_icon = frame(e, ballFrame, {}, 0.16f);
+    addChild(ball_icon, 91);
+    update_ball_count_label();
+}
+
+void PhyGameLayer::build_field() {
+    auto& e = engine();
+    const float cx = center.x, cy = center.y;
+    struct Piece {
+        int tag;
+        Vec2 anchor, at, scale;
+        int z;
+        float restitution;
+    };
+    const Piece pieces[] = {
+        {play::kTagCeiling, {0.5f, 0}, {cx, cy + 130}, {7, 1}, 100, 1},
+        {play::kTagFloorLeft, {1, 1}, {cx - 0.5f, cy - 120}, {5, 1}, 89, 0},
+        {play::kTagFloorRight, {0, 1}, {cx + 0.5f, cy - 120}, {5, 1}, 89, 0},
+        {play::kTagWallLeft, {1, 0.5f}, {cx - 90, cy}, {2, 12}, 100, 1},
+        {play::kTagWallRight, {0, 0.5f}, {cx + 90, cy}, {2, 12}, 100, 1},
+    };
+    for (const Piece& p : pieces) {
+        auto s = frame(e, "square.png", p.at);
+        s->setAnchor(p.anchor);
+        s->setScale(p.scale.x, p.scale.y);
+        s->setColor(hx("222222"));
+        s->setTag(p.tag);
+        auto body = eng::PhysicsBody::createBox(s->contentSize(), {0, p.restitution, 0});
+        play::make_static_field_body(*body);
+        s->setPhysicsBody(body);
+        addChild(s, p.z);
+    }
+    auto cover = frame(e, "square.png", {cx, cy - 120});
+    cover->setAnchor({0.5f, 1});
+    cover->setScale(7, 3);
+    cover->setColor(hx("222222"));
+    addChild(cover, 101);
+
+    danger_line = frame(e, "square.png", {cx, cy - 97});
+    danger_line->setScale(6, 0.03f);
+    danger_line->setColor(hx("ff0000"));
+    danger_line->setOpacity(0);
+    addChild(danger_line, 1000);
+    danger_zone = frame(e, "square.png", {cx, cy - 97});
+    danger_zone->setScale(6, 3);
+    danger_zone->setColor(hx("ff0000"));
+    danger_zone->setOpacity(0);
+    addChild(danger_zone, 10);
+}
+
+void PhyGameLayer::build_cannon() {
+    auto& e = engine();
+    cannon_base = frame(e, "circle.png", launch_point);
+    cannon_base->setTag(play::kTagCannonBase);
+    cannon_base->setColor(hx("000000"));
+    cannon_base->setOpacity(128);
+    addChild(cannon_base, 90);
+    Vec2 mid = middle_of(*cannon_base);
+    auto shadow = frame(e, "oval_back.png", {mid.x, mid.y + 5}, 0.75f);
+    shadow->setColor(hx("333333"));
+    shadow->setOpacity(64);
+    cannon_base->addChild(shadow, 10);
+    auto inner = frame(e, "circle.png", mid, 1.125f);
+    inner->setColor(hx("444444"));
+    cannon_base->addChild(inner, -4);
+    auto outer = frame(e, "circle.png", mid, 1.2f);
+    outer->setColor(hx("191919"));
+    cannon_base->addChild(outer, -5);
+    cannon = frame(e, "square_half.png", mid);
+    cannon->setAnchor({0.5f, 0.5f});
+    cannon->setScale(0.4f, 0.7f);
+    cannon->setColor(hx("444444"));
+    cannon_base->addChild(cannon, -8);
+    auto rim = frame(e, "square_half.png", middle_of(*cannon));
+    rim->setScale(1.1f, 1.03f);
+    rim->setColor(hx("191919"));
+    cannon->addChild(rim, -9);
+
+    eng::Size size = cannon_base->contentSize();
+    auto body = eng::PhysicsBody::createBox({0.25f * size.width, 0.5f * size.height}, {0, 0, 0});
+    play::make_static_field_body(*body);
+    cannon_base->setPhysicsBody(body);
+
+    guide_dots.build(e, *this, 75);
+    // Laid out for the straight-up aim so that a tap without a drag shows a sensible path.
+    guide_dots.layout(0, launch_point, center.x, speed_factor);
+    guide_dots.setOpacity(0);
+}
+
+void PhyGameLayer::place_starting_balls() {
+    const float cx = center.x, cy = center.y;
+    for (int j = 0; j < 4; ++j) generate_a_ball(cx - 33 + 23 * j, cy + 54, true);
+    for (int extra = balls_level - 4; extra > 0; --extra) generate_a_ball(cx - 10, cy + 54, true);
+}
+
+void PhyGameLayer::update_ball_count_label() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", ball_count);
+    ball_count_label->setString(text);
+    ball_icon->setPosition(center.x - 1 - ball_count_label->contentSize().width / 2,
+                           center.y - 115);
+}
+
+void PhyGameLayer::layout_star_group() {
+    float w = star_label->contentSize().width;
+    star_label->setPosition(center.x - w / 2, center.y + 144);
+    star_icon->setPosition(center.x - w / 2 - 11, center.y + 145);
+}
+
+// --- taps -----------------------------------------------------------------------------
+
+static bool shown(const eng::Node& n) { return n.opacity() == 255; }
+
+bool PhyGameLayer::on_touch_began(Vec2 world) {
+    auto self = ptr();  // a hand-over removes this layer inside the handler
+    Vec2 p = convertToNodeSpace(world);
+    if (pop_up == 1) {
+        if (pop_up_panel && shown(*pop_up_panel)) {
+            screen::play_button_sound(engine());
+            screen::sp_clean(pop_up_panel.get());
+            pop_up_panel.reset();
+            engine().store().setInt(profile::kTrackNew, 1);
+            engine().store().flush();
+            new_badge->setOpacity(255);
+            pop_up = 0;
+            create_pop_up();
+        }
+        return true;
+    }
+    if (!handle_button_tap(p) && game_over != 1 && continue_state != 1 && paused != 1)
+        begin_aim(p);
+    return true;
+}
+
+void PhyGameLayer::on_touch_moved(Vec2 world) {
+    if (paused == 1 || continue_state == 1) return;
+    float angle = 0;
+    if (aim.move(convertToNodeSpace(world), launch_point, center.x, angle))
+        shift_cannon_angle(angle);
+}
+
+void PhyGameLayer::on_touch_ended(Vec2) { aim.end(); }
+
+void PhyGameLayer::begin_aim(Vec2 p) {
+    aim.begin(p, launch_point, center.x, cannon->rotation());
+    if (game_started == 0) start_game();
+}
+
+void PhyGameLayer::shift_cannon_angle(float angle) {
+    play::shift_cannon_angle(*cannon, guide_dots, angle, launch_point, center.x, speed_factor);
+}
+
+static void add_screen(eng::Node* parent, const std::shared_ptr<eng::Layer>& layer, int z) {
+    if (parent && layer) parent->addChild(layer, z);
+}
+
+// The first matching rule acts; true when a rule took the tap.
+bool PhyGameLayer::handle_button_tap(Vec2 p) {
+    auto& e = engine();
+    auto hit = [&](const eng::Node& n) { return shown(n) && screen::check_button_click(n, p); };
+    if (hit(*gift_button)) {
+        if (auto daily = screens::makeDaily(e)) {
+            screen::play_button_sound(e);
+            gift_button->stopAllActions();
+            gift_button->setRotation(0);
+            add_screen(parent(), daily, 800);
+        }
+    } else if (hit(*restart_button)) {
+        screen::play_button_sound(e);
+        replace_with_new_game();
+    } else if (hit(*upgrade_button)) {
+        if (auto up = screens::makeUpgrade(e, 0)) {
+            screen::play_button_sound(e);
+            add_screen(parent(), up, 800);
+            remove_layer();
+        }
+    } else if (hit(*revive_button)) {
+        request_continue_video();
+    } else if (shown(*help_label)) {
+        if (continue_state == 1 && second_chance_state == 1) {
+            decline_continue();
+        } else if (continue_state == 1) {
+            resume_game(0);
+        } else {
+            screen::play_button_sound(e);
+            replace_with_new_game();
+        }
+    } else if (hit(*settings_button) && sound_button->opacity() == 0) {
+        toggle_settings(true);
+    } else if (hit(*settings_button) && shown(*sound_button)) {
+        toggle_settings(false);
+    } else if (hit(*leader_button)) {
+        screen::play_button_sound(e);
+        e.gameServices().showLeaderboard("TopScore");
+    } else if (hit(*customize_button)) {
+        if (auto store = screens::makeStore(e)) {
+            screen::play_button_sound(e);
+            add_screen(parent(), store, 800);
+            remove_layer();
+        }
+    } else if (hit(*challenge_button)) {
+        if (auto sel = screens::makeChallengeSelection(e)) {
+            screen::play_button_sound(e);
+            add_screen(parent(), sel, 800);
+            remove_layer();
+        }
+    } else if (hit(*pause_button)) {
+        if (continue_state == 0) pause_game(0);
+    } else if (hit(*sound_button)) {
+        auto& st = e.store();
+        if (st.getInt(profile::kSound) >= 0) {
+            st.setInt(profile::kSound, -1);
+            e.audio().setEffectsVolume(0);
+            sound_button->setImage("b_soundoff.png");
+        } else {
+            screen::play_button_sound(e);
+            e.audio().setEffectsVolume(1.0f);
+            st.setInt(profile::kSound, 1);
+            sound_button->setImage("b_soundon.png");
+        }
+        st.flush();
+    } else if (hit(*vibe_button)) {
+        auto& st = e.store();
+        if (st.getInt(profile::kVibe) >= 0) {
+            st.setInt(profile::kVibe, -1);
+            vibe_button->setImage("b_vibeoff.png");
+        } else {
+            st.setInt(profile::kVibe, 1);
+            vibe_button->setImage("b_vibeon.png");
+            screen::vibrate(e);
+        }
+        st.flush();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PhyGameLayer::toggle_settings(bool open) {
+    screen::play_button_sound(engine());
+    settings_button->runAction(act::rotateTo(0.2f, open ? 180.0f : 0.0f));
+    for (auto* b : {sound_button.get(), vibe_button.get(), leader_button.get()})
+        b->runAction(act::fadeTo(0.2f, open ? 255 : 0));
+}
+
+void PhyGameLayer::replace_with_new_game() {
+    auto self = ptr();
+    if (auto next = screens::makeGameLayer(engine()); next && parent())
+        parent()->addChild(next, 100, 1);
+    remove_layer();
+}
+
+void PhyGameLayer::remove_layer() {
+    auto self = ptr();
+    if (touch_listener_ >= 0) removeTouchListener(touch_listener_);
+    touch_listener_ = -1;
+    removeFromParent();
+}
+
+// Unlock announcements belong to the pop-up panel, built on this layer later; until then
+// the home screen shows none.
+void PhyGameLayer::create_pop_up() {}

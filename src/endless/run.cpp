@@ -1,0 +1,402 @@
+// The clock of a run: start, physics stepping, descent, difficulty, the death check, the
+// pause, the continue offer and the end of the run.
+#include <algorithm>
+#include <cstdio>
+
+#include "endless/phy_game_layer.h"
+#include "platform/action.h"
+#include "platform/log.h"
+#include "shell/language_manager.h"
+#include "shell/profile_keys.h"
+#include "shell/screen_helpers.h"
+#include "shell/screens.h"
+
+using eng::Vec2;
+namespace act = eng::act;
+
+namespace {
+
+const char* kVideoPlacement = "rewardvideo";
+
+std::string text_of(const char* key) {
+    auto* lm = LanguageManager::getInstance();
+    return lm ? lm->getStringForKey(key) : std::string();
+}
+
+void host_load_video() {
+    if (auto* lm = LanguageManager::getInstance()) lm->android_load_reward_ad();
+}
+
+}  // namespace
+
+// --- start and the per-frame step -------------------------------------------------------
+
+void PhyGameLayer::start_game() {
+    auto& st = engine().store();
+    game_started = 1;
+    unschedule("sync_star");
+    unschedule("check_continue_timer");
+    aim_snapshot = cannon->rotation();
+    st.setInt(profile::kPlayedTime, st.getInt(profile::kPlayedTime) + 1);
+    st.flush();
+    for (auto& b : balls) play::release_resting_ball(*b.sprite, 0.5f);
+    reveal_blocks();
+    descent_step();
+    schedule_timer("move_block_row", &PhyGameLayer::move_block_row, kDescentInterval);
+    schedule_timer("difficulty_increase", &PhyGameLayer::difficulty_increase, 1.0f);
+    schedule_timer("check_death", &PhyGameLayer::check_death, 0.5f);
+    fade_home_screen_out();
+    guide_dots.setOpacity(255);
+}
+
+void PhyGameLayer::reveal_blocks() {
+    const uint8_t outlineOpacity = deco == 1 ? 48 : deco == 5 ? 255 : 128;
+    for (auto& b : blocks) {
+        if (b.kind == play::kKindGone) continue;
+        if (deco != 5) b.sprite->runAction(act::fadeTo(0.5f, 255));
+        if (b.outline) b.outline->runAction(act::fadeTo(0.5f, outlineOpacity));
+        if (b.label) b.label->runAction(act::fadeTo(0.5f, 255));
+        if (b.kind == play::kKindCircle && b.boss == 0) {
+            if (b.bonus_ball) b.bonus_ball->runAction(act::fadeTo(0.5f, 255));
+            if (b.bonus_ring) b.bonus_ring->runAction(act::fadeTo(0.5f, 255));
+        }
+        if (b.stars == 1 && b.star) b.star->runAction(act::fadeTo(0.5f, 255));
+    }
+}
+
+void PhyGameLayer::fade_home_screen_out() {
+    const float cx = center.x, cy = center.y;
+    eng::Node* gone[] = {title.get(), upgrade_button.get(), customize_button.get(),
+                         challenge_button.get(), new_badge.get(), info_badge.get(),
+                         help_arc.get(), help_hand.get(), best_badge.get(), best_label.get(),
+                         settings_button.get(), sound_button.get(), vibe_button.get(),
+                         leader_button.get(), gift_button.get()};
+    for (eng::Node* n : gone) n->runAction(act::fadeTo(0.2f, 0));
+    score_label->runAction(act::fadeTo(0.2f, 255));
+    pause_button->runAction(act::sequence({act::delay(0.3f), act::fadeTo(0.2f, 255)}));
+    star_icon->runAction(act::moveTo(0.2f, {cx - 79, cy + 145}));
+    star_label->runAction(act::moveTo(0.2f, {cx - 68, cy + 144}));
+    multiplier_button->stopAllActions();
+    multiplier_button->runAction(act::fadeTo(0.2f, 0));
+    multiplier_button->runAction(act::moveTo(0.2f, {cx, cy + 143}));
+    multiplier_timer->runAction(act::moveBy(0.2f, {-65, 0}));
+}
+
+// Three fixed sub-steps whatever the frame time: the simulation slows down with the frame
+// rate instead of taking longer steps.
+void PhyGameLayer::physics_update(float) {
+    eng::Scene* s = owning_scene();
+    if (!s || !s->physicsWorld()) return;
+    for (int i = 0; i < 3; ++i) s->physicsWorld()->step(1.0f / 180);
+}
+
+void PhyGameLayer::resume_physics() {
+    scheduleUpdate([this](float dt) { physics_update(dt); });
+}
+
+// --- descent and difficulty -------------------------------------------------------------
+
+void PhyGameLayer::descent_step() {
+    double m = std::min(1.0, engine().director().frameRate() / 60.0);
+    block_container->runAction(act::moveBy(kDescentInterval, {0, static_cast<float>(-25 * m)}));
+}
+
+void PhyGameLayer::move_block_row(float) {
+    if (game_over == 1) {
+        unschedule("move_block_row");
+        return;
+    }
+    descent_step();
+    generate_block_row();
+    generate_block_row();
+}
+
+void PhyGameLayer::difficulty_increase(float) {
+    difficulty = difficulty + static_cast<float>(power) * kDifficultyStep * speed_factor;
+}
+
+// --- death ------------------------------------------------------------------------------
+
+void PhyGameLayer::check_death(float) {
+    const float cy = center.y;
+    const int total = static_cast<int>(blocks.size());
+    bool warned = false;
+    int counted = 0;
+    for (int i = next_live(0); i < total && counted < 8; i = next_live(i + 1)) {
+        const block& b = blocks[i];
+        if (b.kind == play::kKindGone || b.kind == play::kKindPowerUp) {
+            next_live_[i] = i + 1;  // changed behind the index's back
+            continue;
+        }
+        ++counted;
+        Vec2 p = block_container->convertToWorldSpace(b.sprite->position());
+        if (p.y < cy - 50 && !warned) {
+            warned = true;
+            danger_line->runAction(act::sequence({act::fadeTo(0.25f, 255), act::fadeTo(0.25f, 0)}));
+            danger_zone->runAction(act::sequence({act::fadeTo(0.25f, 24), act::fadeTo(0.25f, 0)}));
+        }
+        double bottom = p.y - 0.5 * (b.sprite->contentSize().height * b.sprite->scaleY());
+        if (bottom < cy - 100.5) {
+            on_death();
+            return;
+        }
+    }
+}
+
+void PhyGameLayer::on_death() {
+    auto& e = engine();
+    if (second_chance_state != 0) {
+        end_game();
+    } else if (e.store().getInt(profile::kAndroidVideoReady) == 1) {
+        second_chance_state = 1;
+        pause_game(1);
+    } else if (e.adPlugin().isAvailable(kVideoPlacement)) {
+        second_chance_state = 1;
+        pause_game(1);
+        host_load_video();
+    } else {
+        e.adPlugin().cache(kVideoPlacement);
+        host_load_video();
+        end_game();
+    }
+}
+
+// --- pause and continue -----------------------------------------------------------------
+
+void PhyGameLayer::pause_game(int offer) {
+    continue_state = 1;
+    unscheduleUpdate();
+    if (powerup_time_on == 0) {
+        block_container->stopAllActions();
+        unschedule("move_block_row");
+    }
+    if (powerup_cannon_on == 1) unschedule("powerup_cannon");
+    unschedule("difficulty_increase");
+    unschedule("check_death");
+    if (offer == 0) {
+        paused_label->runAction(act::fadeTo(0.2f, 255));
+        help_label->setString(text_of("lb_resume_help"));
+        help_label->runAction(act::fadeTo(0.2f, 255));
+        dimmer->runAction(act::fadeTo(0.2f, 48));
+        pause_button->runAction(act::fadeTo(0.2f, 0));
+        restart_button->runAction(act::sequence({act::delay(0.3f), act::fadeTo(0.2f, 255)}));
+    } else {
+        show_continue_option();
+        help_label->setString(text_of("lb_skip_help"));
+        help_label->runAction(act::sequence({act::delay(1), act::fadeTo(0.5f, 255)}));
+    }
+}
+
+void PhyGameLayer::show_continue_option() {
+    dimmer->runAction(act::fadeTo(0.5f, 128));
+    revive_button->setPosition(center.x, center.y + 30);
+    schedule_timer("show_continue_timer", &PhyGameLayer::show_continue_timer, 1.0f);
+    schedule_timer("check_continue_timer", &PhyGameLayer::check_continue_timer, 0.1f);
+}
+
+void PhyGameLayer::park_revive_button() { revive_button->setPosition(center.x, center.y - 1000); }
+
+// The offer is over without a continue: the next death check ends the run.
+void PhyGameLayer::close_offer() {
+    schedule_timer("check_death", &PhyGameLayer::check_death, 1.0f / 60);
+    park_revive_button();
+    continue_state = 0;
+}
+
+void PhyGameLayer::show_continue_timer(float) {
+    --continue_countdown;
+    if (continue_countdown < 0) {
+        unschedule("show_continue_timer");
+        close_offer();
+        return;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", continue_countdown);
+    countdown_label->setString(text);
+    countdown_label->runAction(
+        act::sequence({act::scaleBy(0.05f, 1.1f), act::scaleBy(0.05f, 1 / 1.1f)}));
+}
+
+void PhyGameLayer::decline_continue() {
+    unschedule("show_continue_timer");
+    close_offer();
+}
+
+void PhyGameLayer::request_continue_video() {
+    auto& e = engine();
+    screen::play_button_sound(e);
+    unschedule("show_continue_timer");
+    if (e.store().getInt(profile::kAndroidVideoReady) == 1) {
+        if (auto* lm = LanguageManager::getInstance()) lm->android_show_reward_ad();
+    } else {
+        if (e.adPlugin().isAvailable(kVideoPlacement))
+            e.adPlugin().show(kVideoPlacement);
+        else
+            e.adPlugin().cache(kVideoPlacement);
+        host_load_video();
+    }
+    park_revive_button();
+    continue_state = 2;
+}
+
+void PhyGameLayer::check_continue_timer(float) {
+    auto& st = engine().store();
+    int v = st.getInt(profile::kVideoContinue);
+    if (v == profile::mailbox::kContinueClosed) {
+        st.setInt(profile::kVideoContinue, 0);
+        st.flush();
+        unschedule("check_continue_timer");
+        second_chance();
+    } else if (v == profile::mailbox::kClosedNoReward) {
+        st.setInt(profile::kVideoContinue, 0);
+        st.flush();
+        unschedule("show_continue_timer");
+        close_offer();
+    } else if (v == profile::mailbox::kDoubleStarClosed) {
+        st.setInt(profile::kVideoContinue, 0);
+        st.flush();
+        replace_with_new_game();
+    }
+}
+
+void PhyGameLayer::second_chance() {
+    second_chance_state = 2;
+    block_container->runAction(act::moveBy(0.5f, {0, 150}));
+    resume_game(1);
+}
+
+void PhyGameLayer::resume_game(int delayed) {
+    if (delayed == 1)
+        scheduleOnce("resume_physics", [this](float) { resume_physics(); }, 0.5f);
+    else
+        resume_physics();
+    continue_state = 0;
+    if (powerup_time_on == 0) {
+        descent_step();
+        generate_block_row();
+        schedule_timer("move_block_row", &PhyGameLayer::move_block_row, kDescentInterval);
+        schedule_timer("check_death", &PhyGameLayer::check_death, 0.5f);
+    }
+    if (powerup_cannon_on == 1)
+        schedule_timer("powerup_cannon", &PhyGameLayer::powerup_cannon, 0.1f);
+    schedule_timer("difficulty_increase", &PhyGameLayer::difficulty_increase, 1.0f);
+    schedule_timer("check_death", &PhyGameLayer::check_death, 0.5f);
+    for (eng::Node* n : {static_cast<eng::Node*>(paused_label.get()), static_cast<eng::Node*>(help_label.get()), static_cast<eng::Node*>(dimmer.get())}) {
+        n->stopAllActions();
+        n->runAction(act::fadeTo(0.2f, 0));
+    }
+    pause_button->stopAllActions();
+    pause_button->runAction(act::sequence({act::delay(0.3f), act::fadeTo(0.2f, 255)}));
+    restart_button->stopAllActions();
+    restart_button->runAction(act::fadeTo(0.2f, 0));
+}
+
+// --- end of the run ---------------------------------------------------------------------
+
+RunRating rate_run(int score, int best, int power) {
+    if (score >= best) return {"lb_personal_best", nullptr, 16, -1, true};
+    if (score > power * 10000) return {"lb_incredible", nullptr, 18, 4, true};
+    if (score > power * 5000) return {"lb_amazing", nullptr, 17, 2, true};
+    if (score > power * 2000) return {"lb_great_score", nullptr, 16, 2, true};
+    if (score > power * 1000) return {"lb_nice_job", nullptr, 15, 0, true};
+    return {nullptr, "Ooops...", 15, 0, false};
+}
+
+void PhyGameLayer::end_game() {
+    auto& e = engine();
+    auto& st = e.store();
+    screen::vibrate(e);
+    unschedule("check_death");
+    unschedule("check_continue_timer");
+    unschedule("difficulty_increase");
+    if (eng::Scene* s = owning_scene(); s && s->physicsWorld()) s->physicsWorld()->removeAllBodies();
+    game_over = 1;
+    block_container->stopAllActions();
+    for (const char* t : {"powerup_cannon", "endpowerup_ball", "endpowerup_cannon", "endpowerup_time"})
+        unschedule(t);
+    for (auto& b : balls) {
+        auto* body = b.sprite->physicsBody();
+        if (!body) continue;
+        body->setGravityEnable(false);
+        body->setVelocity({0, 0});
+        body->setEnabled(false);
+        play::set_bitmasks(*body, 0, 0, 0);
+    }
+    danger_line->stopAllActions();
+    danger_line->setOpacity(255);
+    danger_zone->stopAllActions();
+    danger_zone->setOpacity(0);
+
+    if (score >= best) st.setInt(profile::kBest, score);
+    st.setInt(profile::kLast, score);
+    e.gameServices().submitScore("TopScore", score);
+    add_statistics();
+    show_rating_message();
+
+    help_label->setString(text_of("lb_continue_help"));
+    help_label->stopAllActions();
+    help_label->setOpacity(0);
+    help_label->setPosition(center.x, center.y - 100);
+    // Below 255 on purpose: the help-label tap must not act on it.
+    help_label->runAction(act::sequence({act::delay(0.6f), act::fadeTo(0.3f, 250)}));
+    star_label->runAction(act::fadeTo(0.2f, 0));
+    star_icon->runAction(act::fadeTo(0.2f, 0));
+    dimmer->runAction(act::fadeTo(0.3f, 225));
+    scheduleOnce("show_upgrade_layer", [this](float) { show_upgrade_layer(); }, 1.0f);
+}
+
+void PhyGameLayer::add_statistics() {
+    auto& st = engine().store();
+    auto add = [&](const char* key, int v) { st.setInt(key, st.getInt(key) + v); };
+    add(profile::kTrackBall, ball_count - balls_level);
+    if (ball_count >= st.getInt(profile::kTrackBall1)) st.setInt(profile::kTrackBall1, ball_count);
+    add(profile::kTrackBlock, blocks_broken);
+    if (blocks_broken >= st.getInt(profile::kTrackBlock1))
+        st.setInt(profile::kTrackBlock1, blocks_broken);
+    add(profile::kTrackPower, powerups_taken);
+    if (second_chance_state > 1) add(profile::kTrackAgain, 1);
+    st.flush();
+}
+
+void PhyGameLayer::show_rating_message() {
+    RunRating rating = rate_run(score, best, power);
+    std::string text = rating.key ? text_of(rating.key) : rating.literal;
+    rating_label = eng::Label::create(engine(), text, "HelveticaNeue-Bold",
+                                      static_cast<float>(rating.fontSize), {}, eng::HAlign::Left,
+                                      eng::VAlign::Center);
+    rating_label->setPosition(center.x, center.y + 110);
+    rating_label->setColor(screen::hx("fff000"));
+    rating_label->setOpacity(0);
+    rating_label->setScale(1.5f);
+    addChild(rating_label, 5000);
+    rating_label->runAction(
+        act::sequence({act::delay(0.3f), act::easeSineInOut(act::scaleTo(0.3f, 1))}));
+    rating_label->runAction(act::sequence({act::delay(0.3f), act::fadeTo(0.3f, 255)}));
+
+    eng::Engine* eng_ = &engine();
+    if (rating.winSound)
+        runAction(act::sequence({act::delay(0.3f), act::call([eng_](eng::Node*) {
+                                     screen::delay_sound(*eng_, "win.mp3");
+                                 })}));
+    auto burst = [this](int side) {
+        return act::call([this, side](eng::Node*) { anim_congrats(nullptr, side); });
+    };
+    if (rating.bursts < 0) {
+        runAction(act::repeatForever(act::sequence(
+            {act::delay(0.4f), burst(0), act::delay(0.2f), burst(1), act::delay(0.6f)})));
+    } else {
+        for (int i = 0; i < rating.bursts; ++i)
+            runAction(act::sequence({act::delay(0.4f * (i + 1)), burst(i % 2)}));
+    }
+}
+
+void PhyGameLayer::show_upgrade_layer() {
+    auto self = ptr();
+    eng::logLine("this_star: %d", run_stars);
+    if (auto up = screens::makeUpgrade(engine(), run_stars < 21 ? 1 : run_stars)) {
+        if (parent()) parent()->addChild(up, 800);
+        return;
+    }
+    // No upgrade screen to show: go on as closing it would, with a fresh home screen.
+    replace_with_new_game();
+}
