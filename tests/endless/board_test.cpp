@@ -1,0 +1,209 @@
+// The board: first rows, budgets, bosses, shapes, the room test, colours and number text.
+#include <gtest/gtest.h>
+
+#include "endless/phy_game_layer.h"
+#include "endless/play_rules.h"
+#include "game_fixture.h"
+
+using endless_test::Game;
+using Block = PhyGameLayer::block;
+
+namespace {
+
+// Lowers the board far enough that every call of the generator finds room.
+void make_room(PhyGameLayer& l) {
+    l.block_container->stopAllActions();
+    l.block_container->setPosition(l.center.x, l.center.y - 100000);
+}
+
+int live_in_cell(const PhyGameLayer& l, int column, int row) {
+    int n = 0;
+    for (const Block& b : l.blocks)
+        if (b.kind != play::kKindGone && b.kind != play::kKindPowerUp && b.boss == 0 &&
+            b.column == column && b.row == row)
+            ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(Board, FirstTwoRowsAreFullSquaresOfTwoAndFour) {
+    Game g;
+    auto& l = *g.layer;
+    EXPECT_NEAR(l.base_strength, 8.338f, 0.001f);
+    EXPECT_EQ(l.ball_count, 4);
+    EXPECT_EQ(l.row_counter, 5);
+    ASSERT_GE(l.blocks.size(), 14u);
+    for (int i = 0; i < 14; ++i) {
+        const Block& b = l.blocks[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(b.kind, play::kKindSquare);
+        EXPECT_EQ(b.row, i / 7);
+        EXPECT_EQ(b.column, i % 7);
+        EXPECT_EQ(b.hits, i < 7 ? 2 : 4);
+        EXPECT_EQ(b.stars, 0);
+        EXPECT_EQ(b.sprite->tag(), 100 + i);
+        EXPECT_FLOAT_EQ(b.x, 25.0f * (i % 7) - 75);
+        EXPECT_FLOAT_EQ(b.y, 92 + 25.0f * (i / 7));
+        EXPECT_EQ(b.label->string(), i < 7 ? "2" : "4");
+        EXPECT_EQ(b.sprite->opacity(), 0) << "the home screen shows no blocks";
+    }
+}
+
+TEST(Board, LaterRowsDrawFromTheirBudget) {
+    Game g;
+    auto& l = *g.layer;
+    // Rows 2 ... 4: the budget is at least 35, so no cell exceeds ceil(35 * (c+1)/7 + 1).
+    for (const Block& b : l.blocks) {
+        if (b.row < 2 || b.kind == play::kKindGone) continue;
+        float m = ceilf(35.0f * ((b.column + 1) / 7.0f) + 1);
+        EXPECT_GE(b.hits, 1);
+        EXPECT_LE(b.hits, static_cast<int>(m));
+    }
+}
+
+TEST(Board, BossFillsTwoByTwoWithDoubleStrengthAndThreeStars) {
+    Game g;
+    auto& l = *g.layer;
+    make_room(l);
+    l.difficulty = 12.3f;
+    l.row_counter = 9;
+    l.generate_block_row();  // row 9
+    l.generate_block_row();  // row 10: the boss row
+    const Block* boss = nullptr;
+    for (const Block& b : l.blocks)
+        if (b.boss == 1) boss = &b;
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(boss->hits, 98);
+    EXPECT_EQ(boss->stars, 3);
+    EXPECT_EQ(boss->row, 10);
+    EXPECT_GE(boss->column, 2);
+    EXPECT_LE(boss->column, 5);
+    EXPECT_NE(boss->kind, play::kKindTriangle);
+    EXPECT_FLOAT_EQ(boss->x, 25.0f * boss->column - 87.5f);
+    EXPECT_FLOAT_EQ(boss->y, 92 + 250 - 12.5f);
+    EXPECT_EQ(boss->label->string(), "98");
+    int index = static_cast<int>(boss - l.blocks.data());
+    EXPECT_EQ(boss->sprite->tag(), 100 + index);
+    int c = boss->column;
+    EXPECT_EQ(live_in_cell(l, c - 1, 9), 0);
+    EXPECT_EQ(live_in_cell(l, c, 9), 0);
+    EXPECT_EQ(live_in_cell(l, c - 1, 10), 0);
+    EXPECT_EQ(live_in_cell(l, c, 10), 0);
+    for (const Block& b : l.blocks)
+        if (b.kind == play::kKindGone && b.row >= 9) {
+            EXPECT_EQ(b.stars, 0) << "a covered star is lost, not paid";
+            EXPECT_FALSE(b.sprite->parent());
+        }
+}
+
+TEST(Board, TrianglesOnlyAboveTwentyBallsAndPastRowFive) {
+    for (int balls : {20, 21}) {
+        Game g;
+        auto& l = *g.layer;
+        make_room(l);
+        l.ball_count = balls;
+        int triangles = 0, blocks = 0;
+        for (int i = 0; i < 300; ++i) l.generate_block_row();
+        for (const Block& b : l.blocks) {
+            if (b.boss || b.kind == play::kKindPowerUp || b.row <= 5) continue;
+            ++blocks;
+            if (b.kind == play::kKindTriangle) ++triangles;
+        }
+        SCOPED_TRACE(balls);
+        if (balls == 20) {
+            EXPECT_EQ(triangles, 0);
+        } else {
+            EXPECT_GT(triangles, blocks * 5 / 100);
+            EXPECT_LT(triangles, blocks * 15 / 100);
+        }
+    }
+}
+
+TEST(Board, PowerUpRowsShareTheirCellWithAHiddenSquare) {
+    Game g;
+    auto& l = *g.layer;
+    make_room(l);
+    l.row_counter = 14;
+    l.generate_block_row();
+    int items = 0;
+    for (size_t i = 0; i < l.blocks.size(); ++i) {
+        const Block& b = l.blocks[i];
+        if (b.kind != play::kKindPowerUp) continue;
+        ++items;
+        EXPECT_GE(b.powerup_kind, 1);
+        EXPECT_LE(b.powerup_kind, 2) << "no time power-up before the first pick-up";
+        EXPECT_EQ(b.sprite->tag(), 10 + b.powerup_kind);
+        ASSERT_LT(i + 1, l.blocks.size());
+        const Block& cell = l.blocks[i + 1];
+        EXPECT_EQ(cell.kind, play::kKindSquare);
+        EXPECT_EQ(cell.column, b.column);
+        EXPECT_EQ(cell.label->opacity(), 0);
+        EXPECT_EQ(cell.stars, 0);
+    }
+    EXPECT_EQ(items, 1);
+}
+
+TEST(Board, NoRowWhileTheNewestRowIsAboveTheField) {
+    Game g;
+    auto& l = *g.layer;
+    // Rows 0 ... 4 sit at cy + 92 ... cy + 192; one more row would start at cy + 217.
+    l.generate_block_row();
+    EXPECT_EQ(l.row_counter, 6);
+    size_t n = l.blocks.size();
+    l.generate_block_row();
+    EXPECT_EQ(l.row_counter, 6) << "the newest row is above cy + 200";
+    EXPECT_EQ(l.blocks.size(), n);
+    // Broken blocks are not looked at: with the newest row gone, there is room again.
+    for (Block& b : l.blocks)
+        if (b.row == 5) b.kind = play::kKindGone;
+    l.generate_block_row();
+    EXPECT_EQ(l.row_counter, 7);
+}
+
+TEST(Board, SameSeedSameBoard) {
+    Game a({}, 99), b({}, 99);
+    ASSERT_EQ(a.layer->blocks.size(), b.layer->blocks.size());
+    for (size_t i = 0; i < a.layer->blocks.size(); ++i) {
+        EXPECT_EQ(a.layer->blocks[i].hits, b.layer->blocks[i].hits);
+        EXPECT_EQ(a.layer->blocks[i].kind, b.layer->blocks[i].kind);
+    }
+}
+
+TEST(NumberText, ThousandsAndMillions) {
+    struct Case {
+        int n;
+        bool triangle;
+        const char* text;
+    } cases[] = {
+        {12000, false, "12k"}, {1500, true, "1k"},   {1500, false, "1500"}, {2500000, false, "2m"},
+        {999, true, "999"},    {9999, false, "9999"}, {10000, false, "10k"}, {1000000, true, "1000k"},
+        {2500000, true, "2m"}, {0, false, "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(play::number_text(c.n, c.triangle), c.text) << c.n;
+}
+
+TEST(BlockColor, RampAndThemeSteps) {
+    play::Palette ramp;
+    struct Case {
+        int number;
+        eng::Color3 color;
+    } rampCases[] = {
+        {10, {0, 225, 225}},   // q = 1: cyan
+        {20, {0, 225, 112}},   // q = 2
+        {40, {112, 225, 0}},   // q = 4
+        {60, {225, 112, 0}},   // q = 6
+        {80, {225, 0, 0}},     // q = 8: red
+    };
+    for (const Case& c : rampCases) EXPECT_EQ(play::block_color(c.number, 100, ramp), c.color) << c.number;
+
+    play::Palette theme;
+    theme.themeIndex = 2;
+    for (int i = 0; i < 6; ++i) theme.colors[i] = {static_cast<uint8_t>(i + 1), 0, 0};
+    struct ThemeCase {
+        int number;
+        int color;
+    } themeCases[] = {{10, 1}, {11, 2}, {15, 2}, {30, 3}, {40, 4}, {50, 5}, {70, 6}};
+    for (const ThemeCase& c : themeCases)
+        EXPECT_EQ(play::block_color(c.number, 100, theme).r, c.color) << c.number;
+}

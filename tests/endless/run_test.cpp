@@ -1,0 +1,273 @@
+// The run: death and warning, the continue offer, game over, and whole seeded runs.
+#include <gtest/gtest.h>
+
+#include "endless/phy_game_layer.h"
+#include "endless/play_rules.h"
+#include "game_fixture.h"
+
+using endless_test::Game;
+using eng::Vec2;
+
+namespace {
+
+// Places the board so that the oldest block's centre is at world height y.
+void put_oldest_block_at(PhyGameLayer& l, float worldY) {
+    l.block_container->stopAllActions();
+    l.block_container->setPosition(l.center.x, worldY - l.blocks[0].y);
+}
+
+// Runs frames until pred holds or the limit is reached; true when it held.
+template <class Pred>
+bool run_until(Game& g, Pred pred, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        if (pred()) return true;
+        g.frames(1);
+    }
+    return pred();
+}
+
+void start_with_a_touch(Game& g) {
+    Vec2 c = g.c();
+    g.engine.touch().touchBegan({c.x, c.y - 60});
+    g.frames(1);
+    g.engine.touch().touchMoved({c.x + 25, c.y - 55});
+    g.frames(1);
+    g.engine.touch().touchEnded({c.x + 25, c.y - 55});
+    g.frames(1);
+}
+
+}  // namespace
+
+TEST(Death, WarningAtSixtyBelowCentreDeathOnlyPastTheLine) {
+    struct Case {
+        float centreBelow;  // how far the block's centre is below cy
+        bool warning, death;
+    } cases[] = {
+        {40, false, false},
+        {60, true, false},
+        {88.5f, true, false},  // lower edge exactly on cy - 100.5
+        {89, true, true},
+    };
+    for (const Case& c : cases) {
+        Game g;
+        auto& l = *g.layer;
+        l.start_game();
+        g.frames(1);
+        put_oldest_block_at(l, l.center.y - c.centreBelow);
+        l.check_death(0);
+        SCOPED_TRACE(c.centreBelow);
+        EXPECT_EQ(l.danger_line->runningActions() > 0, c.warning);
+        EXPECT_EQ(l.game_over, c.death ? 1 : 0) << "no video: the first death ends the run";
+    }
+}
+
+TEST(Death, BrokenBlocksAndPowerUpsNeverEndTheRun) {
+    Game g;
+    auto& l = *g.layer;
+    l.start_game();
+    for (int i = 0; i < 7; ++i) l.blocks[i].kind = play::kKindGone;
+    put_oldest_block_at(l, l.center.y - 95);  // row 0 is below the line, row 1 is not
+    l.check_death(0);
+    EXPECT_EQ(l.game_over, 0);
+}
+
+TEST(Continue, OfferExpiresAfterSixTicks) {
+    Game g({{"android_video_ready", 1}});
+    auto& l = *g.layer;
+    l.start_game();
+    put_oldest_block_at(l, l.center.y - 95);
+    l.check_death(0);
+    EXPECT_EQ(l.second_chance_state, 1);
+    EXPECT_EQ(l.continue_state, 1);
+    EXPECT_EQ(l.game_over, 0);
+    EXPECT_EQ(l.revive_button->position(), (Vec2{l.center.x, l.center.y + 30}));
+    EXPECT_EQ(l.countdown_label->string(), "5");
+    g.seconds(5.5f);
+    EXPECT_EQ(l.countdown_label->string(), "0");
+    EXPECT_EQ(l.game_over, 0);
+    g.seconds(1);
+    EXPECT_EQ(l.game_over, 1) << "the next death check after the offer ends the run";
+    EXPECT_EQ(g.profile("track_again"), 0);
+}
+
+TEST(Continue, SecondDeathAfterTheContinueEndsTheRun) {
+    Game g({{"android_video_ready", 1}});
+    auto& l = *g.layer;
+    l.start_game();
+    put_oldest_block_at(l, l.center.y - 95);
+    l.check_death(0);
+    ASSERT_EQ(l.continue_state, 1);
+    g.seconds(0.2f);
+    g.tap(l.revive_button->position());
+    EXPECT_EQ(l.continue_state, 2);
+    EXPECT_EQ(l.revive_button->position().y, l.center.y - 1000);
+    // The host's callbacks write the mailbox; the layer's poll picks it up.
+    g.engine.store().setInt("video_continue", 2);
+    g.seconds(0.3f);
+    EXPECT_EQ(l.second_chance_state, 2);
+    EXPECT_EQ(l.continue_state, 0);
+    EXPECT_EQ(g.profile("video_continue"), 0);
+    g.seconds(0.5f);
+    EXPECT_GT(l.block_container->position().y, l.center.y - 95 - l.blocks[0].y + 140)
+        << "the board is pushed up by 150";
+    put_oldest_block_at(l, l.center.y - 95);
+    l.check_death(0);
+    EXPECT_EQ(l.game_over, 1) << "no second offer in a run";
+    EXPECT_EQ(g.profile("track_again"), 1);
+}
+
+TEST(Continue, DecliningEndsTheRun) {
+    Game g({{"android_video_ready", 1}});
+    auto& l = *g.layer;
+    l.start_game();
+    put_oldest_block_at(l, l.center.y - 95);
+    l.check_death(0);
+    g.seconds(1.6f);  // the skip help has faded in
+    ASSERT_EQ(l.help_label->opacity(), 255);
+    g.tap({l.center.x - 60, l.center.y - 130});
+    g.frames(2);
+    EXPECT_EQ(l.game_over, 1);
+}
+
+TEST(Pause, PauseAndResumeFreezeTheClock) {
+    Game g;
+    auto& l = *g.layer;
+    start_with_a_touch(g);
+    g.seconds(0.6f);
+    ASSERT_EQ(l.pause_button->opacity(), 255);
+    g.tap(l.pause_button->position());
+    EXPECT_EQ(l.continue_state, 1);
+    EXPECT_FALSE(l.isScheduled("move_block_row"));
+    float y = l.block_container->position().y;
+    float d = l.difficulty;
+    g.seconds(2);
+    EXPECT_EQ(l.block_container->position().y, y);
+    EXPECT_EQ(l.difficulty, d);
+    EXPECT_EQ(l.help_label->opacity(), 255);
+    EXPECT_EQ(l.restart_button->opacity(), 255);
+    // A tap on the field resumes instead of aiming.
+    g.tap({l.center.x + 40, l.center.y - 40});
+    EXPECT_EQ(l.continue_state, 0);
+    EXPECT_TRUE(l.isScheduled("move_block_row"));
+    g.seconds(1.5f);
+    EXPECT_LT(l.block_container->position().y, y);
+    EXPECT_GT(l.difficulty, d);
+}
+
+TEST(Pause, RestartBuildsAFreshLayer) {
+    Game g;
+    auto& l = *g.layer;
+    start_with_a_touch(g);
+    g.seconds(0.6f);
+    g.tap(l.pause_button->position());
+    g.seconds(0.6f);
+    g.tap(l.restart_button->position());
+    auto now = g.current();
+    ASSERT_TRUE(now);
+    EXPECT_NE(now.get(), &l);
+    EXPECT_EQ(now->game_started, 0);
+    EXPECT_EQ(now->row_counter, 5);
+    EXPECT_FALSE(l.parent());
+}
+
+TEST(GameOver, RatingMessages) {
+    struct Case {
+        int score, best, power;
+        const char* key;
+        int size, bursts;
+    } cases[] = {
+        {0, 0, 1, "lb_personal_best", 16, -1},  {500, 400, 1, "lb_personal_best", 16, -1},
+        {20001, 90000, 2, "lb_incredible", 18, 4}, {20000, 90000, 2, "lb_amazing", 17, 2},
+        {10001, 90000, 2, "lb_amazing", 17, 2},   {4001, 90000, 2, "lb_great_score", 16, 2},
+        {2001, 90000, 2, "lb_nice_job", 15, 0},   {2000, 90000, 2, nullptr, 15, 0},
+    };
+    for (const Case& c : cases) {
+        RunRating r = rate_run(c.score, c.best, c.power);
+        SCOPED_TRACE(c.score);
+        if (c.key)
+            EXPECT_STREQ(r.key, c.key);
+        else
+            EXPECT_STREQ(r.literal, "Ooops...");
+        EXPECT_EQ(r.fontSize, c.size);
+        EXPECT_EQ(r.bursts, c.bursts);
+        EXPECT_EQ(r.winSound, c.key != nullptr);
+    }
+}
+
+TEST(GameOver, SavesScoreAndAddsStatistics) {
+    Game g({{"best", 50}, {"track_ball", 10}, {"track_ball1", 6}, {"track_block", 100},
+            {"track_block1", 40}, {"track_power", 1}});
+    auto& l = *g.layer;
+    l.start_game();
+    l.score = 120;
+    l.ball_count = 9;
+    l.blocks_broken = 30;
+    l.powerups_taken = 2;
+    l.end_game();
+    EXPECT_EQ(l.game_over, 1);
+    EXPECT_EQ(g.profile("best"), 120);
+    EXPECT_EQ(g.profile("last"), 120);
+    EXPECT_EQ(g.profile("track_ball"), 10 + 9 - 4);
+    EXPECT_EQ(g.profile("track_ball1"), 9);
+    EXPECT_EQ(g.profile("track_block"), 130);
+    EXPECT_EQ(g.profile("track_block1"), 40) << "30 is not a new record";
+    EXPECT_EQ(g.profile("track_power"), 3);
+    EXPECT_EQ(g.profile("track_again"), 0);
+    ASSERT_FALSE(g.engine.events().leaderboard.empty());
+    EXPECT_EQ(g.engine.events().leaderboard.back(), (std::pair<std::string, long>{"TopScore", 120}));
+    ASSERT_TRUE(l.rating_label);
+    for (auto& b : l.balls) {
+        EXPECT_FALSE(b.sprite->physicsBody()->isEnabled());
+        EXPECT_EQ(b.sprite->physicsBody()->categoryBitmask(), 0);
+    }
+    EXPECT_EQ(l.danger_line->opacity(), 255);
+}
+
+TEST(Run, SeededRunFromFirstTouchToGameOver) {
+    Game g({}, 12345);
+    auto& l = *g.layer;
+    EXPECT_EQ(l.game_started, 0);
+    start_with_a_touch(g);
+    EXPECT_EQ(l.game_started, 1);
+    EXPECT_EQ(g.profile("played_time"), 1);
+    ASSERT_TRUE(run_until(g, [&] { return l.game_over == 1; }, 60 * 60 * 20));
+    EXPECT_GT(l.blocks_broken, 0) << "balls circulate and break blocks";
+    EXPECT_GT(l.score, 0);
+    EXPECT_GT(l.row_counter, 10);
+    EXPECT_EQ(g.profile("last"), l.score);
+    EXPECT_EQ(g.profile("best"), l.score);
+    // Balls are never lost: every ball is still in the field.
+    for (auto& b : l.balls) {
+        Vec2 p = b.sprite->position();
+        EXPECT_GT(p.x, l.center.x - 95);
+        EXPECT_LT(p.x, l.center.x + 95);
+        EXPECT_GT(p.y, l.center.y - 135);
+        EXPECT_LT(p.y, l.center.y + 135);
+    }
+    // After a second the run hands over (to the upgrade screen, or a fresh home screen).
+    g.seconds(1.2f);
+    auto now = g.current();
+    bool upgrade = false;
+    for (auto& child : g.scene->children()) upgrade |= child->localZOrder() == 800;
+    EXPECT_TRUE(upgrade || (now && now.get() != &l));
+}
+
+TEST(Run, SeededRunThroughTheContinue) {
+    Game g({{"android_video_ready", 1}}, 777);
+    auto& l = *g.layer;
+    start_with_a_touch(g);
+    ASSERT_TRUE(run_until(g, [&] { return l.second_chance_state == 1; }, 60 * 60 * 20));
+    EXPECT_EQ(l.game_over, 0);
+    g.seconds(0.3f);
+    g.tap(l.revive_button->position());
+    ASSERT_EQ(l.continue_state, 2);
+    EXPECT_FALSE(g.engine.events().videoRequests.empty());
+    g.seconds(2);
+    g.engine.store().setInt("video_continue", 2);  // completed, then closed
+    g.seconds(0.2f);
+    EXPECT_EQ(l.second_chance_state, 2);
+    int rows = l.row_counter;
+    ASSERT_TRUE(run_until(g, [&] { return l.game_over == 1; }, 60 * 60 * 20));
+    EXPECT_GT(l.row_counter, rows) << "the run went on after the continue";
+    EXPECT_EQ(g.profile("track_again"), 1);
+}

@@ -1,0 +1,53 @@
+// Draws the endless game's screens headless and writes them as PNG files, for looking at
+// next to the layout. VARNELLO_SHOT_DIR chooses the folder (default: the test temp dir).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "game_fixture.h"
+#include "platform/render.h"
+
+using endless_test::Game;
+
+namespace {
+
+std::string shot_path(const std::string& name) {
+    const char* dir = std::getenv("VARNELLO_SHOT_DIR");
+    return (dir ? std::string(dir) + "/" : ::testing::TempDir()) + name;
+}
+
+bool shoot(Game& g, const std::string& name) {
+    g.engine.drawScene();
+    return g.engine.renderContext()->savePng(shot_path(name));
+}
+
+}  // namespace
+
+TEST(Screens, HomeRunningContinueAndGameOver) {
+    Game g({{"android_video_ready", 1}, {"best", 1234}, {"star", 56}}, 2024);
+    g.engine.setRenderContext(eng::RenderContext::createHeadless(540, 960));
+    ASSERT_NE(g.engine.renderContext(), nullptr);
+    g.seconds(1.2f);
+    EXPECT_TRUE(shoot(g, "endless_home.png"));
+
+    auto& l = *g.layer;
+    eng::Vec2 c = l.center;
+    g.engine.touch().touchBegan({c.x, c.y - 60});
+    g.frames(1);
+    g.engine.touch().touchMoved({c.x + 30, c.y - 50});
+    g.frames(1);
+    g.seconds(6);
+    EXPECT_TRUE(shoot(g, "endless_running.png"));
+    g.engine.touch().touchEnded({c.x + 30, c.y - 50});
+
+    l.block_container->stopAllActions();
+    l.block_container->setPosition(c.x, c.y - 95 - l.blocks[0].y);
+    l.check_death(0);
+    g.seconds(1.7f);
+    EXPECT_TRUE(shoot(g, "endless_continue.png"));
+
+    g.tap({c.x, c.y - 130});  // decline
+    g.seconds(0.8f);
+    EXPECT_TRUE(shoot(g, "endless_game_over.png"));
+}
