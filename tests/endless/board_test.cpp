@@ -177,7 +177,7 @@ TEST(NumberText, ThousandsAndMillions) {
         const char* text;
     } cases[] = {
         {12000, false, "12k"}, {1500, true, "1k"},   {1500, false, "1500"}, {2500000, false, "2m"},
-        {999, true, "999"},    {9999, false, "9999"}, {10000, false, "10k"}, {1000000, true, "1000k"},
+        {999, true, "999"},    {9999, false, "9999"}, {10000, false, "10k"}, {1000000, true, "1m"}, {999999, true, "999k"}, {999999, false, "999k"},
         {2500000, true, "2m"}, {0, false, "0"},
     };
     for (const Case& c : cases) EXPECT_EQ(play::number_text(c.n, c.triangle), c.text) << c.n;

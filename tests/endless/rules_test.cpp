@@ -109,10 +109,10 @@ TEST(Contacts, CannonBaseRefiresAlongTheAim) {
                           ball->physicsBody()};
     EXPECT_FALSE(l.on_contact_begin(c)) << "a returning ball passes through the base";
     EXPECT_EQ(ball->physicsBody()->categoryBitmask(), 0);
-    g.frames(3);
+    g.frames(2);
     EXPECT_EQ(ball->physicsBody()->categoryBitmask(), 1);
     Vec2 v = ball->physicsBody()->velocity();
-    EXPECT_NEAR(v.length(), 309, 2);
+    EXPECT_NEAR(v.length(), 309, 3) << "less a frame or two of gravity";
     EXPECT_NEAR(std::atan2(v.x, v.y) * 180 / 3.14159265, 30, 0.5);
 }
 

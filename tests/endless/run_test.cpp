@@ -56,7 +56,9 @@ TEST(Death, WarningAtSixtyBelowCentreDeathOnlyPastTheLine) {
         put_oldest_block_at(l, l.center.y - c.centreBelow);
         l.check_death(0);
         SCOPED_TRACE(c.centreBelow);
-        EXPECT_EQ(l.danger_line->runningActions() > 0, c.warning);
+        // A death leaves the line lit instead of flashing.
+        bool flashed = l.danger_line->runningActions() > 0 || l.danger_line->opacity() == 255;
+        EXPECT_EQ(flashed, c.warning);
         EXPECT_EQ(l.game_over, c.death ? 1 : 0) << "no video: the first death ends the run";
     }
 }
@@ -266,8 +268,9 @@ TEST(Run, SeededRunThroughTheContinue) {
     g.engine.store().setInt("video_continue", 2);  // completed, then closed
     g.seconds(0.2f);
     EXPECT_EQ(l.second_chance_state, 2);
-    int rows = l.row_counter;
-    ASSERT_TRUE(run_until(g, [&] { return l.game_over == 1; }, 60 * 60 * 20));
-    EXPECT_GT(l.row_counter, rows) << "the run went on after the continue";
+    int framesAfter = 0;
+    ASSERT_TRUE(run_until(g, [&] { return ++framesAfter, l.game_over == 1; }, 60 * 60 * 20));
+    // Six rows of room at 25 units per 2.85 s: the run goes on for well over ten seconds.
+    EXPECT_GT(framesAfter, 60 * 10) << "the run went on after the continue";
     EXPECT_EQ(g.profile("track_again"), 1);
 }
