@@ -3,9 +3,9 @@
 namespace host {
 
 eng::Vec2 windowToDesign(const eng::Director& d, float px, float py) {
-    float scale = d.screenScale() > 0 ? d.screenScale() : 1;
-    eng::Vec2 origin = d.visibleOrigin();
-    return {origin.x + px / scale, origin.y + (d.frameSize().height - py) / scale};
+    // The window's pixel size is kept equal to the frame, so the director's own mapping
+    // (the one drawing uses) applies as it is.
+    return d.pixelToDesign({px, py});
 }
 
 }  // namespace host

@@ -1,6 +1,10 @@
-#include <cstdio>
+// The desktop host's entry point: everything happens in runCommandLine.
+#include <string>
+#include <vector>
 
-int main() {
-    std::printf("varnello %s\n", VARNELLO_VERSION);
-    return 0;
+#include "cli.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return host::runCommandLine(args);
 }

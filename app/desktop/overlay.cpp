@@ -65,6 +65,9 @@ bool Overlay::ensureAttached() {
     auto running = engine_.director().runningScene();
     if (!running) return false;
     if (root_->parent()) root_->removeFromParent();
+    // Whatever finger is down under a full-screen overlay no longer belongs to the game,
+    // as on a phone when a video covers the app.
+    engine_.touch().cancelCurrent();
     running->addChild(root_, kOverlayZOrder);
     // Removal from a tree drops a node's listeners, so each attachment registers anew.
     root_->removeAllTouchListeners();

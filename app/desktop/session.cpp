@@ -35,6 +35,7 @@ bool createSession(const Options& o, bool headless, int w, int h, ProviderMode m
         return false;
     }
     session.engine = std::make_unique<eng::Engine>(config);
+    session.windowed = !headless;
     eng::Engine& engine = *session.engine;
 
     auto video = std::make_unique<SimulatedVideoHost>(engine, mode);

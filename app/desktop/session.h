@@ -19,6 +19,7 @@ struct Session {
     SimulatedVideoHost* videoHost = nullptr;
     SimulatedAdPlugin* adPlugin = nullptr;
     LocalGameServices* gameServices = nullptr;
+    bool windowed = false;  // drawing into a window rather than a headless surface
 };
 
 // The engine settings the options ask for, with a frame of w x h pixels.

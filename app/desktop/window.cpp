@@ -77,7 +77,10 @@ void WindowLoop::goBackground() {
 void WindowLoop::goForeground() {
     if (!background_) return;
     background_ = false;
-    lastTick_ = SDL_GetPerformanceCounter();  // the time away is not a frame's dt
+    uint64_t now = SDL_GetPerformanceCounter();
+    // The wall clock moved on while away, but the time away is not a frame's dt.
+    if (engine_.clock().isFixed()) engine_.clock().advance(double(now - lastTick_) / freq_);
+    lastTick_ = now;
     shell::enterForeground(engine_);
 }
 

@@ -1,0 +1,178 @@
+// End-to-end runs of the varnello binary through its headless command line.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <cstdint>
+#include <filesystem>
+
+#include "app/desktop/leaderboard.h"
+#include "run_binary.h"
+
+namespace {
+
+using hosttest::freshDirectory;
+using hosttest::readFile;
+using hosttest::runVarnello;
+using hosttest::writeFile;
+
+rapidjson::Document parseJson(const std::string& text) {
+    rapidjson::Document doc;
+    doc.Parse(text.c_str());
+    EXPECT_FALSE(doc.HasParseError()) << text.substr(0, 200);
+    return doc;
+}
+
+// Width and height from a PNG's header; {0, 0} when it is not a PNG.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = freshDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    // Headless with a private profile, plus `extra`.
+    hosttest::RunResult headless(std::vector<std::string> extra, const std::string& input = "") {
+        std::vector<std::string> args{"--headless", "--profile", path("profile.sqlite")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runVarnello(args, input);
+    }
+    std::string dir_;
+};
+
+TEST_F(Cli, DumpAndScreenshotAtExit) {
+    auto r = headless({"--frames", "120", "--dump", path("d.json"), "--screenshot", path("s.png"),
+                       "--clock", "1798761600"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto doc = parseJson(readFile(path("d.json")));
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_EQ(doc["frame"].GetInt(), 119);
+    EXPECT_EQ(doc["time"].GetInt64(), 1798761602);  // 120 frames at 60 fps
+    for (const char* key : {"visible", "design", "content_scale", "profile", "scene", "log"}) {
+        EXPECT_TRUE(doc.HasMember(key)) << key;
+    }
+    const auto& log = doc["log"];
+    for (const char* key : {"sounds", "leaderboard", "links", "vibrations", "video_requests"}) {
+        EXPECT_TRUE(log.HasMember(key)) << key;
+    }
+    ASSERT_TRUE(doc["scene"].IsObject());
+    EXPECT_STREQ(doc["scene"]["type"].GetString(), "Scene");
+    EXPECT_TRUE(doc["scene"]["children"].IsArray());
+    auto [w, h] = pngSize(readFile(path("s.png")));
+    EXPECT_EQ(w, 1080u);
+    EXPECT_EQ(h, 1920u);
+}
+
+TEST_F(Cli, TallFrameReportsItsVisibleArea) {
+    auto r = headless({"--frames", "2", "--frame-size", "1080x2340", "--dump", path("d.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto doc = parseJson(readFile(path("d.json")));
+    const auto& size = doc["visible"]["size"];
+    EXPECT_NEAR(size[0].GetDouble(), 180, 1e-3);
+    EXPECT_NEAR(size[1].GetDouble(), 390, 1e-3);
+}
+
+TEST_F(Cli, BadScriptsExitTwoNamingTheLine) {
+    struct Case {
+        const char* script;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"# frames\n10 tap 1 1\n5 tap 1 1\n", "line 3"},
+        {"1 wave\n", "line 1"},
+        {"\n\n4 tap 1\n", "line 3"},
+    };
+    for (const Case& c : cases) {
+        writeFile(path("bad.txt"), c.script);
+        auto r = headless({"--script", path("bad.txt"), "--dump", path("never.json")});
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+        // Stopped before the first frame: nothing was written.
+        EXPECT_FALSE(std::filesystem::exists(path("never.json")));
+    }
+}
+
+TEST_F(Cli, BadArgumentsExitTwo) {
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"--frames", "many"}, {"--nope"}, {"--frame-size", "big"}, {"--set", "x"}}) {
+        auto r = headless(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+TEST_F(Cli, OtherFailuresExitOneWithOneLine) {
+    auto r = headless({"--script", path("missing.txt")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.txt"), std::string::npos) << r.err;
+    r = headless({"--frames", "1", "--dump", path("no/such/dir/d.json")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("d.json"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, ScriptedOutputsTakeTheirFrame) {
+    std::string script = "3 dump " + path("early.json") + "\n5 screenshot " + path("f5.png") +
+                         "\n7 quit\n9 dump " + path("late.json") + "\n";
+    auto r = headless({"--script", "-", "--dump", path("end.json")}, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(parseJson(readFile(path("early.json")))["frame"].GetInt(), 3);
+    EXPECT_EQ(pngSize(readFile(path("f5.png"))).first, 1080u);
+    EXPECT_EQ(parseJson(readFile(path("end.json")))["frame"].GetInt(), 7);  // quit at 7
+    EXPECT_FALSE(std::filesystem::exists(path("late.json")));
+}
+
+TEST_F(Cli, RunsUntilTheScriptIsOverPlusOneFrame) {
+    auto r = headless({"--script", "-", "--dump", path("end.json")}, "10 tap 200 100\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The tap lifts at frame 11; one more frame follows.
+    EXPECT_EQ(parseJson(readFile(path("end.json")))["frame"].GetInt(), 12);
+}
+
+TEST_F(Cli, PresetsAndCohortLandInTheProfile) {
+    auto r = headless({"--frames", "90", "--set", "star=12", "--set", "best=340", "--cohort", "5",
+                       "--dump", path("d.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto doc = parseJson(readFile(path("d.json")));
+    const auto& profile = doc["profile"];
+    ASSERT_TRUE(profile.HasMember("star"));
+    EXPECT_EQ(profile["star"].GetInt(), 12);
+    EXPECT_EQ(profile["best"].GetInt(), 340);
+    ASSERT_TRUE(profile.HasMember("mixpanel_cohort"));
+    EXPECT_EQ(profile["mixpanel_cohort"].GetInt(), 5);
+}
+
+TEST_F(Cli, PrintsALocalLeaderboard) {
+    {
+        host::LocalLeaderboard boards(path("profile.leaderboard.sqlite"));
+        boards.submit("TopScore", 120, 1);
+        boards.submit("TopScore", 450, 2);
+        boards.submit("TopChallenges", 3, 3);
+    }
+    auto r = runVarnello({"--leaderboard", "TopScore", "--profile", path("profile.sqlite")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "TopScore\n 1. 450\n 2. 120\n");
+    r = runVarnello({"--leaderboard", "Empty", "--profile", path("other/profile.sqlite")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Empty\n(no scores yet)\n");
+    EXPECT_FALSE(std::filesystem::exists(path("other")));  // looking creates nothing
+}
+
+TEST_F(Cli, HelpAndVersion) {
+    auto r = runVarnello({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--headless"), std::string::npos);
+    r = runVarnello({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("varnello ", 0), 0u);
+}
+
+}  // namespace

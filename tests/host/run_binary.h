@@ -1,0 +1,23 @@
+// Runs the built varnello binary with arguments and collects its exit status and output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hosttest {
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+// `input` is fed to standard input. SDL runs on its dummy drivers.
+RunResult runVarnello(const std::vector<std::string>& args, const std::string& input = "");
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+
+// A fresh, empty directory for one test.
+std::string freshDirectory(const std::string& name);
+
+}  // namespace hosttest
