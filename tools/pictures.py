@@ -238,7 +238,7 @@ def b_videostar(with_amount):
         cv.paint(cv.m_rect(6, 10, 24, 30, 4), WHITE)
         play_triangle(cv, 15.6, 20, 9, rgb("d21f74"))
         if with_amount:
-            cv.paint(cv.m_text("20", 37, 20.5, 15, font="bold", anchor="lm"), WHITE)
+            cv.paint(cv.m_text("20", 27.5, 20.5, 15, font="bold", anchor="lm"), WHITE)
         # the game writes other amounts from 26 units in; the star sits right of them
         star(cv, 66, 20, 8)
     return draw
@@ -392,27 +392,31 @@ def daily_checkmark(cv):
 
 def launch(cv):
     W, H = cv.w, cv.h
-    cv.paint(cv.m_rect(0, 0, W, H), rgb("191919"))
-    # a few block rows near the top, in the classic ramp
+    # black, like the bands a taller screen shows around this picture
+    cv.paint(cv.m_rect(0, 0, W, H), rgb("000000"))
+    # a few numbered block rows near the top, in the classic ramp
     cell = 20.8
     x0 = W / 2 - 3.5 * cell
     pattern = ["1101101", "0110111", "1011010", "0100110"]
+    n = 0
     for r, row in enumerate(pattern):
         for c, v in enumerate(row):
             if v == "1":
+                n += 1
                 col = rgb(RAMP[(r + c) % 6])
                 x, y = x0 + c * cell, 24 + r * cell
                 cv.paint(cv.m_rect(x + 1, y + 1, x + cell - 1, y + cell - 1, 3), col)
-    # name in the middle
-    colour_word(cv, "VARNELLO", W / 2, H * 0.5, 24, W - 24)
-    # the cannon with a dotted aim line
-    bx, by = W / 2, H - 40
-    for k in range(12):
-        t = k / 11
-        cv.paint(cv.m_circle(bx + 30 * t, by - 18 - 85 * t, 1.1), rgb("ff7200"), 0.9)
+                num = str((7 * (n * 37 % 11) + 3 * r) % 40 + 2)
+                cv.paint(cv.m_text(num, x + cell / 2, y + cell / 2, 8, font="bold"),
+                         BLACK if (r + c) % 6 == 2 else WHITE)
+    colour_word(cv, "VARNELLO", W / 2, H * 0.53, 24, W - 24)
+    # the cannon and its dotted aim, short of the name
+    bx, by = W / 2, H - 34
+    for k in range(9):
+        t = k / 8
+        cv.paint(cv.m_circle(bx + 14 * t, by - 16 - 62 * t, 1.1), rgb("ff7200"), 0.9)
     cv.paint(cv.m_circle(bx, by, 9), rgb("444444"))
     cv.paint(cv.m_circle(bx, by, 4), rgb("f4f4f4"))
-    cv.paint(cv.m_rect(0, H - 31, W, H), rgb("222222"))
 
 
 # --- the whole set -----------------------------------------------------------------------
