@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kFile = "char.plist";
 constexpr const char* kStarType = "star";
-constexpr const char* kLoginType = "consecutive_login";
+constexpr const char* kLoginType = profile::kConsecutiveLogin;
 
 BallEntry readBall(const eng::Value& v) {
     return {v["img"].asString(), v["desc"].asString(), v["unlock_type"].asString(),

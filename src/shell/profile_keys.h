@@ -21,6 +21,9 @@ inline constexpr const char* kSpeed = "speed";
 inline constexpr const char* kBoostTime = "boost_time";
 
 // Balls and themes
+// The starter ball's owned flag: ball entries are owned under their picture name, and
+// entry 0 is always "ball0.png".
+inline constexpr const char* kStarterBallOwned = "ball0.png";
 inline constexpr const char* kSelectedBall = "selected_ball";    // 1-based
 inline constexpr const char* kSelectedTheme = "selected_theme";  // 1-based
 inline constexpr const char* kOverideBall = "overide_ball";      // 0-based when >= 1

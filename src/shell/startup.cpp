@@ -47,7 +47,7 @@ void configureView(eng::Director& director) {
 }
 
 void writeProfileDefaults(eng::SettingsStore& store) {
-    store.setInt("ball0.png", 1);
+    store.setInt(profile::kStarterBallOwned, 1);
     store.setInt(profile::usedBall(1), 1);
     store.setInt(profile::unlockedTheme(1), 1);
     store.setInt(profile::usedTheme(1), 1);

@@ -13,6 +13,8 @@ struct LangCase {
     bool english;
 };
 
+void PrintTo(const LangCase& c, std::ostream* os) { *os << c.code; }
+
 class DeviceLanguage : public ::testing::TestWithParam<LangCase> {};
 
 TEST_P(DeviceLanguage, PicksTheFileAndTheLayoutFamily) {
@@ -55,6 +57,8 @@ struct FileCase {
     const char* key;
     const char* want;
 };
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class LanguageFile : public ::testing::TestWithParam<FileCase> {};
 

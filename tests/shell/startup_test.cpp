@@ -15,6 +15,8 @@ struct FrameCase {
     float contentScale;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.w << "x" << c.h; }
+
 class FrameSizes : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameSizes, DesignAreaVisibleAreaAndContentScale) {
@@ -84,6 +86,8 @@ struct LoginCase {
     eng::LocalTime local;  // `now` in local time
     int wantBase, wantCount;
 };
+
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
 
 eng::LocalTime at(int h, int m, int s) { return {2027, 1, 1, h, m, s}; }
 
