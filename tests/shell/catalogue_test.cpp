@@ -180,3 +180,24 @@ TEST(ProgressBar, FractionIsCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped file through this reader: what the screens will actually get.
+TEST(Catalogue, ShippedFileReadsWhole) {
+    eng::Engine engine(shelltest::config(VARNELLO_RESOURCE_DIR));
+    catalogue::Catalogue c = catalogue::read(engine);
+    ASSERT_TRUE(c.ok);
+    ASSERT_FALSE(c.balls.empty());
+    ASSERT_GE(c.themes.size(), 5u);
+    for (size_t i = 0; i < c.balls.size(); ++i)
+        EXPECT_EQ(c.balls[i].img, "ball" + std::to_string(i) + ".png");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(c.themes[i].img, "theme" + std::to_string(i + 1) + ".png");
+    for (const catalogue::ThemeEntry& t : c.themes) {
+        for (const std::string& colour : t.colorText) EXPECT_EQ(colour.size(), 6u) << t.img;
+    }
+    EXPECT_FALSE(c.challenges.asVector().empty());
+}
+
+}  // namespace

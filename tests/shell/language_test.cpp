@@ -105,3 +105,22 @@ TEST(Localisation, WithoutAnEngineEverythingIsEmptyAndNothingBreaks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every shipped language file survives the first-"}" rule and holds the game's keys.
+TEST(Localisation, ShippedFilesReadWhole) {
+    const char* keys[] = {"lb_play", "lb_loading_video", "lb_not_enough_stars", "lb_day7",
+                          "lb_upgrade"};
+    for (const char* code : {"en", "zh", "fr", "it", "de", "es", "ru", "ja", "pt"}) {
+        eng::EngineConfig cfg = shelltest::config(VARNELLO_RESOURCE_DIR);
+        cfg.language = code;
+        eng::Engine engine(cfg);
+        LanguageManager::init(engine);
+        for (const char* key : keys)
+            EXPECT_NE(LanguageManager::getInstance()->getStringForKey(key), "") << code << " " << key;
+        LanguageManager::unbind(engine);
+    }
+}
+
+}  // namespace
