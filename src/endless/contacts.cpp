@@ -32,8 +32,10 @@ bool PhyGameLayer::on_contact_begin(eng::PhysicsContact& contact) {
         case play::Route::CannonBase: {
             eng::Node& ball = *route.ball;
             if (ball.tag() != play::kTagSpecialBall) {
+                // In double precision a ball at 0.2f reads above 0.2; one already at its
+                // size gets no action (nothing to repair, and nothing to allocate).
                 double scale = ball.scaleX();
-                if (powerup_ball_on == 0 && scale > 0.2)
+                if (powerup_ball_on == 0 && scale > 0.2 && ball.scaleX() != 0.2f)
                     ball.runAction(act::scaleTo(0.2f, 0.2f));
                 else if (powerup_ball_on == 1 && scale < 0.3)
                     ball.runAction(act::scaleTo(0.2f, 0.3f));
