@@ -15,10 +15,14 @@ struct HostHooks {
 
 // The launch steps: configures the director from the engine's frame size, sets the
 // animation interval, initialises the ad plugin and runs the launch scene, which replaces
-// itself with the root scene after one second.
+// itself with the root scene after one second. Also binds LanguageManager to the engine,
+// installs the rewarded-video callbacks (engine.videoCallbacks()) and makes
+// engine.onBackground / onQuit flush the profile (a hook set before launch still runs).
+// Call once per engine, on the main thread, before the first frame.
 void launch(eng::Engine& engine, HostHooks hooks = {});
 
-// Host life-cycle calls.
+// Host life-cycle calls, main thread. Going to the background and quitting flush the
+// profile first, so a write left for a later flush survives the app being killed.
 void enterBackground(eng::Engine& engine);
 void enterForeground(eng::Engine& engine);
 void quit(eng::Engine& engine);

@@ -1,5 +1,6 @@
 #include "shell/screen_helpers.h"
 
+#include "platform/action.h"
 #include "shell/profile_keys.h"
 
 namespace screen {
@@ -51,5 +52,18 @@ void vibrate(eng::Engine& engine) {
 }
 
 void play_button_sound(eng::Engine& engine) { delay_sound(engine, "button.mp3"); }
+
+std::shared_ptr<eng::Label> show_message(eng::Node& parent, const std::string& text,
+                                         const std::string& font, float size, eng::Vec2 pos,
+                                         int z, eng::Color3 color) {
+    auto label = eng::Label::create(parent.engine(), text, font, size);
+    label->setPosition(pos);
+    label->setColor(color);
+    label->setOpacity(255);
+    parent.addChild(label, z);
+    label->runAction(eng::act::sequence({eng::act::delay(1.0f), eng::act::fadeTo(0.2f, 0),
+                                         eng::act::call([](eng::Node* n) { sp_clean(n); })}));
+    return label;
+}
 
 }  // namespace screen

@@ -28,10 +28,17 @@ void sp_clean(eng::Node* node, int ignored = 0);
 // Plays "sound/" + name once (pitch 1, pan 0, gain 1).
 void delay_sound(eng::Engine& engine, const std::string& name);
 
-// Vibrates 0.4 s unless "vibe" is -1.
+// Vibrates 0.4 s when "vibe" is 0 or more (-1 is off).
 void vibrate(eng::Engine& engine);
 
 // The button sound of every screen: "sound/button.mp3".
 void play_button_sound(eng::Engine& engine);
+
+// A transient message ("lb_loading_video", "lb_not_enough_stars"): a system-font label
+// added to `parent` at `pos` (parent space) and z-order `z`, opacity 255; it stays 1 s,
+// fades to 0 in 0.2 s and removes itself with sp_clean. The parent owns the label.
+std::shared_ptr<eng::Label> show_message(eng::Node& parent, const std::string& text,
+                                         const std::string& font, float size, eng::Vec2 pos,
+                                         int z, eng::Color3 color = eng::Color3::white());
 
 }  // namespace screen

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "platform/layer.h"
 #include "platform/node.h"
 #include "shell/game_services.h"
 #include "shell/screen_helpers.h"
@@ -75,6 +76,27 @@ TEST(GameServices, SubmissionsAndTheBoardButton) {
     game_services::show_top_score(*engine);
     EXPECT_EQ(log->calls, (std::vector<std::string>{"submit TopScore 120", "submit TopChallenges 4",
                                                     "submit TopChallenges 5", "show TopScore"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScreenHelpers, MessageStaysASecondThenFadesAndGoes) {
+    eng::Engine engine(shelltest::config(VARNELLO_RESOURCE_DIR));
+    auto scene = eng::Scene::create(engine);
+    engine.director().runWithScene(scene);
+    shelltest::runFrames(engine, 1);
+    auto label = screen::show_message(*scene, "Loading", "HelveticaNeue-Light", 6, {90, 75}, 5000);
+    EXPECT_EQ(label->localZOrder(), 5000);
+    shelltest::runFrames(engine, 55);  // about 0.9 s
+    EXPECT_EQ(label->opacity(), 255);
+    EXPECT_EQ(label->parent(), scene.get());
+    shelltest::runFrames(engine, 12);  // into the fade
+    EXPECT_LT(label->opacity(), 255);
+    shelltest::runFrames(engine, 10);  // past 1.2 s
+    EXPECT_EQ(label->parent(), nullptr);
+    EXPECT_EQ(label->runningActions(), 0);
 }
 
 }  // namespace
