@@ -20,6 +20,9 @@ enum class ShapeKind { Circle, Box, Polygon };
 constexpr double kJumpDistance = 10.0;
 constexpr double kJumpAngle = 0.5;  // radians
 
+constexpr double kHashCellSize = 12;  // design units
+constexpr int kHashCells = 4096;
+
 void noGravityVelocity(cpBody* body, cpVect, cpFloat damping, cpFloat dt) {
     cpBodyUpdateVelocity(body, cpvzero, damping, dt);
 }
@@ -521,6 +524,11 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     impl_->self = this;
     impl_->space = cpSpaceNew();
     cpSpaceSetIterations(impl_->space, 10);
+    // Hundreds of balls share a small field, and the default tree's velocity-fattened
+    // boxes make every ball a candidate pair of a hundred others. A spatial hash with
+    // cells about the size of a ball and a block measured an order of magnitude faster
+    // at 1000 balls (bench_physics: BM_RawPhysicsTree against BM_RawPhysics).
+    cpSpaceUseSpatialHash(impl_->space, kHashCellSize, kHashCells);
     cpCollisionHandler* h = cpSpaceAddDefaultCollisionHandler(impl_->space);
     h->beginFunc = &Impl::beginThunk;
     h->separateFunc = &Impl::separateThunk;
