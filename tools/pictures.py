@@ -216,7 +216,6 @@ def popup_back(cv):
 
 def b_rectangle_rounded(cv):
     cv.paint(cv.m_rect(0, 0, 100, 36, 11), WHITE)
-    cv.paint(cv.m_rect(4, 3, 96, 14, 7), WHITE, 0.0)
 
 
 def b_try(cv):
@@ -283,10 +282,10 @@ UPGRADE_NAMES = {
     "zh_s": ("球数", "速度", "力量"),
     "zh_t": ("球數", "速度", "力量"),
     "fr": ("BALLES", "VITESSE", "PUISSANCE"),
-    "it": ("PALLINE", "VELOCITÀ", "POTENZA"),
+    "it": ("PALLE", "VELOCITÀ", "POTENZA"),
     "de": ("BÄLLE", "TEMPO", "KRAFT"),
     "es": ("BOLAS", "VELOCIDAD", "POTENCIA"),
-    "ru": ("ШАРЫ", "СКОРОСТЬ", "СИЛА"),
+    "ru": ("МЯЧИ", "СКОРОСТЬ", "СИЛА"),
     "jp": ("ボール", "スピード", "パワー"),
     "pt": ("BOLAS", "VELOCIDADE", "FORÇA"),
 }
@@ -458,7 +457,7 @@ def all_pictures():
         add(f"txt_power{i + 1}.png", 140, 30, txt_power(i))
     add("txt_challenges.png", 110, 20, banner("CHALLENGES", 110, 20, 16))
     add("txt_customize.png", 110, 20, banner("CUSTOMIZE", 110, 20, 16))
-    add("txt_upgrade.png", 110, 20, banner("UPGRADE", 110, 20, 16))
+    add("txt_upgrade.png", 110, 20, banner("UPGRADES", 110, 20, 16))
     add("txt_gotreward.png", 100, 24, txt_gotreward)
     for lang in UPGRADE_NAMES:
         add(f"background_upgrade_{lang}.png", 150, 130, background_upgrade(lang))
