@@ -44,9 +44,9 @@ void FilledRect::draw(eng::RenderContext& ctx, const eng::Affine& world) {
     ctx.drawRect(world, contentSize().width, contentSize().height, color(), opacity());
 }
 
-Overlay::Overlay(eng::Engine& engine) : engine_(engine) {
+Overlay::Overlay(eng::Engine& engine, uint8_t shade) : engine_(engine) {
     eng::Director& d = engine.director();
-    root_ = FilledRect::create(engine, d.visibleSize(), kShade, 235);
+    root_ = FilledRect::create(engine, d.visibleSize(), kShade, shade);
     root_->setAnchor({0, 0});
     root_->setPosition(d.visibleOrigin());
 }
@@ -87,7 +87,7 @@ void Overlay::detach() {
 }
 
 VideoStandIn::VideoStandIn(eng::Engine& engine, const std::string& title, float seconds)
-    : Overlay(engine), remaining_(seconds) {
+    : Overlay(engine, 255), remaining_(seconds) {
     eng::Size s = root_->contentSize();
     addLabel(*root_, title, 14, {s.width / 2, s.height * 0.62f});
     addLabel(*root_, "(a stand-in for a rewarded video)", 7, {s.width / 2, s.height * 0.56f});
@@ -121,7 +121,7 @@ void VideoStandIn::updateCountdown() {
 
 LeaderboardOverlay::LeaderboardOverlay(eng::Engine& engine, const std::string& board,
                                        const std::vector<long>& scores)
-    : Overlay(engine) {
+    : Overlay(engine, 235) {
     eng::Size s = root_->contentSize();
     float top = s.height * 0.82f;
     addLabel(*root_, board, 16, {s.width / 2, top});

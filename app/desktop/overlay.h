@@ -32,7 +32,8 @@ public:
 // follows scene replacements through ensureAttached().
 class Overlay {
 public:
-    explicit Overlay(eng::Engine& engine);
+    // shade: the opacity of the dark backdrop (255 hides the game entirely).
+    Overlay(eng::Engine& engine, uint8_t shade);
     virtual ~Overlay();
     Overlay(const Overlay&) = delete;
     Overlay& operator=(const Overlay&) = delete;

@@ -176,3 +176,72 @@ TEST_F(Cli, HelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+class CliScript : public Cli {
+protected:
+    // Runs `script` headless and returns the dump named `name` that it wrote.
+    rapidjson::Document dumpOf(const std::string& name) { return parseJson(readFile(path(name))); }
+    std::string dumpAt(int frame, const std::string& name) {
+        return std::to_string(frame) + " dump " + path(name) + "\n";
+    }
+};
+
+TEST_F(CliScript, VideoVerbsReachTheGamesCallbacks) {
+    // Away in the background, as while a real video plays, no game timer consumes the
+    // mailbox between the dumps.
+    std::string script = "99 background\n100 plugin-reward\n" + dumpAt(100, "rewarded.json") +
+                         "101 plugin-dismiss\n" + dumpAt(101, "dismissed.json") +
+                         "102 video-ready\n" + dumpAt(102, "ready.json") + "103 foreground\n";
+    auto r = headless({"--script", "-"}, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dumpOf("rewarded.json")["profile"]["video_continue"].GetInt(), 1);
+    // Both dismiss notifications arrive; the reward stays granted.
+    auto dismissed = dumpOf("dismissed.json");
+    EXPECT_EQ(dismissed["profile"]["video_continue"].GetInt(), 2);
+    const auto& requests = dismissed["log"]["video_requests"];
+    ASSERT_GT(requests.Size(), 0u);
+    EXPECT_STREQ(requests[requests.Size() - 1].GetString(), "plugin-cache");
+    EXPECT_EQ(dumpOf("ready.json")["profile"]["android_video_ready"].GetInt(), 1);
+}
+
+TEST_F(CliScript, BackgroundStopsGameTimeUntilForeground) {
+    // The launch picture holds one second of game time; 40 frames away delay it by 40.
+    std::string script = "30 background\n" + dumpAt(65, "away.json") + "70 foreground\n" +
+                         dumpAt(95, "back.json") + dumpAt(120, "later.json");
+    auto r = headless({"--script", "-"}, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto launchShowing = [](const rapidjson::Document& d) {
+        const auto& kids = d["scene"]["children"];
+        return kids.Size() == 1 && std::string(kids[0]["type"].GetString()) == "Sprite";
+    };
+    EXPECT_TRUE(launchShowing(dumpOf("away.json")));
+    EXPECT_TRUE(launchShowing(dumpOf("back.json")));
+    EXPECT_FALSE(launchShowing(dumpOf("later.json")));
+}
+
+TEST_F(CliScript, TouchesArriveInDesignUnits) {
+    // A drag on the home screen's field turns the cannon and starts the run: the balls
+    // resting in mid-field get their gravity.
+    auto restingBalls = [](const rapidjson::Value& node, auto& self) -> int {
+        int n = node.HasMember("body") && node["tag"].GetInt() > 1000000 &&
+                        !node["body"]["gravity"].GetBool()
+                    ? 1
+                    : 0;
+        for (const auto& c : node["children"].GetArray()) n += self(c, self);
+        return n;
+    };
+    std::string script = dumpAt(90, "before.json") + "100 touch-begin 300 200\n" +
+                         "102 touch-move 280 210\n" + "104 touch-end 280 210\n" +
+                         dumpAt(110, "after.json");
+    auto r = headless({"--script", "-"}, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto before = dumpOf("before.json");
+    auto after = dumpOf("after.json");
+    int resting = restingBalls(before["scene"], restingBalls);
+    ASSERT_GT(resting, 0) << "the home screen shows its resting balls";
+    EXPECT_LT(restingBalls(after["scene"], restingBalls), resting);
+}
+
+}  // namespace
