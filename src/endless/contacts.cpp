@@ -92,7 +92,7 @@ void PhyGameLayer::hit_block(block& b, int d) {
     const float reference = ball_count * base_strength;
     set_block_color(*b.sprite, b.hits, reference);
     if (deco == 5 && b.outline) set_block_color(*b.outline, b.hits, reference);
-    if (b.flash) play::flash_hit(*b.flash, b.sprite->color());
+    if (b.flash) flashes.start(*b.flash, b.sprite->color());
 }
 
 void PhyGameLayer::break_block(block& b, int index) {

@@ -73,6 +73,8 @@ bool PhyGameLayer::init() {
     char sound[32];
     std::snprintf(sound, sizeof sound, "%sbutton.mp3", "sound/");
     button_sound_ = sound;
+    firing_sound_ = std::string("sound/") + play::firing_sound(e);
+    schedule("hit_flashes", [this](float dt) { flashes.update(dt); }, 0);
 
     schedule_timer("star_multiplier_timer", &PhyGameLayer::star_multiplier_timer, 1.0f);
     schedule_timer("check_continue_timer", &PhyGameLayer::check_continue_timer, 0.1f);
@@ -126,7 +128,7 @@ void PhyGameLayer::onExit() {
 eng::Scene* PhyGameLayer::owning_scene() const { return scene(); }
 
 play::Launcher PhyGameLayer::launcher() {
-    return {&engine(), cannon.get(), launch_point, speed_factor};
+    return {&engine(), cannon.get(), launch_point, speed_factor, &returns, &firing_sound_};
 }
 
 // --- profile --------------------------------------------------------------------------

@@ -126,6 +126,8 @@ public:
     eng::Vec2 launch_point;  // (cx, cy - 120)
     play::Aim aim;
     play::GuideDots guide_dots;
+    play::BallReturns returns;
+    play::HitFlashes flashes;
     play::Palette palette;
     int ball_count = 0;
     float base_strength = 0;
@@ -207,6 +209,7 @@ private:
     int touch_listener_ = -1;
     int contact_listener_ = -1;
     std::string button_sound_;
+    std::string firing_sound_;  // "sound/bounce.mp3" or the cohort's sound
     // Room test: indices of squares, circles and hexagons in the order made; a broken one
     // is dropped from the back the next time the test meets it.
     std::vector<int> room_candidates_;

@@ -1,10 +1,12 @@
 #include "endless/play_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/action.h"
+#include "platform/audio.h"
 #include "shell/profile_keys.h"
 #include "shell/screen_helpers.h"
 
@@ -182,18 +184,78 @@ const char* firing_sound(eng::Engine& engine) {
 void refire_ball(const Launcher& l, eng::Node& ball) {
     FiringPair p = firing_pair(l.cannon->rotation(), l.speedFactor);
     Vec2 m = muzzle_point(l.point, p);
-    screen::delay_sound(*l.engine, firing_sound(*l.engine));
+    if (l.sound)
+        l.engine->audio().playEffect(*l.sound);
+    else
+        screen::delay_sound(*l.engine, firing_sound(*l.engine));
     if (auto* body = ball.physicsBody()) {
         body->setVelocity({0, 0});
         set_bitmasks(*body, 0, 0, 0);
+    }
+    if (l.returns) {
+        l.returns->add(ball, m, p);
+        return;
     }
     float t = p.t, r = p.r;
     ball.runAction(eng::act::sequence(
         {eng::act::moveTo(0.01f, m), eng::act::call([t, r](eng::Node* n) { shoot_ball(*n, t, r); })}));
 }
 
+void BallReturns::add(eng::Node& ball, Vec2 muzzle, FiringPair pair) {
+    entries_.push_back({ball.ptr(), ball.position(), muzzle, pair, 0});
+}
+
+void BallReturns::update(float dt) {
+    for (size_t i = 0; i < entries_.size();) {
+        Entry& e = entries_[i];
+        e.elapsed += dt;
+        float k = std::min(1.0f, e.elapsed / kMoveTime);
+        e.ball->setPosition(e.from.x + (e.to.x - e.from.x) * k, e.from.y + (e.to.y - e.from.y) * k);
+        if (k < 1) {
+            ++i;
+            continue;
+        }
+        if (e.ball->parent()) shoot_ball(*e.ball, e.pair.t, e.pair.r);
+        entries_[i] = std::move(entries_.back());
+        entries_.pop_back();
+    }
+}
+
+bool HitFlashes::running(const eng::Node& flash) const {
+    for (const Entry& e : entries_)
+        if (e.node.get() == &flash) return true;
+    return flash.runningActions() > 0;
+}
+
+void HitFlashes::start(eng::Node& flash, eng::Color3 color) {
+    if (running(flash)) return;
+    flash.setScale(1);
+    flash.setColor(color);
+    flash.setOpacity(255);
+    entries_.push_back({flash.ptr(), 0});
+}
+
+void HitFlashes::update(float dt) {
+    for (size_t i = 0; i < entries_.size();) {
+        Entry& e = entries_[i];
+        e.elapsed += dt;
+        float k = std::min(1.0f, e.elapsed / kTime);
+        e.node->setScale(1 + 0.2f * std::sin(k * 1.5707964f));
+        e.node->setOpacity(static_cast<uint8_t>(255 * (1 - k)));
+        if (k < 1) {
+            ++i;
+            continue;
+        }
+        entries_[i] = std::move(entries_.back());
+        entries_.pop_back();
+    }
+}
+
 std::shared_ptr<eng::Sprite> fire_special_ball(const Launcher& l) {
-    screen::delay_sound(*l.engine, firing_sound(*l.engine));
+    if (l.sound)
+        l.engine->audio().playEffect(*l.sound);
+    else
+        screen::delay_sound(*l.engine, firing_sound(*l.engine));
     auto ball = make_special_ball(*l.engine, l.point);
     FiringPair p = firing_pair(l.cannon->rotation(), l.speedFactor);
     ball->setPosition(muzzle_point(l.point, p));

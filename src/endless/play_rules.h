@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/label.h"
@@ -103,12 +104,54 @@ void shoot_ball(eng::Node& ball, float t, float r);
 // Bitmasks of a body at once.
 void set_bitmasks(eng::PhysicsBody& body, int category, int collision, int contact);
 
+// Balls on their way from the cannon base to the muzzle: each is moved there over 0.01 s
+// and fired with the pair of the aim it had when it arrived. Entries live in a pool that
+// only grows up to the number of balls, so the return cycle allocates nothing after it.
+// The owning layer calls update() every frame before stepping the physics world.
+class BallReturns {
+public:
+    static constexpr float kMoveTime = 0.01f;
+    void add(eng::Node& ball, eng::Vec2 muzzle, FiringPair pair);
+    void update(float dt);
+    void clear() { entries_.clear(); }
+    int pending() const { return static_cast<int>(entries_.size()); }
+
+private:
+    struct Entry {
+        eng::NodePtr ball;
+        eng::Vec2 from, to;
+        FiringPair pair;
+        float elapsed = 0;
+    };
+    std::vector<Entry> entries_;
+};
+
+// Hit flashes: the flash copy of a block grows by 1.2 (sine ease-out) and fades to 0 over
+// 0.2 s. A pool like BallReturns; the layer calls update() every frame.
+class HitFlashes {
+public:
+    static constexpr float kTime = 0.2f;
+    // Starts a flash on `flash` in `color` unless one is running on it.
+    void start(eng::Node& flash, eng::Color3 color);
+    bool running(const eng::Node& flash) const;
+    void update(float dt);
+
+private:
+    struct Entry {
+        eng::NodePtr node;
+        float elapsed = 0;
+    };
+    std::vector<Entry> entries_;
+};
+
 // Where a layer fires from.
 struct Launcher {
     eng::Engine* engine = nullptr;
     eng::Node* cannon = nullptr;  // its rotation is the aim
     eng::Vec2 point;              // launch point L
     float speedFactor = 1;
+    BallReturns* returns = nullptr;       // null: the return runs as an action on the ball
+    const std::string* sound = nullptr;   // full firing-sound path; null: firing_sound()
 };
 // The firing sound: "bounce.mp3", or "shoot2.mp3" for the cohort that hears the other one.
 const char* firing_sound(eng::Engine& engine);
@@ -172,7 +215,8 @@ bool floor_rule(eng::Node& ball, int floorTag);
 bool cannon_base_rule(const Launcher& l, eng::Node& ball);
 // Damage of a ball: the unit, doubled for big balls (scale above 0.25) and special balls.
 int ball_damage(const eng::Node& ball, int unit);
-// The hit flash on a block's flash sprite, unless one is already running.
+// The hit flash on a block's flash sprite as an action, unless one is already running
+// (layers that flash often use HitFlashes instead).
 void flash_hit(eng::Node& flash, eng::Color3 color);
 // The shrinking copy of a broken circle (one ball is won): at the main sprite's place in
 // the container, z-order 69.

@@ -84,9 +84,10 @@ void PhyGameLayer::fade_home_screen_out() {
 
 // Three fixed sub-steps whatever the frame time: the simulation slows down with the frame
 // rate instead of taking longer steps.
-void PhyGameLayer::physics_update(float) {
+void PhyGameLayer::physics_update(float dt) {
     eng::Scene* s = owning_scene();
     if (!s || !s->physicsWorld()) return;
+    returns.update(dt);
     for (int i = 0; i < 3; ++i) s->physicsWorld()->step(1.0f / 180);
 }
 
@@ -314,6 +315,7 @@ void PhyGameLayer::end_game() {
     block_container->stopAllActions();
     for (const char* t : {"powerup_cannon", "endpowerup_ball", "endpowerup_cannon", "endpowerup_time"})
         unschedule(t);
+    returns.clear();  // a ball on its way to the muzzle stays where it is
     for (auto& b : balls) {
         auto* body = b.sprite->physicsBody();
         if (!body) continue;
