@@ -200,8 +200,9 @@ def colour_word(cv, text, cx, cy, size, max_w, shadow=True):
 
 
 def title(cv):
-    colour_word(cv, "VARNELLO", 75, 24, 28, 140)
-    cv.paint(cv.m_rect(30, 43, 120, 44.5, 0.75), WHITE, 0.3)
+    # the home screen rests its row of balls 8 units below this picture's centre, so the
+    # lettering keeps to the upper 28 units and the balls sit under the name
+    colour_word(cv, "VARNELLO", 75, 13.5, 27, 142)
 
 
 def help_half_circle(cv):
