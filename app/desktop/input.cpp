@@ -1,11 +1,40 @@
 #include "input.h"
 
+#include "platform/touch.h"
+
 namespace host {
 
 eng::Vec2 windowToDesign(const eng::Director& d, float px, float py) {
-    // The window's pixel size is kept equal to the frame, so the director's own mapping
-    // (the one drawing uses) applies as it is.
     return d.pixelToDesign({px, py});
+}
+
+bool MouseFinger::handle(const SDL_Event& ev, eng::Engine& engine, float pixelsPerPointX,
+                         float pixelsPerPointY) {
+    auto at = [&](int x, int y) {
+        return windowToDesign(engine.director(), x * pixelsPerPointX, y * pixelsPerPointY);
+    };
+    switch (ev.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev.button.button != SDL_BUTTON_LEFT || down_) return true;
+            down_ = true;
+            engine.touch().touchBegan(at(ev.button.x, ev.button.y));
+            return true;
+        case SDL_MOUSEMOTION:
+            if (down_) engine.touch().touchMoved(at(ev.motion.x, ev.motion.y));
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.button != SDL_BUTTON_LEFT || !down_) return true;
+            down_ = false;
+            engine.touch().touchEnded(at(ev.button.x, ev.button.y));
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MouseFinger::cancel(eng::Engine& engine) {
+    if (down_) engine.touch().touchCancelled();
+    down_ = false;
 }
 
 }  // namespace host

@@ -58,7 +58,7 @@ private:
     ScriptPlayer& player_;
     bool quit_ = false;
     bool background_ = false;
-    bool fingerDown_ = false;
+    MouseFinger finger_;
     int64_t frame_ = 0;
     uint64_t freq_ = SDL_GetPerformanceFrequency();
     uint64_t lastTick_ = 0;
@@ -69,8 +69,7 @@ private:
 void WindowLoop::goBackground() {
     if (background_) return;
     background_ = true;
-    if (fingerDown_) engine_.touch().touchCancelled();
-    fingerDown_ = false;
+    finger_.cancel(engine_);
     shell::enterBackground(engine_);
 }
 
@@ -111,19 +110,7 @@ void WindowLoop::handleMouse(const SDL_Event& ev) {
     int ww = 1, wh = 1, pw = 1, ph = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetWindowSizeInPixels(window_, &pw, &ph);
-    auto toDesign = [&](int x, int y) {
-        return windowToDesign(engine_.director(), x * float(pw) / std::max(ww, 1),
-                              y * float(ph) / std::max(wh, 1));
-    };
-    if (ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
-        fingerDown_ = true;
-        engine_.touch().touchBegan(toDesign(ev.button.x, ev.button.y));
-    } else if (ev.type == SDL_MOUSEMOTION && fingerDown_) {
-        engine_.touch().touchMoved(toDesign(ev.motion.x, ev.motion.y));
-    } else if (ev.type == SDL_MOUSEBUTTONUP && ev.button.button == SDL_BUTTON_LEFT && fingerDown_) {
-        fingerDown_ = false;
-        engine_.touch().touchEnded(toDesign(ev.button.x, ev.button.y));
-    }
+    finger_.handle(ev, engine_, float(pw) / std::max(ww, 1), float(ph) / std::max(wh, 1));
 }
 
 bool WindowLoop::handle(const SDL_Event& ev) {

@@ -245,3 +245,27 @@ TEST_F(CliScript, TouchesArriveInDesignUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window path on SDL's dummy video driver: no display needed, the same loop runs.
+TEST_F(Cli, WindowRunsItsFramesAndShowsThem) {
+    struct Case {
+        std::vector<std::string> size;
+        uint32_t w, h;
+    };
+    const Case cases[] = {{{}, 432, 768}, {{"--frame-size", "360x720"}, 360, 720}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--profile",    path("w.sqlite"), "--frames", "20",
+                                      "--screenshot", path("w.png"),    "--dump",   path("w.json")};
+        args.insert(args.end(), c.size.begin(), c.size.end());
+        auto r = runVarnello(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto [w, h] = pngSize(readFile(path("w.png")));
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        EXPECT_EQ(parseJson(readFile(path("w.json")))["frame"].GetInt(), 19);
+    }
+}
+
+}  // namespace
