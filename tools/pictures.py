@@ -202,7 +202,7 @@ def colour_word(cv, text, cx, cy, size, max_w, shadow=True):
 def title(cv):
     # the home screen rests its row of balls 8 units below this picture's centre, so the
     # lettering keeps to the upper 28 units and the balls sit under the name
-    colour_word(cv, "VARNELLO", 75, 13.5, 27, 142)
+    colour_word(cv, "VARNELLO", 75, 14, 27, 128)
 
 
 def help_half_circle(cv):
