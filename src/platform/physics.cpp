@@ -327,6 +327,8 @@ struct PhysicsWorld::Impl {
         PhysicsBody* b = bodyOf(sb);
         if (quiet || !a || !b || !a->node_ || !b->node_ || !reportable(a, b)) return cpTrue;
         cpArbiterSetUserData(arb, this);  // reported: its separation is reported too
+        // A handler may remove either node; both stay alive until the call is over.
+        NodePtr keepA = a->node_->weak_from_this().lock(), keepB = b->node_->weak_from_this().lock();
         PhysicsContact contact{a->node_, b->node_, a, b};
         bool collide = true;
         forEachListener([&](ContactHandlers& h) {
@@ -341,6 +343,7 @@ struct PhysicsWorld::Impl {
         PhysicsBody* a = bodyOf(sa);
         PhysicsBody* b = bodyOf(sb);
         if (!a || !b || !a->node_ || !b->node_) return;
+        NodePtr keepA = a->node_->weak_from_this().lock(), keepB = b->node_->weak_from_this().lock();
         PhysicsContact contact{a->node_, b->node_, a, b};
         forEachListener([&](ContactHandlers& h) {
             if (h.separate) h.separate(contact);
