@@ -35,6 +35,9 @@ struct Audio::Impl {
         }
         // Bursts of block hits overlap; enough channels that a new hit rarely finds all busy.
         Mix_AllocateChannels(32);
+        // The mixer marks a paused channel with the tick count, so a pause within the first
+        // millisecond after start-up would not take. Let the clock start.
+        while (SDL_GetTicks() == 0) SDL_Delay(1);
         return true;
     }
 

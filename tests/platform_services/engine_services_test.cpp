@@ -58,19 +58,21 @@ TEST_F(ServicesTest, WithADeviceMp3EffectsPlayAndPauseTogether) {
     engine().files().addSearchPath(VARNELLO_RESOURCE_DIR);
     Audio audio(engine(), true);
     if (!Mix_QuerySpec(nullptr, nullptr, nullptr)) GTEST_SKIP() << "no audio device here";
+    // Everything starts paused, so no effect can end before it is counted.
+    audio.pauseAll();
     audio.playEffect("sound/button.mp3");
     audio.playEffect("sound/shoot2.mp3");
     EXPECT_EQ(Mix_Playing(-1), 2);
-    audio.pauseAll();
-    EXPECT_EQ(Mix_Paused(-1), 2);
-    audio.playEffect("sound/coin2.mp3");  // waits with the others
-    EXPECT_EQ(Mix_Paused(-1), 3);
+    EXPECT_EQ(Mix_Paused(-1), 2);  // an effect started during a pause waits for the resume
     audio.resumeAll();
     EXPECT_EQ(Mix_Paused(-1), 0);
+    audio.pauseAll();
+    EXPECT_EQ(Mix_Paused(-1), Mix_Playing(-1));
+    audio.resumeAll();
     audio.setEffectsVolume(0.5f);
     EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME / 2);
     audio.playEffect("sound/not-there.mp3");  // logged once, nothing plays, no crash
-    EXPECT_EQ(engine().events().sounds.size(), 4u);
+    EXPECT_EQ(engine().events().sounds.size(), 3u);
     audio.shutdown();
 }
 
