@@ -4,14 +4,14 @@
 
 namespace host {
 
-eng::Vec2 windowToDesign(const eng::Director& d, float px, float py) {
-    return d.pixelToDesign({px, py});
+eng::Affine windowToDesign(const eng::Director& d, eng::Size windowPixels, float pixelsPerPoint) {
+    eng::Affine pointsToPixels{pixelsPerPoint, 0, 0, pixelsPerPoint, 0, 0};
+    return d.designToPixels(windowPixels.width, windowPixels.height).inverse() * pointsToPixels;
 }
 
-bool MouseFinger::handle(const SDL_Event& ev, eng::Engine& engine, float pixelsPerPointX,
-                         float pixelsPerPointY) {
+bool MouseFinger::handle(const SDL_Event& ev, eng::Engine& engine, const eng::Affine& toScene) {
     auto at = [&](int x, int y) {
-        return windowToDesign(engine.director(), x * pixelsPerPointX, y * pixelsPerPointY);
+        return toScene.apply({static_cast<float>(x), static_cast<float>(y)});
     };
     switch (ev.type) {
         case SDL_MOUSEBUTTONDOWN:

@@ -86,16 +86,20 @@ void WindowLoop::goForeground() {
 void WindowLoop::handleWindowEvent(const SDL_WindowEvent& ev) {
     switch (ev.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            // The game laid itself out for the launch frame; a resized window shows that
+            // frame whole, scaled and centred, rather than cropping the field.
             int w = 0, h = 0;
             SDL_GetWindowSizeInPixels(window_, &w, &h);
             if (w <= 0 || h <= 0) break;
-            engine_.director().setFrameSize(static_cast<float>(w), static_cast<float>(h));
             if (auto* ctx = engine_.renderContext()) ctx->resize(w, h);
             break;
         }
+        // Some window managers hide a minimised window rather than minimise it.
         case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
             goBackground();
             break;
+        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
             goForeground();
             break;
@@ -106,11 +110,13 @@ void WindowLoop::handleWindowEvent(const SDL_WindowEvent& ev) {
 
 void WindowLoop::handleMouse(const SDL_Event& ev) {
     if (background_) return;
-    // Mouse coordinates are in window points; the director works in pixels.
     int ww = 1, wh = 1, pw = 1, ph = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetWindowSizeInPixels(window_, &pw, &ph);
-    finger_.handle(ev, engine_, float(pw) / std::max(ww, 1), float(ph) / std::max(wh, 1));
+    float pixelsPerPoint = static_cast<float>(pw) / static_cast<float>(std::max(ww, 1));
+    eng::Affine toScene = windowToDesign(
+        engine_.director(), {static_cast<float>(pw), static_cast<float>(ph)}, pixelsPerPoint);
+    finger_.handle(ev, engine_, toScene);
 }
 
 bool WindowLoop::handle(const SDL_Event& ev) {

@@ -12,27 +12,32 @@
 namespace host {
 namespace {
 
-TEST(WindowInput, PixelsBecomeSceneUnits) {
+TEST(WindowInput, WindowPointsBecomeScenePoints) {
     struct Case {
-        float fw, fh;  // frame in pixels
-        float px, py;  // window pixel, y down
+        float fw, fh;  // the frame the game launched on, pixels
+        float ww, wh;  // the window now, pixels
+        float ppp;     // pixels per window point
+        float px, py;  // mouse, window points, y down
         float x, y;    // expected scene point
     };
     const Case cases[] = {
-        {1080, 1920, 0, 1920, 150, 0},      // bottom-left corner = visible origin
-        {1080, 1920, 540, 960, 240, 160},   // centre
-        {1080, 1920, 1080, 0, 330, 320},    // top-right corner
-        {432, 768, 216, 384, 240, 160},     // the default window, same centre
-        {1080, 2340, 540, 0, 292.5f, 390},  // a tall phone: 180 x 390 visible
+        {1080, 1920, 1080, 1920, 1, 0, 1920, 150, 0},      // bottom-left = visible origin
+        {1080, 1920, 1080, 1920, 1, 540, 960, 240, 160},   // centre
+        {1080, 1920, 1080, 1920, 1, 1080, 0, 330, 320},    // top-right
+        {432, 768, 432, 768, 1, 216, 384, 240, 160},       // the default window
+        {1080, 2340, 1080, 2340, 1, 540, 0, 292.5f, 390},  // a tall phone: 180 x 390
+        {432, 768, 864, 768, 1, 432, 384, 240, 160},       // widened: centred, same scale
+        {432, 768, 864, 768, 1, 216, 768, 150, 0},         // widened: left edge of the frame
+        {432, 768, 864, 1536, 2, 216, 384, 240, 160},      // high density: points are 2 px
     };
     for (const Case& c : cases) {
         eng::Director d;
         d.setFrameSize(c.fw, c.fh);
         float f = c.fw / c.fh < 0.5622f ? 0.5625f / (c.fw / c.fh) : 1;
         d.setDesignResolution(480 * f, 320 * f, eng::ResolutionPolicy::NoBorder);
-        eng::Vec2 p = windowToDesign(d, c.px, c.py);
-        EXPECT_NEAR(p.x, c.x, 1e-3) << c.fw << "x" << c.fh;
-        EXPECT_NEAR(p.y, c.y, 1e-3) << c.fw << "x" << c.fh;
+        eng::Vec2 p = windowToDesign(d, {c.ww, c.wh}, c.ppp).apply({c.px, c.py});
+        EXPECT_NEAR(p.x, c.x, 1e-3) << c.ww << "x" << c.wh << " at " << c.px << "," << c.py;
+        EXPECT_NEAR(p.y, c.y, 1e-3) << c.ww << "x" << c.wh << " at " << c.px << "," << c.py;
     }
 }
 
@@ -81,19 +86,19 @@ TEST(WindowInput, TheLeftButtonIsTheFinger) {
     engine.frame(1.0f / 60, false);
 
     MouseFinger finger;
-    finger.handle(mouseMotion(10, 10), engine);  // hovering: nothing
-    finger.handle(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5), engine);
-    finger.handle(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 216, 384), engine);
-    finger.handle(mouseMotion(432, 0), engine);
-    finger.handle(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 5, 5), engine);
-    finger.handle(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 0, 768), engine);
-    finger.handle(mouseMotion(20, 20), engine);
+    const eng::Affine toScene = windowToDesign(engine.director(), {432, 768});
+    finger.handle(mouseMotion(10, 10), engine, toScene);  // hovering: nothing
+    finger.handle(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5), engine, toScene);
+    finger.handle(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 216, 384), engine, toScene);
+    finger.handle(mouseMotion(432, 0), engine, toScene);
+    finger.handle(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 5, 5), engine, toScene);
+    finger.handle(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 0, 768), engine, toScene);
+    finger.handle(mouseMotion(20, 20), engine, toScene);
     EXPECT_EQ(seen, (std::vector<std::string>{"began 240 160", "moved 330 320", "ended 150 0"}));
     EXPECT_FALSE(finger.down());
 
-    // A high-density window reports points, half its pixels.
     seen.clear();
-    finger.handle(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 108, 192), engine, 2, 2);
+    finger.handle(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 216, 384), engine, toScene);
     finger.cancel(engine);
     EXPECT_FALSE(finger.down());
     ASSERT_EQ(seen.size(), 2u);
