@@ -191,18 +191,20 @@ def b_revive(cv):
     play_triangle(cv, 45.5, 78, 9, rgb("101010"))
 
 
-def colour_word(cv, text, cx, cy, size, max_w, shadow=True):
-    for i, m in enumerate(letter_masks(cv, text, cx, cy, size, max_w=max_w, tracking=size * 0.04)):
+def colour_word(cv, text, cx, cy, size, max_w, shadow=True, tracking=0.04, font="bold"):
+    for i, m in enumerate(letter_masks(cv, text, cx, cy, size, font=font, max_w=max_w, tracking=size * tracking)):
         if shadow:
             cv.paint(cv.blur(m, size * 0.025), BLACK, 0.55)
-    for i, m in enumerate(letter_masks(cv, text, cx, cy - size * 0.05, size, max_w=max_w, tracking=size * 0.04)):
+    for i, m in enumerate(letter_masks(cv, text, cx, cy - size * 0.05, size, font=font, max_w=max_w,
+                                       tracking=size * tracking)):
         cv.paint(m, rgb(RAMP[i % len(RAMP)]))
 
 
 def title(cv):
     # the home screen rests its row of balls 8 units below this picture's centre, so the
-    # lettering keeps to the upper 28 units and the balls sit under the name
-    colour_word(cv, "VARNELLO", 75, 14, 27, 128)
+    # lettering keeps to the upper 28 units and the balls sit under the name; the gift
+    # button stands 58 units right of the centre, so the name stays within +-56
+    colour_word(cv, "VARNELLO", 75, 14, 30, 112, tracking=0.03, font="condensed")
 
 
 def help_half_circle(cv):
