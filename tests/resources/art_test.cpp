@@ -243,6 +243,34 @@ TEST(Art, KeyFramesHaveTheirDesignSize) {
     }
 }
 
+// Panels and buttons whose children are placed at fixed offsets from their size: a
+// picture drawn at another size would put the close mark, the day texts or the upgrade
+// columns beside their places.
+TEST(Art, PanelsHaveTheSizeTheirChildrenAreLaidOutFor) {
+    struct Want {
+        const char* name;
+        double w, h;
+    };
+    const Want wants[] = {{"popup_back.png", 130, 180},         {"daily_icon1.png", 72, 72},
+                          {"daily_icon3.png", 72, 72},          {"b_rectangle_rounded.png", 100, 36},
+                          {"background_upgrade_en.png", 150, 130}, {"background_upgrade_jp.png", 150, 130},
+                          {"b_videostar2.png", 80, 40},         {"b_revive.png", 90, 90},
+                          {"b_try.png", 32, 32},                {"b_unlocknow.png", 64, 32},
+                          {"txt_gotreward.png", 100, 24},       {"background_solid.png", 200, 280}};
+    Plist p = loadPlist("pictures.plist");
+    ASSERT_TRUE(p);
+    double fallback = 0;
+    ASSERT_TRUE(realOf(item(p.get(), "density"), &fallback));
+    auto exceptions = entries(item(p.get(), "pictures"));
+    for (const auto& want : wants) {
+        double density = fallback;
+        if (exceptions.count(want.name)) realOf(exceptions[want.name], &density);
+        auto [w, h] = pngSize(kRoot + "/" + want.name);
+        EXPECT_NEAR(w / density, want.w, 0.01) << want.name;
+        EXPECT_NEAR(h / density, want.h, 0.01) << want.name;
+    }
+}
+
 TEST(Art, PictureManifestParsesAndCoversTheLaunchPicture) {
     Plist p = loadPlist("pictures.plist");
     ASSERT_TRUE(p);
