@@ -42,7 +42,10 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
     int64_t last = 0;
     for (int64_t f = 0; f < frames; ++f) {
         FrameRequests req = player.deliver(f, engine, s.adPlugin);
-        engine.frame(dt, !req.screenshots.empty());
+        engine.frame(dt, false);
+        // Drawn apart from the frame so that a frame in the background, which runs
+        // nothing, still shows what the screen last showed.
+        if (!req.screenshots.empty()) engine.drawScene();
         if (engine.clock().isFixed()) engine.clock().advance(1.0 / o.fps);
         last = f;
         if (!writeFrameOutputs(s, static_cast<long>(f), req.screenshots, req.dumps, error)) {
