@@ -1,0 +1,126 @@
+#include "progression/alert_layer.h"
+
+#include "platform/action.h"
+#include "progression/ui.h"
+#include "shell/profile_keys.h"
+#include "shell/screen_helpers.h"
+
+using progression::imageSprite;
+using progression::put;
+using progression::tr;
+namespace act = eng::act;
+
+namespace {
+constexpr eng::Color3 kPressed{228, 228, 228};
+}
+
+AlertLayer::AlertLayer(eng::Engine& engine, int mode)
+    : eng::Layer(engine), engine_(engine), mode_(mode) {}
+
+std::shared_ptr<AlertLayer> AlertLayer::create(eng::Engine& engine, int mode) {
+    auto layer = std::make_shared<AlertLayer>(engine, mode);
+    if (!layer->init()) return nullptr;
+    return layer;
+}
+
+bool AlertLayer::init() {
+    eng::TouchHandlers h;
+    h.began = [this](const eng::Touch& t) {
+        on_began(t);
+        return true;
+    };
+    h.moved = [this](const eng::Touch& t) { on_moved(t); };
+    h.ended = [this](const eng::Touch& t) {
+        auto keep = ptr();
+        on_ended(t);
+    };
+    h.cancelled = [this](const eng::Touch&) { pressed_.clear(); };
+    listener_ = addTouchListener(1, h);
+    eng::Vec2 c = visibleCenter();
+    cx_ = c.x;
+    cy_ = c.y;
+    pressed_.clear();
+
+    bool like = mode_ == kLikeQuestion;
+    auto backdrop = imageSprite(engine_, "alert_view_back.png");
+    backdrop->setOpacity(96);
+    put(*this, backdrop, {cx_, cy_}, -100, 200, 200);
+    top_panel_ = imageSprite(engine_, "alert_view_top.png");
+    put(*this, top_panel_, {cx_, cy_ + 30}, 3000);
+    now_button_ = imageSprite(engine_, like ? "alert_view_ok.png" : "alert_view_review.png");
+    put(*this, now_button_, {cx_ + 32, cy_ - 30}, 3000);
+    later_button_ = imageSprite(engine_, like ? "alert_view_no.png" : "alert_view_later.png");
+    put(*this, later_button_, {cx_ - 32, cy_ - 30}, 3000);
+
+    title_ = eng::Label::create(engine_, tr(like ? "lb_like_game" : "lb_rate_game"), "Arial",
+                                10, {100, 40}, eng::HAlign::Center, eng::VAlign::Center);
+    title_->setColor(eng::Color3::black());
+    put(*this, title_, {cx_, cy_ + 50}, 3100);
+    description_ = eng::Label::create(engine_,
+                                      tr(like ? "lb_like_game_desc" : "lb_rate_game_desc"),
+                                      "Arial", 7, {110, 90}, eng::HAlign::Center,
+                                      eng::VAlign::Center);
+    description_->setColor(eng::Color3::black());
+    put(*this, description_, {cx_, cy_ + 20}, 3100);
+    return true;
+}
+
+void AlertLayer::on_began(const eng::Touch& t) {
+    eng::Vec2 p = progression::localPoint(*this, t);
+    if (screen::check_button_click(*now_button_, p) && now_button_->opacity() > 189) {
+        pressed_ = "popup_now";
+        now_button_->setColor(kPressed);
+    } else if (screen::check_button_click(*later_button_, p) && later_button_->opacity() > 189) {
+        pressed_ = "popup_later";
+        later_button_->setColor(kPressed);
+    }
+}
+
+void AlertLayer::on_moved(const eng::Touch& t) {
+    eng::Vec2 p = progression::localPoint(*this, t);
+    if (pressed_ == "popup_now" && !screen::check_button_click(*now_button_, p)) {
+        pressed_.clear();
+        now_button_->runAction(act::tintTo(0.1f, eng::Color3::white()));
+    }
+    if (pressed_ == "popup_later" && !screen::check_button_click(*later_button_, p)) {
+        pressed_.clear();
+        later_button_->runAction(act::tintTo(0.1f, eng::Color3::white()));
+    }
+}
+
+void AlertLayer::on_ended(const eng::Touch&) {
+    std::string was = pressed_;
+    pressed_.clear();
+    if (was == "popup_now")
+        answer_now();
+    else if (was == "popup_later")
+        answer_later();
+}
+
+void AlertLayer::answer_now() {
+    auto& store = engine_.store();
+    if (mode_ == kLikeQuestion) {
+        if (parent()) {
+            if (auto next = AlertLayer::create(engine_, kRatingRequest))
+                parent()->addChild(next, 900);
+        }
+    } else {
+        store.setInt(profile::kStar, store.getInt(profile::kStar) + kRatingReward);
+        store.setInt(profile::kReviewed, 2);
+        store.flush();
+        engine_.device().openLink(progression::kStoreLink);
+    }
+    close();
+}
+
+void AlertLayer::answer_later() {
+    // Declining the question ends the prompt for good; it reaches the disk with the next
+    // flush of the profile. Putting off the rating changes nothing.
+    if (mode_ == kLikeQuestion) engine_.store().setInt(profile::kReviewed, 2);
+    close();
+}
+
+void AlertLayer::close() {
+    removeTouchListener(listener_);
+    removeFromParent();
+}

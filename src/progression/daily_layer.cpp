@@ -1,0 +1,273 @@
+#include "progression/daily_layer.h"
+
+#include <cstdio>
+
+#include "platform/action.h"
+#include "platform/log.h"
+#include "progression/ui.h"
+#include "shell/profile_keys.h"
+#include "shell/screen_helpers.h"
+
+using eng::Vec2;
+using progression::imageSprite;
+using progression::makeLabel;
+using progression::put;
+using progression::tr;
+using screen::hx;
+namespace act = eng::act;
+
+namespace {
+constexpr int64_t kDay = 86400;
+constexpr eng::Color3 kPressed{192, 192, 192};
+constexpr eng::Color3 kLockedGrey{164, 164, 164};
+
+struct DayPlace {
+    const char* icon;
+    float dx, dy;
+    const char* reward;
+};
+constexpr DayPlace kPlaces[DailyLayer::kDays] = {
+    {"daily_icon1.png", -60, 45, "+50"},  {"daily_icon1.png", -20, 45, "+50"},
+    {"daily_icon1.png", 20, 45, "+100"},  {"daily_icon1.png", 60, 45, "+100"},
+    {"daily_icon2.png", -40, 0, "+150"},  {"daily_icon2.png", 0, 0, "+150"},
+    {"daily_icon3.png", 40, 0, "+300"},
+};
+
+int secondsIntoDay(const eng::LocalTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+}  // namespace
+
+DailyLayer::DailyLayer(eng::Engine& engine) : eng::Layer(engine), engine_(engine) {}
+
+std::shared_ptr<DailyLayer> DailyLayer::create(eng::Engine& engine) {
+    auto layer = std::make_shared<DailyLayer>(engine);
+    if (!layer->init()) return nullptr;
+    return layer;
+}
+
+std::string DailyLayer::countdownText(eng::Engine& engine, int64_t epoch) {
+    int r = 86400 - secondsIntoDay(engine.clock().local(epoch));
+    char text[64];
+    std::snprintf(text, sizeof text, "Reward in %d:%d:%d ", r / 3600, (r / 60) % 60, r % 60);
+    return text;
+}
+
+bool DailyLayer::init() {
+    eng::TouchHandlers h;
+    h.began = [this](const eng::Touch& t) {
+        on_began(t);
+        return true;
+    };
+    h.moved = [this](const eng::Touch& t) { on_moved(t); };
+    h.ended = [this](const eng::Touch& t) {
+        auto keep = ptr();
+        on_ended(t);
+    };
+    h.cancelled = [this](const eng::Touch&) { pressed_.clear(); };
+    listener_ = addTouchListener(1, h);
+
+    visible_ = visibleSize();
+    Vec2 c = visibleCenter();
+    cx_ = c.x;
+    cy_ = c.y;
+    pressed_.clear();
+
+    auto& store = engine_.store();
+    base_time_ = store.getInt(profile::kDailyBasetime);
+    days_collected_ = store.getInt(profile::kDailyDaysCollected);
+    int64_t now = engine_.clock().now();
+    eng::LocalTime local = engine_.clock().local(now);
+    eng::logLine("timestamp: %li", long(now));
+    eng::logLine("timesnow: %i", local.hour);
+    settle_run(now, now - secondsIntoDay(local));
+
+    build_elements();
+    schedule("next_daily_counter", [this](float dt) { next_daily_counter(dt); }, 1.0f);
+
+    if (!collected_today_) {
+        auto& icon = icons_[size_t(days_collected_)];
+        icon->setColor(eng::Color3::white());
+        icon->runAction(act::repeatForever(
+            act::sequence({act::easeSineInOut(act::scaleTo(0.5f, 0.55f)),
+                           act::easeSineInOut(act::scaleTo(0.5f, 0.5f))})));
+    }
+
+    close_button_ = imageSprite(engine_, "b_close.png");
+    put(*this, close_button_, {cx_ + 80, cy_ + 100}, 110, 0.6f, 0.6f);
+    auto cover = imageSprite(engine_, "alert_view_back.png");
+    put(*this, cover, {visible_.width / 2, visible_.height / 2}, 4000, 200, 200);
+    cover->runAction(act::fadeTo(0.2f, 0));
+    return true;
+}
+
+// Where today falls in the run: already claimed (or the clock went back), due, or past
+// the run (a missed day, or the day after the seventh claim), which restarts it.
+void DailyLayer::settle_run(int64_t now, int64_t midnight) {
+    int64_t j = now - base_time_ - int64_t(days_collected_) * kDay;
+    if (j <= 0) {
+        collected_today_ = 1;
+        return;
+    }
+    // A profile that holds more days than the calendar has is treated as a finished run.
+    if (j > kDay || days_collected_ >= kDays || days_collected_ < 0) {
+        base_time_ = midnight;
+        days_collected_ = 0;
+        auto& store = engine_.store();
+        store.setInt(profile::kDailyBasetime, int(base_time_));
+        store.setInt(profile::kDailyDaysCollected, 0);
+        store.flush();
+    }
+}
+
+void DailyLayer::build_elements() {
+    auto backdrop = imageSprite(engine_, "alert_view_back.png");
+    backdrop->setOpacity(196);
+    put(*this, backdrop, {cx_, cy_}, -100, 200, 200);
+
+    panel_ = imageSprite(engine_, "background_solid.png");
+    panel_->setColor(hx("191919"));
+    put(*this, panel_, {cx_, cy_ + 10}, 2, 0.9f, 0.75f);
+    auto border = imageSprite(engine_, "background_solid.png");
+    border->setColor(hx("444444"));
+    eng::Size ps = panel_->contentSize();
+    put(*panel_, border, {ps.width / 2, ps.height / 2}, -1, 1.025f, 1.02f);
+
+    auto title = makeLabel(engine_, tr("lb_daily_rewards"), "HelveticaNeue-Bold", 12);
+    title->setColor(hx("ffffff"));
+    put(*this, title, {cx_, cy_ + 82}, 10);
+
+    ribbon_ = imageSprite(engine_, "txt_gotreward.png");
+    ribbon_->setOpacity(0);
+    put(*this, ribbon_, {cx_, cy_ + 100}, -10, 1.3f, 1.3f);
+    eng::Size rs = ribbon_->contentSize();
+    ribbon_text_ = makeLabel(engine_, tr("lb_reward_collected"), "HelveticaNeue-Bold", 7);
+    ribbon_text_->setColor(hx("000000"));
+    ribbon_text_->setOpacity(0);
+    put(*ribbon_, ribbon_text_, {rs.width / 2, rs.height / 2 + 2.5f}, 10);
+
+    come_back_ = makeLabel(engine_, tr("lb_come_back_tomorrow_for_more"), "HelveticaNeue-Light", 8);
+    come_back_->setColor(eng::Color3::white());
+    come_back_->setOpacity(0);
+    put(*this, come_back_, {cx_, cy_ - 90}, 10);
+
+    for (int day = 1; day <= kDays; ++day) build_day(day);
+    build_claim_button();
+
+    countdown_ = makeLabel(engine_, countdownText(engine_, engine_.clock().now()), "Futura", 6);
+    countdown_->setAnchor({0.5f, 0.5f});
+    countdown_->setColor(eng::Color3::white());
+    countdown_->setOpacity(collected_today_ ? 255 : 0);
+    put(*this, countdown_, {cx_, cy_ - 70}, 200);
+}
+
+void DailyLayer::build_day(int day) {
+    const DayPlace& place = kPlaces[day - 1];
+    auto icon = imageSprite(engine_, place.icon);
+    put(*this, icon, {cx_ + place.dx, cy_ + place.dy}, 200, 0.5f, 0.5f);
+    icons_[size_t(day - 1)] = icon;
+
+    auto dayText = makeLabel(engine_, tr("lb_day" + std::to_string(day)), "HelveticaNeue-Bold", 10);
+    put(*icon, dayText, {36, 63}, 10);
+    auto reward = makeLabel(engine_, place.reward, "KohinoorTelugu-Medium", 16);
+    put(*icon, reward, {34, 9}, 10);
+
+    auto check = imageSprite(engine_, "daily_checkmark.png");
+    if (days_collected_ >= day) {
+        check->setOpacity(255);
+    } else {
+        check->setOpacity(0);
+        icon->setColor(kLockedGrey);
+    }
+    put(*icon, check, {60, 25}, 100);
+    checks_[size_t(day - 1)] = check;
+}
+
+void DailyLayer::build_claim_button() {
+    claim_button_ = imageSprite(engine_, "b_rectangle_rounded.png");
+    if (collected_today_) {
+        claim_button_->setColor(hx("666666"));
+    } else {
+        claim_button_->setColor(hx("00a7de"));
+        claim_button_->runAction(act::repeatForever(
+            act::sequence({act::easeSineInOut(act::scaleBy(1.0f, 1.05f, 0.952381f)),
+                           act::easeSineInOut(act::scaleBy(1.0f, 0.952381f, 1.05f))})));
+    }
+    put(*this, claim_button_, {cx_, cy_ - 45}, 200, 1, 0.8f);
+    eng::Size bs = claim_button_->contentSize();
+    auto text = makeLabel(engine_, tr("lb_claim"), "HelveticaNeue-Bold", 9);
+    put(*claim_button_, text, {bs.width / 2, bs.height / 2}, 10, 1, 1.25f);
+}
+
+void DailyLayer::next_daily_counter(float) {
+    countdown_->setString(countdownText(engine_, engine_.clock().now()));
+}
+
+void DailyLayer::close_layer() {
+    removeTouchListener(listener_);
+    removeFromParent();
+}
+
+// --- touches -------------------------------------------------------------------------
+
+void DailyLayer::on_began(const eng::Touch& t) {
+    if (input_lock_) return;
+    Vec2 p = progression::localPoint(*this, t);
+    if (screen::check_button_click(*close_button_, p) && close_button_->opacity() >= 190) {
+        pressed_ = "btn_back";
+        close_button_->setColor(kPressed);
+    } else if (!collected_today_ && screen::check_button_click(*claim_button_, p) &&
+               claim_button_->opacity() >= 190) {
+        pressed_ = "btn_claim";
+        claim_button_->setColor(kPressed);
+    } else if (!screen::check_button_click(*panel_, p)) {
+        pressed_ = "btn_back";
+    }
+}
+
+void DailyLayer::on_moved(const eng::Touch& t) {
+    if (pressed_ != "btn_claim") return;
+    if (!screen::check_button_click(*claim_button_, progression::localPoint(*this, t))) {
+        pressed_.clear();
+        claim_button_->runAction(act::tintTo(0.1f, eng::Color3::white()));
+    }
+}
+
+void DailyLayer::on_ended(const eng::Touch&) {
+    std::string was = pressed_;
+    pressed_.clear();
+    if (was == "btn_back") {
+        close_button_->runAction(act::tintTo(0.1f, eng::Color3::white()));
+        screen::play_button_sound(engine_);
+        close_layer();
+    } else if (was == "btn_claim") {
+        claim();
+    }
+}
+
+void DailyLayer::claim() {
+    claim_button_->runAction(act::tintTo(0.1f, {102, 102, 102}));
+    screen::play_button_sound(engine_);
+    collected_today_ = 1;
+    input_lock_ = 1;
+
+    int n = days_collected_ + 1;
+    auto& icon = icons_[size_t(n - 1)];
+    icon->stopAllActions();
+    icon->runAction(act::easeSineInOut(act::scaleTo(0.5f, 0.5f)));
+    auto& check = checks_[size_t(n - 1)];
+    check->setScale(1.5f);
+    check->setOpacity(255);
+    check->runAction(act::easeSineOut(act::scaleTo(0.5f, 1.0f)));
+
+    auto& store = engine_.store();
+    store.setInt(profile::kDailyDaysCollected, n);
+    store.setInt(profile::kStar, store.getInt(profile::kStar) + kRewards[size_t(n - 1)]);
+    store.flush();
+
+    claim_button_->setColor(hx("666666"));
+    ribbon_->runAction(act::fadeTo(0.2f, 255));
+    ribbon_->runAction(act::easeSineOut(act::moveTo(1.0f, {cx_, cy_ + 120})));
+    ribbon_text_->runAction(act::fadeTo(0.1f, 255));
+    come_back_->runAction(act::sequence(
+        {act::fadeTo(1.0f, 255), act::delay(1.5f),
+         act::call([this](eng::Node*) { ask_for_permission(); })}));
+}

@@ -1,0 +1,62 @@
+#include "progression/ui.h"
+
+#include "platform/action.h"
+#include "shell/language_manager.h"
+#include "shell/screen_helpers.h"
+#include "shell/screens.h"
+
+namespace progression {
+
+std::shared_ptr<eng::Sprite> frameSprite(eng::Engine& engine, const std::string& frame) {
+    return eng::Sprite::createWithFrame(engine, frame);
+}
+
+std::shared_ptr<eng::Sprite> imageSprite(eng::Engine& engine, const std::string& file) {
+    return eng::Sprite::createWithImage(engine, file);
+}
+
+std::shared_ptr<eng::Label> makeLabel(eng::Engine& engine, const std::string& text,
+                                      const std::string& font, float size) {
+    return eng::Label::create(engine, text, font, size);
+}
+
+void put(eng::Node& parent, const eng::NodePtr& node, eng::Vec2 at, int z, float sx,
+         float sy) {
+    node->setPosition(at);
+    node->setScale(sx, sy);
+    parent.addChild(node, z);
+}
+
+void showMessage(eng::Node& parent, const std::string& text, eng::Vec2 at, int z) {
+    auto message = makeLabel(parent.engine(), text, "HelveticaNeue-Light", 6);
+    message->setColor(screen::hx("ffffff"));
+    message->setOpacity(255);
+    put(parent, message, at, z);
+    message->runAction(eng::act::sequence(
+        {eng::act::delay(1.0f), eng::act::fadeTo(0.2f, 0),
+         eng::act::call([](eng::Node* n) { screen::sp_clean(n); })}));
+}
+
+std::string tr(const std::string& key) {
+    return LanguageManager::getInstance()->getStringForKey(key);
+}
+
+void handOverToGame(eng::Layer& screen, int listenerId) {
+    auto keep = screen.ptr();  // the screen outlives its own removal until we return
+    eng::Node* parent = screen.parent();
+    if (parent) {
+        std::shared_ptr<eng::Layer> game = screens::makeGameLayer(screen.engine());
+        if (!game) game = std::make_shared<eng::Layer>(screen.engine());
+        parent->addChild(game, 100, 1);
+    }
+    screen.removeTouchListener(listenerId);
+    screen.removeFromParent();
+}
+
+eng::Vec2 localPoint(const eng::Node& screen, const eng::Touch& touch) {
+    return screen.convertToNodeSpace(touch.location);
+}
+
+std::string num(int value) { return std::to_string(value); }
+
+}  // namespace progression
