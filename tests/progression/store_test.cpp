@@ -103,7 +103,9 @@ TEST_F(StoreFixture, ProgressTextsAbbreviateThousandsAndMillions) {
         auto s = StoreLayer::create(local.engine());
         local.show(s, 800);
         auto text = [](const StoreLayer::hero& r) { return *r.progress_label->text(); };
-        if (c.blocks < 2000) EXPECT_EQ(text(s->ballRecords()[3]), c.ball3Text) << c.blocks;
+        if (c.blocks < 2000) {
+            EXPECT_EQ(text(s->ballRecords()[3]), c.ball3Text) << c.blocks;
+        }
         EXPECT_EQ(text(s->ballRecords()[4]), c.ballText) << c.blocks;
         EXPECT_EQ(text(s->themeRecords()[1]), c.themeText) << c.blocks;
     }
