@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <filesystem>
+
 #include "platform/action.h"
 
 namespace testing_progression {
@@ -7,7 +9,8 @@ namespace testing_progression {
 Harness::Harness(HarnessOptions o) {
     eng::EngineConfig config;
     config.headless = true;
-    config.resourceDir = VARNELLO_TEST_DATA;  // the fixture catalogue wins
+    // The fixture catalogue next to this file wins over the game's own.
+    config.resourceDir = (std::filesystem::path(__FILE__).parent_path() / "data").string();
     config.profilePath = o.profilePath;
     config.language = o.language;
     config.seed = 7;
