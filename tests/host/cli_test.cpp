@@ -269,3 +269,42 @@ TEST_F(Cli, WindowRunsItsFramesAndShowsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Cli, ClockAndTimeZoneReachStartUp) {
+    // 1798761600 is midnight UTC; the first launch counts the day from local midnight.
+    struct Case {
+        const char* tz;
+        int64_t midnight;
+    };
+    const Case cases[] = {{"UTC", 1798761600},
+                          {"Asia/Tokyo", 1798761600 - 9 * 3600},
+                          {"America/New_York", 1798761600 - 19 * 3600}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(path("profile.sqlite"));
+        auto r = headless(
+            {"--frames", "80", "--clock", "1798761600", "--tz", c.tz, "--dump", path("d.json")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto doc = parseJson(readFile(path("d.json")));
+        EXPECT_EQ(doc["profile"]["daily_basetime"].GetInt64(), c.midnight) << c.tz;
+        EXPECT_EQ(doc["profile"]["consecutive_login"].GetInt(), 1) << c.tz;
+    }
+}
+
+TEST_F(Cli, AFixedClockAndSeedReplayExactly) {
+    std::string script = "100 touch-begin 300 200\n110 touch-move 250 220\n120 touch-end 250 220\n";
+    std::string dumps[2];
+    for (std::string& d : dumps) {
+        std::filesystem::remove(path("profile.sqlite"));
+        auto r = headless({"--frames", "400", "--clock", "1798761600", "--seed", "7", "--tz", "UTC",
+                           "--script", "-", "--dump", path("d.json")},
+                          script);
+        ASSERT_EQ(r.status, 0) << r.err;
+        d = readFile(path("d.json"));
+    }
+    EXPECT_FALSE(dumps[0].empty());
+    EXPECT_EQ(dumps[0], dumps[1]);
+}
+
+}  // namespace
