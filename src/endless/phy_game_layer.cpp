@@ -551,6 +551,9 @@ bool PhyGameLayer::handle_button_tap(Vec2 p) {
         toggle_settings(true);
     } else if (hit(*settings_button) && shown(*sound_button)) {
         toggle_settings(false);
+    } else if (hit(*settings_button)) {
+        // The panel is still sliding: the gear takes the tap and does nothing (it must not
+        // fall through to the field and start the run).
     } else if (hit(*leader_button)) {
         screen::play_button_sound(e);
         e.gameServices().showLeaderboard("TopScore");

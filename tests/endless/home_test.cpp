@@ -1,0 +1,120 @@
+// The home screen: starting balls, free tries, settings and the buttons of later screens.
+#include <gtest/gtest.h>
+
+#include "endless/phy_game_layer.h"
+#include "game_fixture.h"
+
+using endless_test::Game;
+using eng::Vec2;
+
+TEST(Home, StartingBallsFollowTheBallsLevel) {
+    struct Case {
+        int level, balls, stacked;
+    } cases[] = {{3, 4, 0}, {4, 4, 0}, {7, 7, 3}};
+    for (const Case& c : cases) {
+        Game g({{"balls", c.level}});
+        auto& l = *g.layer;
+        SCOPED_TRACE(c.level);
+        ASSERT_EQ(static_cast<int>(l.balls.size()), c.balls);
+        EXPECT_EQ(l.ball_count_label->string(), std::to_string(c.balls));
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(l.balls[j].sprite->position(), (Vec2{l.center.x - 33 + 23 * j, l.center.y + 54}));
+        for (int j = 4; j < c.balls; ++j)
+            EXPECT_EQ(l.balls[j].sprite->position(), (Vec2{l.center.x - 10, l.center.y + 54}));
+        for (auto& b : l.balls) {
+            EXPECT_EQ(b.sprite->opacity(), 253) << "not armed before the run";
+            EXPECT_FALSE(b.sprite->physicsBody()->isGravityEnabled());
+        }
+    }
+}
+
+TEST(Home, FreeTryStartsTheRunAtOnce) {
+    Game g({{"overide_ball", 2}});
+    auto& l = *g.layer;
+    EXPECT_EQ(l.ball_index, 2);
+    EXPECT_EQ(g.profile("overide_ball"), 0);
+    EXPECT_EQ(l.trying, 1);
+    EXPECT_EQ(l.game_started, 1);
+    EXPECT_EQ(l.balls[0].sprite->frameName(), "ball2.png");
+}
+
+TEST(Home, FirstTouchOnTheFieldStartsTheRun) {
+    Game g;
+    auto& l = *g.layer;
+    g.seconds(1.1f);
+    g.tap({l.center.x + 20, l.center.y - 70});
+    EXPECT_EQ(l.game_started, 1);
+    g.seconds(0.6f);
+    EXPECT_EQ(l.title->opacity(), 0);
+    EXPECT_EQ(l.pause_button->opacity(), 255);
+    EXPECT_EQ(l.blocks[0].sprite->opacity(), 255);
+    for (auto& b : l.balls) EXPECT_TRUE(b.sprite->physicsBody()->isGravityEnabled());
+    EXPECT_EQ(l.star_icon->position(), (Vec2{l.center.x - 79, l.center.y + 145}));
+}
+
+TEST(Home, SettingsPanelAndToggles) {
+    Game g;
+    auto& l = *g.layer;
+    g.seconds(1.1f);
+    g.tap(l.settings_button->position());
+    g.frames(3);
+    g.tap(l.settings_button->position());  // the panel is still fading in: nothing happens
+    g.seconds(0.3f);
+    EXPECT_EQ(l.sound_button->opacity(), 255);
+    EXPECT_EQ(l.game_started, 0);
+
+    g.tap(l.sound_button->position());
+    EXPECT_EQ(g.profile("sound"), -1);
+    EXPECT_EQ(g.engine.audio().effectsVolume(), 0);
+    EXPECT_EQ(l.sound_button->frameName(), "b_soundoff.png");
+    g.tap(l.sound_button->position());
+    EXPECT_EQ(g.profile("sound"), 1);
+    EXPECT_EQ(g.engine.audio().effectsVolume(), 1);
+
+    int vibrations = g.engine.events().vibrations;
+    g.tap(l.vibe_button->position());
+    EXPECT_EQ(g.profile("vibe"), -1);
+    g.tap(l.vibe_button->position());
+    EXPECT_EQ(g.profile("vibe"), 1);
+    EXPECT_EQ(g.engine.events().vibrations, vibrations + 1);
+
+    g.tap(l.settings_button->position());
+    g.seconds(0.3f);
+    EXPECT_EQ(l.sound_button->opacity(), 0);
+    EXPECT_EQ(l.game_started, 0) << "button taps never start the run";
+}
+
+TEST(Home, GiftButtonOnlyForItsCohort) {
+    for (int cohort : {-1, 5}) {
+        Game g({{"mixpanel_cohort", cohort}});
+        SCOPED_TRACE(cohort);
+        EXPECT_EQ(g.layer->gift_button->opacity(), cohort == 5 ? 255 : 0);
+        g.seconds(1.1f);
+        g.tap(g.layer->gift_button->position());
+        // Hidden, the tap falls through to the field; shown, it opens the daily screen
+        // (or does nothing while that screen is not there), and never starts the run.
+        EXPECT_EQ(g.current()->game_started, cohort == 5 ? 0 : 1);
+    }
+}
+
+TEST(Home, ButtonsOfOtherScreensNeverCrash) {
+    for (const char* which : {"upgrade", "customize", "challenge"}) {
+        Game g;
+        auto& l = *g.layer;
+        g.seconds(1.1f);
+        eng::Node& b = std::string(which) == "upgrade"   ? *l.upgrade_button
+                       : std::string(which) == "customize" ? *l.customize_button
+                                                           : *l.challenge_button;
+        g.tap(b.position());
+        g.seconds(0.5f);
+        SCOPED_TRACE(which);
+        // Either the screen opened over a removed game layer, or nothing happened.
+        if (l.parent()) {
+            EXPECT_EQ(l.game_started, 0);
+        } else {
+            bool opened = false;
+            for (auto& child : g.scene->children()) opened |= child->localZOrder() == 800;
+            EXPECT_TRUE(opened);
+        }
+    }
+}
