@@ -622,6 +622,3 @@ void PhyGameLayer::remove_layer() {
     removeFromParent();
 }
 
-// Unlock announcements belong to the pop-up panel, built on this layer later; until then
-// the home screen shows none.
-void PhyGameLayer::create_pop_up() {}

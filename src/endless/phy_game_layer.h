@@ -8,6 +8,7 @@
 // Everything runs on the main thread, from timers, touches, contacts and action ends.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,8 @@ public:
     void anim_background(float dt);
     void anim_congrats(eng::Node*, int side);
     void create_pop_up();
+    void setup_hint_panel(const std::string& picture, const std::string& description, int goal,
+                          int kind, const std::array<eng::Color3, 5>& colors);
 
     // --- screens ----------------------------------------------------------------------
     void remove_layer();

@@ -118,3 +118,26 @@ TEST(Home, ButtonsOfOtherScreensNeverCrash) {
         }
     }
 }
+
+TEST(Home, ReachedGoalsAreAnnouncedOnePanelPerTouch) {
+    // played_time 3 earns ball1, track_block 1000 earns ball3 and the third theme.
+    Game g({{"played_time", 3}, {"track_block", 1000}});
+    auto& l = *g.layer;
+    const char* expected[] = {"ball1.png", "ball3.png", "unlockedtheme3"};
+    for (const char* key : expected) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(l.pop_up, 1);
+        EXPECT_EQ(g.profile(key), 1);
+        g.frames(5);
+        g.tap({l.center.x, l.center.y});  // still sliding in: nothing happens
+        EXPECT_EQ(l.pop_up, 1);
+        g.seconds(0.6f);
+        g.tap({l.center.x, l.center.y});
+    }
+    EXPECT_EQ(l.pop_up, 0);
+    EXPECT_EQ(g.profile("track_new"), 1);
+    EXPECT_EQ(l.new_badge->opacity(), 255);
+    EXPECT_EQ(l.game_started, 0) << "dismissals never start the run";
+    g.tap({l.center.x, l.center.y - 60});
+    EXPECT_EQ(l.game_started, 1);
+}

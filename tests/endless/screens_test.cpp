@@ -51,3 +51,15 @@ TEST(Screens, HomeRunningContinueAndGameOver) {
     g.seconds(0.8f);
     EXPECT_TRUE(shoot(g, "endless_game_over.png"));
 }
+
+TEST(Screens, UnlockPanels) {
+    Game g({{"played_time", 3}, {"consecutive_login", 3}});
+    g.engine.setRenderContext(eng::RenderContext::createHeadless(540, 960));
+    g.seconds(1.2f);
+    EXPECT_TRUE(shoot(g, "endless_unlock_ball.png"));
+    g.tap(g.c());
+    g.seconds(0.6f);
+    g.tap(g.c());  // the login ball
+    g.seconds(1.2f);
+    EXPECT_TRUE(shoot(g, "endless_unlock_theme.png"));
+}
