@@ -41,6 +41,7 @@ public:
     struct Impl;
 
 private:
+    friend class Button;  // a button hands a drag over to the list it sits in
     std::shared_ptr<Impl> impl_;
 };
 
