@@ -1,0 +1,481 @@
+// Set-up of the challenge game: the entry and its level, the field, the cannon, the
+// starting balls, the board, and the start of play with the descent.
+#include "challenge/cha_game_layer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/action.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/touch.h"
+#include "shell/catalogue.h"
+#include "shell/language_manager.h"
+#include "shell/profile_keys.h"
+#include "shell/screen_helpers.h"
+
+using eng::Vec2;
+using screen::hx;
+namespace act = eng::act;
+
+namespace {
+
+std::shared_ptr<eng::Sprite> frame(eng::Engine& e, const std::string& name, Vec2 at, float scale = 1) {
+    auto s = eng::Sprite::createWithFrame(e, name);
+    s->setPosition(at);
+    s->setScale(scale);
+    return s;
+}
+
+std::shared_ptr<eng::Sprite> image(eng::Engine& e, const char* file, Vec2 at, float scale = 1) {
+    auto s = eng::Sprite::createWithImage(e, file);
+    s->setPosition(at);
+    s->setScale(scale);
+    return s;
+}
+
+std::shared_ptr<eng::Label> label(eng::Engine& e, const std::string& text, const char* font,
+                                  float size, Vec2 at, eng::Size box = {}) {
+    auto l = eng::Label::create(e, text, font, size, box);
+    l->setPosition(at);
+    return l;
+}
+
+Vec2 middle_of(const eng::Node& n) { return {n.contentSize().width / 2, n.contentSize().height / 2}; }
+
+}  // namespace
+
+std::shared_ptr<ChaGameLayer> ChaGameLayer::create(eng::Engine& engine) {
+    auto layer = std::make_shared<ChaGameLayer>(engine);
+    if (!layer->init()) return nullptr;
+    return layer;
+}
+
+ChaGameLayer::ChaGameLayer(eng::Engine& engine) : eng::Layer(engine) {}
+ChaGameLayer::~ChaGameLayer() = default;
+
+void ChaGameLayer::schedule_timer(const char* name, void (ChaGameLayer::*fn)(float), float interval) {
+    schedule(name, [this, fn](float dt) { (this->*fn)(dt); }, interval);
+}
+
+bool ChaGameLayer::init() {
+    auto& e = engine();
+    auto& st = e.store();
+    e.seeder().seedWithTime(e.clock().now());
+    scheduleUpdate([this](float dt) { physics_update(dt); });
+    st.setInt(profile::kChallengeOpened, 1);
+    st.flush();
+
+    eng::TouchHandlers h;
+    h.began = [this](const eng::Touch& t) { return on_touch_began(t.location); };
+    h.moved = [this](const eng::Touch& t) { on_touch_moved(t.location); };
+    h.ended = [this](const eng::Touch& t) { on_touch_ended(t.location); };
+    h.cancelled = [this](const eng::Touch& t) { on_touch_ended(t.location); };
+    touch_listener_ = addTouchListener(8, h);
+    for (const char* atlas : {"animation.plist", "anim.plist", "customize.plist"})
+        e.resources().loadAtlas(atlas);
+    center = visibleCenter();
+    visible = visibleSize();
+    launch_point = {center.x, center.y - 120};
+
+    read_challenge();
+    rows = challenge::load_level(e.files(), challenge_number);
+    challenge::Scaled s = challenge::scale_for_tier(def.difficulty_adjust, def.reward, tier);
+    multiplier = s.multiplier;
+    reward = s.reward;
+
+    aim = play::Aim{};
+    game_started = game_over = 0;
+    star_balance = st.getInt(profile::kStar);
+    if (theme_index > 0) schedule_timer("anim_background", &ChaGameLayer::anim_background, 0.5f);
+    ball_count = 0;
+    row_counter = 0;
+
+    build_screen();
+    place_starting_balls();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) generate_block_row(r);
+    build_result_panel();
+
+    if (type == 3) {
+        schedule_timer("powerup_cannon", &ChaGameLayer::powerup_cannon, 0.1f);
+        cannon->setColor(hx("d5c900"));
+        auto half = frame(e, "circle_half.png", middle_of(*cannon_base), 1.125f);
+        half->setColor(hx("d5c900"));
+        cannon_base->addChild(half, -2);
+    } else if (type == 4 || type == 6) {
+        schedule_timer("challenge_timer", &ChaGameLayer::challenge_timer, 0.02f);
+        char text[32];
+        std::snprintf(text, sizeof text, "%0.2lfs", static_cast<double>(time_left));
+        status_label->setString(text);
+        status_label->setOpacity(255);
+    } else if (type == 5) {
+        status_label->setOpacity(255);
+    }
+    return true;
+}
+
+void ChaGameLayer::read_challenge() {
+    auto& e = engine();
+    auto& st = e.store();
+    catalogue::Catalogue cat = catalogue::read(e);
+    challenge_number = st.getInt(profile::kChallengeLevel);
+    const auto& entries = cat.challenges.asVector();
+    if (challenge_number >= 0 && challenge_number < static_cast<int>(entries.size()))
+        def = challenge::definition_from(entries[challenge_number]);
+    else
+        eng::logLine("challenge %d is not in the catalogue", challenge_number);
+    type = def.challenge_type;
+    goal_amount = def.amount;
+    time_left = static_cast<float>(def.time);
+    row_shift = 25 * def.y_adjust;
+    descent_speed = def.speed_adjust;
+    starting_balls = def.starting_balls();
+    auto* lm = LanguageManager::getInstance();
+    goal_text = lm ? lm->getStringForKey(def.desc) : def.desc;
+    progress = 0;
+    tier = st.getInt(profile::challengeTier(challenge_number));
+
+    ball_index = st.getInt(profile::kSelectedBall) - 1;
+    theme_index = st.getInt(profile::kSelectedTheme) - 1;
+    palette.themeIndex = theme_index;
+    if (theme_index >= 0 && theme_index < static_cast<int>(cat.themes.size())) {
+        const auto& t = cat.themes[theme_index];
+        deco = t.deco;
+        palette.colors = t.colors;
+        particle_frame = t.anim_img;
+    } else {
+        eng::logLine("theme %d is not in the catalogue", theme_index);
+    }
+}
+
+void ChaGameLayer::build_screen() {
+    auto& e = engine();
+    const float cx = center.x, cy = center.y;
+    fade_cover = image(e, "background_solid.png", center, 3);
+    fade_cover->setColor(hx("000000"));
+    fade_cover->setOpacity(255);
+    fade_cover->runAction(act::fadeTo(1, 0));
+    addChild(fade_cover, 4000);
+    background = image(e, "background_solid.png", center, 3);
+    background->setColor(hx("191919"));
+    addChild(background, 0);
+
+    status_label = label(e, "0", "HelveticaNeue-Light", 16, {cx, cy + 145});
+    status_label->setOpacity(0);
+    addChild(status_label, 6000);
+    back_button = image(e, "b_reset.png", {cx + 78, cy + 145}, 0.5f);
+    back_button->setOpacity(0);
+    addChild(back_button, 200);
+
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", star_balance);
+    star_label = label(e, text, "HelveticaNeue-Medium", 12, {});
+    star_label->setAnchor({0, 0.5f});
+    star_label->setAlignment(eng::HAlign::Left, eng::VAlign::Center);
+    star_label->setColor(hx("ffd300"));
+    const float w = star_label->contentSize().width;
+    star_label->setPosition(cx - w / 2 + 5, cy + 144);
+    addChild(star_label, 6000);
+    star_icon = frame(e, "star_color.png", {cx - w / 2 - 5, cy + 145}, 0.5f);
+    addChild(star_icon, 6000);
+
+    // The goal stays readable until a few seconds into play.
+    goal_label = label(e, goal_text, "HelveticaNeue-Light", 8, {cx, cy - 80}, {130, 60});
+    addChild(goal_label, 200);
+
+    block_container = eng::Node::create(e);
+    block_container->setPosition(center);
+    addChild(block_container, 70);
+    build_field();
+    build_cannon();
+}
+
+void ChaGameLayer::build_field() {
+    auto& e = engine();
+    const float cx = center.x, cy = center.y;
+    struct Piece {
+        int tag;
+        Vec2 anchor, at, scale;
+        int z;
+        float restitution;
+    };
+    const Piece pieces[] = {
+        {play::kTagCeiling, {0.5f, 0}, {cx, cy + 130}, {7, 3}, 100, 1},
+        {play::kTagFloorLeft, {1, 1}, {cx - 0.5f, cy - 120}, {5, 1}, 89, 0},
+        {play::kTagFloorRight, {0, 1}, {cx + 0.5f, cy - 120}, {5, 1}, 89, 0},
+        {play::kTagWallLeft, {1, 0.5f}, {cx - 90, cy}, {2, 12}, 100, 1},
+        {play::kTagWallRight, {0, 0.5f}, {cx + 90, cy}, {2, 12}, 100, 1},
+    };
+    for (const Piece& p : pieces) {
+        auto s = frame(e, "square.png", p.at);
+        s->setAnchor(p.anchor);
+        s->setScale(p.scale.x, p.scale.y);
+        s->setColor(hx("222222"));
+        s->setTag(p.tag);
+        auto body = eng::PhysicsBody::createBox(s->contentSize(), {0, p.restitution, 0});
+        play::make_static_field_body(*body);
+        s->setPhysicsBody(body);
+        addChild(s, p.z);
+    }
+    auto cover = frame(e, "square.png", {cx, cy - 120});
+    cover->setAnchor({0.5f, 1});
+    cover->setScale(7, 3);
+    cover->setColor(hx("222222"));
+    addChild(cover, 101);
+
+    danger_line = frame(e, "square.png", {cx, cy - 97});
+    danger_line->setAnchor({0.5f, 1});
+    danger_line->setScale(6, 0.03f);
+    danger_line->setColor(hx("ff0000"));
+    danger_line->setOpacity(0);
+    addChild(danger_line, 1000);
+    danger_zone = frame(e, "square.png", {cx, cy - 97});
+    danger_zone->setAnchor({0.5f, 1});
+    danger_zone->setScale(6, 3);
+    danger_zone->setColor(hx("ff0000"));
+    danger_zone->setOpacity(0);
+    addChild(danger_zone, 10);
+}
+
+void ChaGameLayer::build_cannon() {
+    auto& e = engine();
+    cannon_base = frame(e, "circle.png", launch_point);
+    cannon_base->setTag(play::kTagCannonBase);
+    cannon_base->setColor(hx("222222"));
+    addChild(cannon_base, 90);
+    Vec2 mid = middle_of(*cannon_base);
+    auto inner = frame(e, "circle.png", mid, 1.125f);
+    inner->setColor(hx("444444"));
+    cannon_base->addChild(inner, -2);
+    auto outer = frame(e, "circle.png", mid, 1.2f);
+    outer->setColor(hx("191919"));
+    cannon_base->addChild(outer, -3);
+    cannon = frame(e, "square_half.png", mid);
+    cannon->setAnchor({0.5f, 0.5f});
+    cannon->setScale(0.4f, 0.7f);
+    cannon->setColor(hx("444444"));
+    cannon_base->addChild(cannon, -5);
+    auto rim = frame(e, "square_half.png", middle_of(*cannon));
+    rim->setScale(1.1f, 1.03f);
+    rim->setColor(hx("191919"));
+    cannon->addChild(rim, -6);
+    eng::Size size = cannon_base->contentSize();
+    auto body = eng::PhysicsBody::createBox({0.25f * size.width, 0.5f * size.height}, {0, 0, 0});
+    play::make_static_field_body(*body);
+    cannon_base->setPhysicsBody(body);
+
+    guide_dots.build(e, *this, 75);
+    guide_dots.layout(0, launch_point, center.x, kSpeedFactor);
+    guide_dots.setOpacity(0);
+
+    char ballFrame[32];
+    std::snprintf(ballFrame, sizeof ballFrame, "ball%d.png", ball_index);
+    ball_icon = frame(e, ballFrame, {center.x - 4, center.y - 114}, 0.16f);
+    addChild(ball_icon, 91);
+    ball_count_label = label(e, "0", "HelveticaNeue-Light", 7, {center.x + 2, center.y - 114});
+    ball_count_label->setAnchor({0, 0.5f});
+    addChild(ball_count_label, 91);
+}
+
+void ChaGameLayer::place_starting_balls() {
+    const float cx = center.x, cy = center.y;
+    const int n = starting_balls;
+    const int first = std::min(n, 18);
+    for (int j = 0; j < first; ++j)
+        generate_a_ball(static_cast<float>(cx + 5 - first * 5.0 + 10 * j), cy - 60, true);
+    for (int d = 0; d < n - 18; ++d)
+        generate_a_ball(static_cast<float>(cx + 5 - (n - 18) * 5.0 + 10 * d), cy - 70, true);
+}
+
+void ChaGameLayer::generate_a_ball(float x, float y, bool resting) {
+    ++ball_count;
+    auto sprite = play::make_ball(engine(), ball_index, {x, y}, play::kTagBallBase + ball_count, 255, resting);
+    addChild(sprite, 80);
+    balls.push_back({sprite});
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", ball_count);
+    ball_count_label->setString(text);
+}
+
+void ChaGameLayer::generate_ball_delay(eng::Node*, float x, float y) {
+    // A ball won by the last break of a finished game would fall through an empty world.
+    if (game_over == 1) return;
+    generate_a_ball(x, y, false);
+}
+
+void ChaGameLayer::generate_a_special_ball() {
+    addChild(play::fire_special_ball(launcher()), 80);
+}
+
+void ChaGameLayer::set_block_color(eng::Node& sprite, int number, float reference) {
+    play::set_block_color(sprite, number, reference, palette);
+}
+
+// --- the board ------------------------------------------------------------------------
+
+void ChaGameLayer::generate_block_row(int r) {
+    if (r < 0 || r >= static_cast<int>(rows.size())) return;
+    const challenge::Row& row = rows[r];
+    for (int c = 0; c < challenge::kColumns; ++c) {
+        const int v = row[c];
+        eng::logLine("value: %d", v);
+        challenge::Cell cell = challenge::cell_of(v);
+        if (cell == challenge::Cell::Cherry) {
+            make_cherry(c, r);
+            continue;
+        }
+        if (cell == challenge::Cell::Empty) continue;
+        if (type >= 1 && type <= 4) ++progress;
+        make_block(c, r, v);
+    }
+    ++row_counter;
+}
+
+void ChaGameLayer::make_block(int c, int r, int v) {
+    auto& e = engine();
+    block b;
+    b.x = 25.0f * c - 75;
+    b.y = 25.0f * r - row_shift + 142;
+    b.hits = challenge::block_strength(v, multiplier);
+    challenge::Cell cell = challenge::cell_of(v);
+    b.kind = cell == challenge::Cell::Square    ? play::kKindSquare
+             : cell == challenge::Cell::Hexagon ? play::kKindHexagon
+                                                : play::kKindCircle;
+    auto main = frame(e, play::shape_frame(b.kind, deco), {b.x, b.y},
+                      b.kind == play::kKindHexagon ? 0.78f : 0.75f);
+    main->setTag(play::kTagBlockBase + static_cast<int>(blocks.size()));
+    set_block_color(*main, b.hits, multiplier * 12.5f);
+    block_container->addChild(main, 100);
+    auto flash = frame(e, play::shape_frame(b.kind, deco), middle_of(*main));
+    flash->setOpacity(0);
+    main->addChild(flash, -10);
+    b.sprite = main;
+    b.flash = flash;
+
+    if (deco == 1 || deco == 5 || deco == 6) {
+        auto outline = frame(e, deco == 1 ? play::boarder_frame(b.kind) : play::glow_frame(b.kind),
+                             middle_of(*main), deco == 6 ? 0.9f : 1.0f);
+        if (deco == 1) outline->setColor(hx("000000"));
+        if (deco == 5) set_block_color(*outline, b.hits, ball_count * kFragmentBase);
+        outline->setOpacity(0);
+        main->addChild(outline, 1);
+        b.outline = outline;
+        if (deco == 5) main->setOpacity(0);
+    }
+    main->setPhysicsBody(play::block_body(b.kind, main->contentSize()));
+    if (b.kind == play::kKindHexagon) main->runAction(act::repeatForever(act::rotateBy(4, 360)));
+
+    b.label = label(e, play::number_text(b.hits, false), "KohinoorTelugu-Light", 8, {b.x, b.y});
+    b.label->setColor(deco == 2 || deco == 3 || deco == 5 ? hx("ffffff") : hx("000000"));
+    block_container->addChild(b.label, 110);
+
+    if (b.kind == play::kKindCircle) {
+        char ballFrame[32];
+        std::snprintf(ballFrame, sizeof ballFrame, "ball%d.png", ball_index);
+        auto bonus = frame(e, ballFrame, {b.x, b.y - 7}, 0.2f);
+        block_container->addChild(bonus, 109);
+        auto ring = frame(e, "circle.png", middle_of(*bonus), 1.1f);
+        ring->setColor(hx("000000"));
+        bonus->addChild(ring, -1);
+        b.bonus_ball = bonus;
+    }
+    blocks.push_back(std::move(b));
+}
+
+void ChaGameLayer::make_cherry(int c, int r) {
+    auto& e = engine();
+    block b;
+    b.kind = play::kKindPowerUp;
+    b.x = 25.0f * c - 75;
+    b.y = 25.0f * r - row_shift + 142;
+    auto cherry = frame(e, "cherry.png", {b.x, b.y}, 0.6f);
+    cherry->setTag(11);
+    auto body = eng::PhysicsBody::createCircle(0.5f * cherry->contentSize().width, {0, 1, 0});
+    play::make_static_field_body(*body);
+    cherry->setPhysicsBody(body);
+    block_container->addChild(cherry, 100);
+    b.sprite = cherry;
+    blocks.push_back(std::move(b));
+}
+
+// --- play -----------------------------------------------------------------------------
+
+float ChaGameLayer::pace() const {
+    return std::min(1.0f, engine().director().frameRate() / 60.0f);
+}
+
+void ChaGameLayer::start_game() {
+    auto& e = engine();
+    for (auto& b : blocks) {
+        if (b.kind == play::kKindGone) continue;
+        if (deco < 5 || deco == 6) b.sprite->runAction(act::fadeTo(0.5f, 255));
+        if (b.kind == play::kKindPowerUp) continue;
+        if (b.outline) b.outline->runAction(act::fadeTo(0.5f, deco == 1 ? 48 : deco == 5 ? 255 : 128));
+        if (b.label) b.label->runAction(act::fadeTo(0.5f, 255));
+    }
+    game_started = 1;
+    e.store().setInt(profile::kPlayedTime, e.store().getInt(profile::kPlayedTime) + 1);
+    e.store().flush();
+    for (auto& b : balls) play::release_resting_ball(*b.sprite, -1);
+
+    block_container->runAction(act::moveBy(kDescentInterval, {0, -25.0f * descent_speed * pace()}));
+    schedule_timer("move_block_row", &ChaGameLayer::move_block_row, kDescentInterval);
+    schedule_timer("check_death", &ChaGameLayer::check_death, 0.5f);
+
+    back_button->runAction(act::fadeTo(0.2f, 255));
+    star_icon->runAction(act::moveTo(0.2f, {center.x - 79, center.y + 145}));
+    star_label->runAction(act::moveTo(0.2f, {center.x - 68, center.y + 144}));
+    guide_dots.setOpacity(255);
+    goal_label->runAction(act::sequence({act::delay(5), act::fadeTo(0.2f, 0)}));
+}
+
+void ChaGameLayer::move_block_row(float) {
+    if (game_over == 1) {
+        unschedule("move_block_row");
+        return;
+    }
+    block_container->runAction(act::moveBy(kDescentInterval, {0, -25.0f * descent_speed * pace()}));
+}
+
+void ChaGameLayer::physics_update(float) {
+    eng::Scene* s = scene();
+    if (!s || !s->physicsWorld()) return;
+    for (int i = 0; i < 3; ++i) s->physicsWorld()->step(1.0f / 180);
+}
+
+void ChaGameLayer::shift_cannon_angle(float angle) {
+    play::shift_cannon_angle(*cannon, guide_dots, angle, launch_point, center.x, kSpeedFactor);
+}
+
+play::Launcher ChaGameLayer::launcher() {
+    return {&engine(), cannon.get(), launch_point, static_cast<float>(kSpeedFactor)};
+}
+
+fx::Stage ChaGameLayer::stage() const {
+    return {center, visible, theme_index, palette.colors};
+}
+
+void ChaGameLayer::anim_background(float) { fx::anim_background(engine(), *this, stage()); }
+void ChaGameLayer::anim_congrats(eng::Node*, int side) { fx::anim_congrats(engine(), *this, stage(), side); }
+
+void ChaGameLayer::onEnter() {
+    eng::Layer::onEnter();
+    eng::Scene* s = scene();
+    if (contact_listener_ < 0 && s && s->physicsWorld()) {
+        eng::ContactHandlers h;
+        h.begin = [this](eng::PhysicsContact& c) { return on_contact_begin(c); };
+        h.separate = [](eng::PhysicsContact&) {};
+        contact_listener_ = s->physicsWorld()->addContactListener(this, h);
+    }
+}
+
+void ChaGameLayer::onExit() {
+    // A win pays its reward one second after the panel appears; leaving earlier by the
+    // back button must not lose it.
+    if (reward_pending_) update_star();
+    eng::Scene* s = scene();
+    if (contact_listener_ >= 0 && s && s->physicsWorld())
+        s->physicsWorld()->removeContactListener(contact_listener_);
+    contact_listener_ = -1;
+    eng::Layer::onExit();
+}
