@@ -1,0 +1,210 @@
+// The real challenge screens in a headless engine: fixed seed and clock, in-memory
+// profile, a root scene with the game's physics world, touches through the dispatcher and
+// frames through Engine::frame. A Pack is a resource root of our own: the shipped files
+// with a catalogue and level files written by the test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "challenge/cha_game_layer.h"
+#include "challenge/challenge_layer.h"
+#include "platform/engine.h"
+#include "platform/layer.h"
+#include "platform/physics.h"
+#include "shell/language_manager.h"
+#include "shell/profile_keys.h"
+
+namespace challenge_test {
+
+namespace fs = std::filesystem;
+
+// One catalogue entry for a Pack.
+struct Entry {
+    int type = 1, amount = 0, time = 0, difficulty_adjust = 1, y_adjust = 4, speed_adjust = 0,
+        ball_count = 4, reward = 10, difficulty = 1;
+    std::string desc = "desc_ch_clear";
+    std::string level;  // the level file's text; "<missing>" writes no file
+};
+
+// A resource root: every shipped file but the catalogue and the levels, which come from
+// the entries.
+class Pack {
+public:
+    explicit Pack(const std::vector<Entry>& entries) {
+        static int serial = 0;
+        root_ = fs::path(::testing::TempDir()) /
+                ("chpack_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "challenges");
+        const fs::path shipped = VARNELLO_RESOURCE_DIR;
+        for (const auto& item : fs::directory_iterator(shipped)) {
+            std::string name = item.path().filename().string();
+            if (name == "challenges" || name == "char.plist") continue;
+            fs::create_symlink(item.path(), root_ / name);
+        }
+        std::ifstream in(shipped / "char.plist");
+        std::string plist((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Keep balls and themes; put our own challenges in place of the shipped ones.
+        auto key = plist.find("<key>challenges</key>");
+        auto open = plist.find("<array>", key);
+        auto close = plist.find("</array>", open);
+        std::string mine = "<array>\n";
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const Entry& e = entries[k];
+            mine += "<dict><key>desc</key><string>" + e.desc + "</string>";
+            auto num = [&](const char* n, int v) {
+                mine += std::string("<key>") + n + "</key><integer>" + std::to_string(v) + "</integer>";
+            };
+            num("difficulty", e.difficulty);
+            num("reward", e.reward);
+            num("challenge_type", e.type);
+            num("amount", e.amount);
+            num("time", e.time);
+            num("difficulty_adjust", e.difficulty_adjust);
+            num("y_adjust", e.y_adjust);
+            num("speed_adjust", e.speed_adjust);
+            num("ball_count", e.ball_count);
+            mine += "</dict>\n";
+            if (e.level != "<missing>") {
+                std::ofstream lvl(root_ / "challenges" / ("c" + std::to_string(k) + ".txt"), std::ios::binary);
+                lvl << e.level;
+            }
+        }
+        plist.replace(open, close - open, mine);
+        std::ofstream out(root_ / "char.plist");
+        out << plist;
+    }
+    ~Pack() { fs::remove_all(root_); }
+    std::string dir() const { return root_.string(); }
+
+private:
+    fs::path root_;
+};
+
+inline eng::EngineConfig config(const std::string& resources, long seed) {
+    eng::EngineConfig c;
+    c.headless = true;
+    c.resourceDir = resources;
+    c.profilePath = "";
+    c.language = "en";
+    c.seed = seed;
+    c.clock = 1798761600;
+    c.timeZone = "UTC";
+    c.fps = 60;
+    return c;
+}
+
+inline const std::map<std::string, int>& startup_defaults() {
+    static const std::map<std::string, int> d = {
+        {"ball0.png", 1}, {"used1", 1},         {"unlockedtheme1", 1}, {"usedtheme1", 1},
+        {"sound", 1},     {"vibe", 1},          {"balls", 4},          {"power", 1},
+        {"speed", 1},     {"selected_ball", 1}, {"selected_theme", 1}, {"star_multiplier", 1},
+        {"mixpanel_cohort", -1}};
+    return d;
+}
+
+// Records leaderboard submissions.
+class Boards : public eng::GameServices {
+public:
+    explicit Boards(std::vector<std::pair<std::string, long>>* out) : out_(out) {}
+    void submitScore(const std::string& board, long score) override { out_->push_back({board, score}); }
+    void showLeaderboard(const std::string&) override {}
+
+private:
+    std::vector<std::pair<std::string, long>>* out_;
+};
+
+class Session {
+public:
+    explicit Session(std::map<std::string, int> profileValues = {},
+                     const std::string& resources = VARNELLO_RESOURCE_DIR, long seed = 7)
+        : engine(config(resources, seed)) {
+        auto& d = engine.director();
+        d.setFrameSize(1080, 1920);
+        d.setDesignResolution(480, 320, eng::ResolutionPolicy::NoBorder);
+        d.setMeasuredFrameRate(60);
+        scene = eng::Scene::createWithPhysics(engine);
+        scene->physicsWorld()->setAutoStep(false);
+        scene->physicsWorld()->setGravity({0, -50});
+        d.runWithScene(scene);
+        engine.setGameServices(std::make_unique<Boards>(&submissions));
+        LanguageManager::init(engine);
+        for (const auto& [k, v] : startup_defaults()) engine.store().setInt(k, v);
+        for (const auto& [k, v] : profileValues) engine.store().setInt(k, v);
+        engine.store().flush();
+        center = {d.visibleOrigin().x + d.visibleSize().width / 2,
+                  d.visibleOrigin().y + d.visibleSize().height / 2};
+    }
+    ~Session() { LanguageManager::unbind(engine); }
+
+    std::shared_ptr<ChallengeLayer> open_selection() {
+        auto l = ChallengeLayer::create(engine);
+        scene->addChild(l, 800);
+        frames(1);
+        return l;
+    }
+    std::shared_ptr<ChaGameLayer> open_game(int k) {
+        engine.store().setInt(profile::kChallengeLevel, k);
+        engine.store().flush();
+        auto l = ChaGameLayer::create(engine);
+        scene->addChild(l, 100, 10002);
+        frames(1);
+        return l;
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            engine.clock().advance(dt);
+            engine.frame(dt, false);
+        }
+    }
+    void seconds(float s) { frames(static_cast<int>(s / dt + 0.5f)); }
+    void tap(eng::Vec2 p) {
+        engine.touch().touchBegan(p);
+        frames(1);
+        engine.touch().touchEnded(p);
+        frames(1);
+    }
+
+    // The screens now in the scene.
+    template <class T>
+    std::shared_ptr<T> find() const {
+        for (const auto& c : scene->children())
+            if (auto t = std::dynamic_pointer_cast<T>(c)) return t;
+        return nullptr;
+    }
+    int profile(const std::string& key) { return engine.store().getInt(key); }
+
+    eng::Engine engine;
+    float dt = 1.0f / 60;
+    std::shared_ptr<eng::Scene> scene;
+    eng::Vec2 center;
+    std::vector<std::pair<std::string, long>> submissions;
+};
+
+// A contact of a ball with a node, as the physics world reports it.
+inline bool touch_node(ChaGameLayer& g, eng::Node& ball, eng::Node& other) {
+    eng::PhysicsContact c;
+    c.nodeA = &ball;
+    c.nodeB = &other;
+    c.bodyA = ball.physicsBody();
+    c.bodyB = other.physicsBody();
+    return g.on_contact_begin(c);
+}
+
+// Breaks block record i with the layer's first ball (as many hits as it takes).
+inline void break_record(ChaGameLayer& g, int i) {
+    eng::Node& ball = *g.balls.front().sprite;
+    for (int guard = 0; guard < 100000 && g.blocks[i].kind != 0 && g.game_over == 0; ++guard)
+        touch_node(g, ball, *g.blocks[i].sprite);
+}
+
+}  // namespace challenge_test

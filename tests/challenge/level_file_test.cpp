@@ -1,0 +1,134 @@
+// The level-file reader, split, the tier scaling and the shipped levels.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "challenge/level_file.h"
+#include "platform/files.h"
+
+using challenge::Row;
+
+TEST(Split, PiecesBetweenDelimiters) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a,b", {"a", "b"}},
+        {"a,b,", {"a", "b"}},  // no empty last piece
+        {"a,,b", {"a", "", "b"}},
+        {",a", {"", "a"}},
+        {",", {""}},
+        {",,", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(challenge::split(c.text, ','), c.pieces) << "text: '" << c.text << "'";
+        std::vector<std::string> sunk;
+        challenge::split(c.text, ',', [&](const std::string& p) { sunk.push_back(p); });
+        EXPECT_EQ(sunk, c.pieces);
+    }
+}
+
+TEST(LevelFile, CellsReadAsDecimalIntegers) {
+    struct Case {
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {
+        {"12", 12},        {" 12", 12},   {"12 ", 12},   {"12\r", 12},  {"\t7", 7},
+        {"", 0},           {"x", 0},      {"1x2", 1},    {"-5", -5},    {"007", 7},
+        {"99999999999999999999", 2147483647}, {"-99999999999999999999", -2147483647 - 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(challenge::read_cell(c.text), c.value) << c.text;
+}
+
+TEST(LevelFile, CodesMakeTheirCells) {
+    using challenge::Cell;
+    EXPECT_EQ(challenge::cell_of(0), Cell::Empty);
+    EXPECT_EQ(challenge::cell_of(-3), Cell::Empty);
+    EXPECT_EQ(challenge::cell_of(1), Cell::Square);
+    EXPECT_EQ(challenge::cell_of(10), Cell::Square);
+    EXPECT_EQ(challenge::cell_of(19), Cell::Square);
+    EXPECT_EQ(challenge::cell_of(20), Cell::Hexagon);
+    EXPECT_EQ(challenge::cell_of(29), Cell::Hexagon);
+    EXPECT_EQ(challenge::cell_of(30), Cell::Circle);
+    EXPECT_EQ(challenge::cell_of(39), Cell::Circle);
+    EXPECT_EQ(challenge::cell_of(40), Cell::Empty);
+    EXPECT_EQ(challenge::cell_of(98), Cell::Empty);
+    EXPECT_EQ(challenge::cell_of(99), Cell::Cherry);
+    EXPECT_EQ(challenge::cell_of(100), Cell::Empty);
+}
+
+// Outside input: every reading the format leaves open, and the safe reading chosen.
+TEST(LevelFile, BadFilesReadSafely) {
+    const Row full{11, 12, 13, 14, 15, 16, 17};
+    const Row empty{};
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"final line feed", "11,12,13,14,15,16,17\n", {full}},
+        {"no final line feed", "11,12,13,14,15,16,17", {full}},
+        {"empty text", "", {}},
+        {"CRLF", "11,12,13,14,15,16,17\r\n0,0,99,0,0,0,0\r\n", {full, {0, 0, 99, 0, 0, 0, 0}}},
+        {"BOM", "\xEF\xBB\xBF" "11,12,13,14,15,16,17\n", {full}},
+        {"blanks", " 11 ,12, 13 , 14,15 ,16,17\n", {full}},
+        {"short row", "11,12\n", {{11, 12, 0, 0, 0, 0, 0}}},
+        {"long row", "11,12,13,14,15,16,17,18,19\n", {full}},
+        {"blank line keeps the rows above in place", "11,12,13,14,15,16,17\n\n31,0,0,0,0,0,0\n",
+         {full, empty, {31, 0, 0, 0, 0, 0, 0}}},
+        {"invalid codes", "40,98,100,-1,55,99,30\n", {{0, 0, 0, 0, 0, 99, 30}}},
+        {"huge numbers", "99999999999999999999,12,-99999999999999999999,0,0,0,0\n",
+         {{0, 12, 0, 0, 0, 0, 0}}},
+        {"garbage", "abc,#,;;\n\x01\x02\xff\n", {empty, empty}},
+        {"lone CR line", "\r\n", {empty}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(challenge::read_level(c.text), c.rows) << c.what;
+}
+
+TEST(LevelFile, MissingFileGivesNoRows) {
+    eng::FileService files;
+    files.addSearchPath(VARNELLO_RESOURCE_DIR);
+    EXPECT_TRUE(challenge::load_level(files, 100000).empty());
+    EXPECT_TRUE(challenge::load_level(files, -1).empty());
+    EXPECT_EQ(challenge::level_file_name(4), "challenges/c4.txt");
+}
+
+TEST(LevelFile, Code17AtEachTier) {
+    const int expected[] = {35, 40, 45, 45};  // 7 x 5, 7 x 5.75, 7 x 6.5, 7 x 6.5
+    const int rewards[] = {10, 15, 20, 20};
+    for (int t = 0; t <= 3; ++t) {
+        challenge::Scaled s = challenge::scale_for_tier(5, 10, t);
+        EXPECT_EQ(challenge::block_strength(17, s.multiplier), expected[t]) << "tier " << t;
+        EXPECT_EQ(s.reward, rewards[t]) << "tier " << t;
+    }
+    EXPECT_EQ(challenge::scale_for_tier(1, 25, 1).reward, 37);  // 37.5 truncated
+    EXPECT_EQ(challenge::block_strength(30, 5), 0);             // breaks at the first hit
+    EXPECT_EQ(challenge::block_strength(19, 1e9f), 2147483647);  // no overflow
+}
+
+TEST(LevelFile, ShippedLevelsAreWellFormed) {
+    eng::FileService files;
+    files.addSearchPath(VARNELLO_RESOURCE_DIR);
+    for (int k = 0; k < 48; ++k) {
+        auto text = files.readText(challenge::level_file_name(k));
+        ASSERT_TRUE(text) << k;
+        int line = 0;
+        challenge::split(*text, '\n', [&](const std::string& row) {
+            auto cells = challenge::split(row, ',');
+            EXPECT_EQ(cells.size(), 7u) << "c" << k << " line " << line;
+            for (const auto& cell : cells) {
+                int v = challenge::read_cell(cell);
+                EXPECT_TRUE(v == 0 || challenge::cell_of(v) != challenge::Cell::Empty)
+                    << "c" << k << " line " << line << " code " << v;
+            }
+            ++line;
+        });
+        EXPECT_GT(line, 0) << k;
+    }
+}
