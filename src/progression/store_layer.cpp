@@ -11,6 +11,7 @@
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
@@ -436,23 +437,13 @@ void StoreLayer::show_tab(Kind kind) {
 }
 
 void StoreLayer::video_for_stars() {
-    auto& store = engine_.store();
-    auto* lang = LanguageManager::getInstance();
-    auto askForStars = [&] {
+    rewarded::VideoRequest request;
+    request.onShown = [this] {
+        auto& store = engine_.store();
         store.setInt(profile::kVideoContinue, profile::mailbox::kStarVideo);
         store.setInt(profile::kVideoContinueStar, 20);
         store.flush();
     };
-    if (store.getInt(profile::kAndroidVideoReady) == 1) {
-        lang->android_show_reward_ad();
-        askForStars();
-    } else if (engine_.adPlugin().isAvailable("rewardvideo")) {
-        engine_.adPlugin().show("rewardvideo");
-        askForStars();
-        lang->android_load_reward_ad();
-    } else {
+    if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
         progression::showMessage(*this, tr("lb_loading_video"), {cx_, cy_ - 85}, 5000);
-        lang->android_load_reward_ad();
-        engine_.adPlugin().cache("rewardvideo");
-    }
 }

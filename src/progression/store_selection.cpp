@@ -11,6 +11,7 @@
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
@@ -165,24 +166,13 @@ void StoreLayer::hint_panel_touch(Vec2 p) {
 }
 
 void StoreLayer::try_with_video() {
-    auto& store = engine_.store();
-    auto* lang = LanguageManager::getInstance();
-    auto askForTrial = [&] {
-        store.setInt(profile::kVideoContinue, profile::mailbox::kTrialAsked);
-        store.flush();
+    rewarded::VideoRequest request;
+    request.onShown = [this] {
+        engine_.store().setInt(profile::kVideoContinue, profile::mailbox::kTrialAsked);
+        engine_.store().flush();
     };
-    if (store.getInt(profile::kAndroidVideoReady) == 1) {
-        lang->android_show_reward_ad();
-        askForTrial();
-    } else if (engine_.adPlugin().isAvailable("rewardvideo")) {
-        engine_.adPlugin().show("rewardvideo");
-        askForTrial();
-        lang->android_load_reward_ad();
-    } else {
+    if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
         progression::showMessage(*this, tr("lb_loading_video"), {cx_, cy_ - 85}, 5000);
-        lang->android_load_reward_ad();
-        engine_.adPlugin().cache("rewardvideo");
-    }
 }
 
 void StoreLayer::unlock_now() {

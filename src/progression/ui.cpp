@@ -28,13 +28,7 @@ void put(eng::Node& parent, const eng::NodePtr& node, eng::Vec2 at, int z, float
 }
 
 void showMessage(eng::Node& parent, const std::string& text, eng::Vec2 at, int z) {
-    auto message = makeLabel(parent.engine(), text, "HelveticaNeue-Light", 6);
-    message->setColor(screen::hx("ffffff"));
-    message->setOpacity(255);
-    put(parent, message, at, z);
-    message->runAction(eng::act::sequence(
-        {eng::act::delay(1.0f), eng::act::fadeTo(0.2f, 0),
-         eng::act::call([](eng::Node* n) { screen::sp_clean(n); })}));
+    screen::show_message(parent, text, "HelveticaNeue-Light", 6, at, z);
 }
 
 std::string tr(const std::string& key) {

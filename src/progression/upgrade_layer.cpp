@@ -5,6 +5,7 @@
 #include "progression/ui.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
@@ -277,23 +278,15 @@ void UpgradeLayer::leave() {
 }
 
 void UpgradeLayer::video_for_stars() {
-    auto& store = engine_.store();
-    auto* lang = LanguageManager::getInstance();
-    auto askForStars = [&] {
+    rewarded::VideoRequest request;
+    request.onShown = [this] {
+        auto& store = engine_.store();
         store.setInt(profile::kVideoContinue, profile::mailbox::kStarVideo);
         store.setInt(profile::kVideoContinueStar, videoReward());
         store.flush();
     };
-    if (store.getInt(profile::kAndroidVideoReady) == 1) {
-        lang->android_show_reward_ad();
-        askForStars();
-    } else if (engine_.adPlugin().isAvailable("rewardvideo")) {
-        engine_.adPlugin().show("rewardvideo");
-        lang->android_load_reward_ad();
-        askForStars();
-    } else {
-        engine_.adPlugin().cache("rewardvideo");
-        lang->android_load_reward_ad();
+    request.loadBeforeOnShown = true;
+    request.cacheBeforeLoad = true;
+    if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
         progression::showMessage(*this, tr("lb_loading_video"), {cx_, cy_ + 57}, 200);
-    }
 }
