@@ -2,11 +2,11 @@
 #include "shell/screens.h"
 
 #include "progression/daily_layer.h"
+#include "progression/store_layer.h"
 #include "progression/upgrade_layer.h"
 
 namespace screens {
-// The customize screen needs the list widgets, which are not in the engine yet.
-std::shared_ptr<eng::Layer> makeStore(eng::Engine&) { return nullptr; }
+std::shared_ptr<eng::Layer> makeStore(eng::Engine& engine) { return StoreLayer::create(engine); }
 std::shared_ptr<eng::Layer> makeDaily(eng::Engine& engine) { return DailyLayer::create(engine); }
 std::shared_ptr<eng::Layer> makeUpgrade(eng::Engine& engine, int mode) {
     return UpgradeLayer::create(engine, mode);

@@ -9,6 +9,7 @@
 #include "platform/render.h"
 #include "progression/alert_layer.h"
 #include "progression/daily_layer.h"
+#include "progression/store_layer.h"
 #include "progression/upgrade_layer.h"
 
 using testing_progression::Harness;
@@ -32,6 +33,22 @@ void shoot(Harness& h, const std::string& name) {
     std::string path = shotPath(name);
     ASSERT_TRUE(h.engine().renderContext()->savePng(path));
     EXPECT_GT(std::filesystem::file_size(path), 0u);
+}
+
+TEST(Screenshots, CustomizeListsAndHintPanel) {
+    Harness h;
+    h.freshProfile();
+    h.set({{"star", 600}, {"ball1.png", 1}, {"track_block", 1500}});
+    auto store = StoreLayer::create(h.engine());
+    h.show(store, 800);
+    h.run(1.0f);
+    shoot(h, "store_balls");
+    h.tapNode(*store->tabLabel(StoreLayer::Kind::Themes));
+    h.run(1.0f);
+    shoot(h, "store_themes");
+    store->select_theme(4);
+    h.run(1.0f);
+    shoot(h, "store_hint_theme");
 }
 
 TEST(Screenshots, UpgradeFullScreenAndOverlay) {
