@@ -6,6 +6,9 @@
 // (20 in modes 0 and 1). Added to the root scene at z-order 800; touch priority 4.
 // It rebuilds itself after every purchase and whenever the star balance grows, and leaves
 // by building a fresh game layer (tag 1, z-order 100).
+//
+// The profile's fourth level, "boost_time", is not offered: no rule of play reads it, so
+// selling it would take the player's stars for nothing.
 #pragma once
 
 #include <array>
