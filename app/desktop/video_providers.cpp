@@ -9,7 +9,11 @@ SimulatedVideoHost::SimulatedVideoHost(eng::Engine& engine, ProviderMode mode)
 
 void SimulatedVideoHost::loadRewardAd() {
     engine_.events().addVideoRequest("host-load");
-    if (mode_ != ProviderMode::Simulated || standIn_) return;
+    if (mode_ != ProviderMode::Simulated) return;
+    if (standIn_) {
+        loadAfterShow_ = true;  // the player is busy watching; fetch the next one after
+        return;
+    }
     // Asked again while one is loaded: a real host answers "ready" again soon.
     if (loadLeft_ < 0) loadLeft_ = ready_ ? 0.1f : kHostLoadSeconds;
 }
@@ -37,6 +41,8 @@ void SimulatedVideoHost::tick(float dt) {
     if (!standIn_->tick(dt)) return;
     bool watched = standIn_->watched();
     standIn_.reset();  // the overlay leaves the scene before the game hears of it
+    if (loadAfterShow_ && loadLeft_ < 0) loadLeft_ = kHostLoadSeconds;
+    loadAfterShow_ = false;
     if (watched && cb.completed) cb.completed();
     if (cb.closed) cb.closed();
 }

@@ -38,6 +38,7 @@ private:
     ProviderMode mode_;
     float loadLeft_ = -1;  // < 0: no load in progress
     bool ready_ = false;
+    bool loadAfterShow_ = false;
     std::unique_ptr<VideoStandIn> standIn_;
 };
 

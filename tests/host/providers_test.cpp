@@ -68,10 +68,14 @@ TEST_F(Providers, HostVideoLoadsThenPlaysToTheEnd) {
     EXPECT_TRUE(overlayUp());
     for (int i = 0; i < 4; ++i) host.tick(1.0f);
     EXPECT_EQ(calls_.size(), 1u);  // still counting down
+    host.loadRewardAd();           // asked for the next one while this one plays
     host.tick(1.1f);
     EXPECT_EQ(calls_, (std::vector<std::string>{"ready", "completed", "closed"}));
     EXPECT_FALSE(overlayUp());
-    EXPECT_EQ(engine_.events().videoRequests, (std::vector<std::string>{"host-load", "host-show"}));
+    host.tick(kHostLoadSeconds + 0.1f);
+    EXPECT_EQ(calls_.back(), "ready");
+    EXPECT_EQ(engine_.events().videoRequests,
+              (std::vector<std::string>{"host-load", "host-show", "host-load"}));
 }
 
 TEST_F(Providers, HostVideoClosedEarlyGivesNoReward) {
