@@ -328,10 +328,14 @@ def background_upgrade(lang):
 # --- rating prompt -----------------------------------------------------------------------
 
 def alert_view_top(cv):
-    cv.paint(cv.blur(cv.m_rect(1, 2, 129, 110, 10), 0.8), BLACK, 0.3)
-    cv.paint(cv.m_rect(0, 0, 130, 108, 10), rgb("f7f7f7"))
-    cv.paint(cv.m_rect(0, 0, 130, 6, 3), rgb(CYAN))
-    cv.paint(cv.m_rect(0, 3, 130, 6), rgb(CYAN))
+    """130 x 150 at (cx, cy + 30): it reaches down to cy - 45, so the two answer buttons
+    at cy - 30 sit inside it; the texts' boxes span cy - 25 ... cy + 70."""
+    body = cv.m_rect(0, 0, 130, 150, 10)
+    cv.paint(body, rgb("f7f7f7"))
+    cv.paint(cv.mul(body, cv.m_rect(0, 0, 130, 6)), rgb(CYAN))
+    # three stars above the question: it asks for a rating
+    for x, y, r in ((45, 22, 7), (65, 19, 9), (85, 22, 7)):
+        star(cv, x, y, r)
 
 
 def alert_button(c0, c1, glyph):
@@ -464,7 +468,7 @@ def all_pictures():
     add("txt_gotreward.png", 100, 24, txt_gotreward)
     for lang in UPGRADE_NAMES:
         add(f"background_upgrade_{lang}.png", 150, 130, background_upgrade(lang))
-    add("alert_view_top.png", 130, 110, alert_view_top)
+    add("alert_view_top.png", 130, 150, alert_view_top)
     add("alert_view_ok.png", 56, 24, alert_button("2ee86b", "10b35a", lambda cv: _thumb(cv, True)))
     add("alert_view_no.png", 56, 24, alert_button("9a9a9a", "6e6e6e", lambda cv: _thumb(cv, False)))
     add("alert_view_review.png", 56, 24, alert_button("ffc21a", "ff8a00", lambda cv: star(cv, 28, 12.5, 8.5, WHITE)))
