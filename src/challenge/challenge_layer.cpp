@@ -8,6 +8,7 @@
 #include "platform/action.h"
 #include "platform/log.h"
 #include "platform/touch.h"
+#include "platform/widgets.h"
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
@@ -89,10 +90,7 @@ bool ChallengeLayer::init() {
     h.began = [this](const eng::Touch& t) { return on_touch_began(t.location); };
     h.moved = [this](const eng::Touch& t) { on_touch_moved(t.location); };
     h.ended = [this](const eng::Touch& t) { on_touch_ended(t.location); };
-    h.cancelled = [this](const eng::Touch&) {
-        pressed.clear();
-        list_touch_ = false;
-    };
+    h.cancelled = [this](const eng::Touch&) { pressed.clear(); };
     touch_listener_ = addTouchListener(6, h);
     for (const char* atlas : {"animation.plist", "customize.plist", "anim.plist"})
         e.resources().loadAtlas(atlas);
@@ -172,18 +170,14 @@ void ChallengeLayer::build_fixed() {
 void ChallengeLayer::init_scroll_levels() {
     auto& e = engine();
     auto& st = e.store();
-    // A plain node stands in for the scroll view: the screen scrolls it from its own
-    // touch handler, and the bars above and below hide what lies outside the view.
-    list = eng::Node::create(e);
-    list->setContentSize({kListWidth, kListHeight});
-    list->setAnchor({0.5f, 0.5f});
-    list->setPosition(center.x, center.y - 10);
-    addChild(list, 10);
-    list_inner = eng::Node::create(e);
-    list_inner->setContentSize({kListWidth, kInnerHeight});
-    list->addChild(list_inner, 0);
-    scroll_ = 0;
-    scroll_by(0);
+    auto view = eng::ScrollView::create(e, {kListWidth, kListHeight}, {kListWidth, kInnerHeight});
+    view->setAnchor({0.5f, 0.5f});
+    view->setPosition(center.x, center.y - 10);
+    view->setBounceEnabled(true);
+    view->setScrollBarEnabled(false);
+    addChild(view, 10);
+    list = view;
+    list_inner = view->inner()->ptr();
 
     const int cohort = st.getInt(profile::kMixpanelCohort);
     const bool premium = cohort == profile::cohort::kPremiumChallenges;
@@ -225,7 +219,12 @@ void ChallengeLayer::build_tile(int k, const challenge& rec, int cohort) {
     auto& e = engine();
     const bool premium = cohort == profile::cohort::kPremiumChallenges;
     Vec2 p = ::challenge::tile_position(k, premium);
-    auto button = frame(e, "frame_hollow.png", {p.x, p.y + 5}, 0.7f);
+    auto button = eng::Button::create(e, "frame_hollow.png");
+    button->setPosition(p.x, p.y + 5);
+    button->setScale(0.7f);
+    button->setCallback([this](eng::Button* b, eng::TouchPhase phase) {
+        if (phase == eng::TouchPhase::Ended) on_tile(b->tag());
+    });
     list_inner->addChild(button, 109, k);
     auto face = frame(e, "frame_back.png", {p.x, p.y + 5}, 0.7f);
     face->setColor(hx(::challenge::tile_color(rec.difficulty, k, premium)));
@@ -353,10 +352,6 @@ bool ChallengeLayer::on_touch_began(Vec2 world) {
         if (shown(*close_button) && screen::check_button_click(*close_button, p)) {
             pressed = "img_back";
             close_button->setColor(hx("aaaaaa"));
-        } else if (screen::check_button_click(*list, p)) {
-            list_touch_ = true;
-            list_dragged_ = false;
-            list_last_ = world;
         }
         return true;
     }
@@ -373,14 +368,6 @@ bool ChallengeLayer::on_touch_began(Vec2 world) {
 }
 
 void ChallengeLayer::on_touch_moved(Vec2 world) {
-    if (list_touch_) {
-        float dy = world.y - list_last_.y;
-        if (!list_dragged_ && std::fabs(world.y - list_last_.y) < 4) return;
-        list_dragged_ = true;
-        list_last_ = world;
-        scroll_by(dy);
-        return;
-    }
     if (pressed == "img_back" && !screen::check_button_click(*close_button, convertToNodeSpace(world))) {
         pressed.clear();
         close_button->setColor(hx("f34135"));
@@ -389,34 +376,12 @@ void ChallengeLayer::on_touch_moved(Vec2 world) {
 
 void ChallengeLayer::on_touch_ended(Vec2 world) {
     auto self = ptr();
-    if (list_touch_) {
-        list_touch_ = false;
-        int k = list_dragged_ ? -1 : tile_at(world);
-        if (k >= 0) on_tile(k);
-        return;
-    }
     std::string was = pressed;
     pressed.clear();
     if (was == "img_back")
         leave_to_home();
     else if (was == "hint_panel")
         close_panel();
-}
-
-void ChallengeLayer::scroll_by(float dy) {
-    const float maxScroll = kInnerHeight - kListHeight;
-    scroll_ = std::clamp(scroll_ + dy, 0.0f, maxScroll);
-    // Scrolled to the top the inner area's top edge meets the view's.
-    list_inner->setPosition(0, kListHeight - kInnerHeight + scroll_);
-}
-
-int ChallengeLayer::tile_at(Vec2 world) const {
-    Vec2 p = list_inner->convertToNodeSpace(world);
-    Vec2 inView = list->convertToNodeSpace(world);
-    if (inView.y < 0 || inView.y > kListHeight) return -1;
-    for (int k = 0; k < static_cast<int>(challenges.size()); ++k)
-        if (challenges[k].button && screen::check_button_click(*challenges[k].button, p)) return k;
-    return -1;
 }
 
 void ChallengeLayer::unlock_selected() {

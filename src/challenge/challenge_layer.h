@@ -58,7 +58,7 @@ public:
         reward_star, tick, play_button, unlock_button;
     std::shared_ptr<eng::Label> progress_label, tier_label, number_label, goal_label,
         reward_label, unlock_label;
-    eng::NodePtr list, list_inner;  // the scrolling view and its inner area
+    eng::NodePtr list, list_inner;  // the scroll view and its inner area
 
     static constexpr float kListWidth = 160, kListHeight = 230, kInnerHeight = 1150;
     static constexpr int kUnlockPrice = 500;
@@ -73,15 +73,8 @@ private:
     void close_panel();
     void leave_to_home();
     void remove_layer();
-    // List scrolling: where the inner area sits for a scroll offset.
-    void scroll_by(float dy);
-    int tile_at(eng::Vec2 world) const;
 
     int touch_listener_ = -1;
-    bool list_touch_ = false;   // a touch began on the list
-    bool list_dragged_ = false;  // and has moved far enough to scroll it
-    eng::Vec2 list_last_;
-    float scroll_ = 0;  // 0 at the top, up to inner height - view height
 };
 
 namespace challenge {
