@@ -1,0 +1,98 @@
+// Whole challenges through the command line: from the home screen's challenge button to
+// the result, driven by a script, judged by the dump.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the script for `frames` frames and parses the dump.
+rapidjson::Document play(const std::string& name, const std::string& script, int frames) {
+    fs::path dir = fs::temp_directory_path() / ("varnello-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt") << script;
+    int status = run({VARNELLO_BINARY, "--headless", "--frames", std::to_string(frames), "--seed", "3",
+                      "--clock", "1798761600", "--tz", "UTC", "--lang", "en", "--profile",
+                      (dir / "profile.db").string(), "--script", (dir / "script.txt").string(),
+                      "--dump", (dir / "dump.json").string()});
+    rapidjson::Document d;
+    if (status == 0) d.Parse(read_file(dir / "dump.json").c_str());
+    fs::remove_all(dir);
+    return d;
+}
+
+// The home screen's challenge button, then a tile of the list (scrolled to the top), then
+// play. On the default 1080 x 1920 frame the visible centre is (240, 160).
+std::string open_challenge(const char* tileX, const char* tileY) {
+    return std::string("90 tap 285 135\n") + "150 tap " + tileX + " " + tileY + "\n" +
+           "180 tap 240 102\n";
+}
+
+}  // namespace
+
+TEST(ChallengeCommandLine, WinsABreakCounterChallenge) {
+    std::string script = open_challenge("240", "200");  // challenge 2: break 15 blocks
+    script += "230 touch-begin 240 160\n";
+    const int xs[] = {200, 230, 260, 280};
+    for (int i = 0; i < 40; ++i)
+        script += std::to_string(240 + 60 * i) + " touch-move " + std::to_string(xs[i % 4]) + " 220\n";
+    auto d = play("challenge-win", script, 2700);
+    ASSERT_TRUE(d.IsObject());
+    const auto& profile = d["profile"];
+    EXPECT_EQ(profile["challenge_level"].GetInt(), 1);
+    EXPECT_EQ(profile["challenge1"].GetInt(), 1);
+    EXPECT_EQ(profile["track_challenge"].GetInt(), 1);
+    EXPECT_EQ(profile["star"].GetInt(), 10);
+    const auto& board = d["log"]["leaderboard"];
+    ASSERT_TRUE(board.IsArray());
+    ASSERT_EQ(board.Size(), 1u);
+    EXPECT_STREQ(board[0][0].GetString(), "TopChallenges");
+    EXPECT_EQ(board[0][1].GetInt(), 1);
+}
+
+TEST(ChallengeCommandLine, LosesACountdownChallengeLeftAlone) {
+    // Challenge 4: clear the board in 50 seconds; nobody touches the field.
+    auto d = play("challenge-lose", open_challenge("187", "140"), 3300);
+    ASSERT_TRUE(d.IsObject());
+    const auto& profile = d["profile"];
+    EXPECT_EQ(profile["challenge_level"].GetInt(), 3);
+    EXPECT_FALSE(profile.HasMember("challenge3") && profile["challenge3"].GetInt() != 0);
+    const auto& board = d["log"]["leaderboard"];
+    ASSERT_TRUE(board.IsArray());
+    ASSERT_EQ(board.Size(), 1u);
+    EXPECT_STREQ(board[0][0].GetString(), "TopChallenges");
+    EXPECT_EQ(board[0][1].GetInt(), 0);
+}
