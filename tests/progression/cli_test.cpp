@@ -19,15 +19,15 @@ extern char** environ;
 namespace {
 namespace fs = std::filesystem;
 
-struct Run {
+struct GameRun {
     fs::path dir;
-    explicit Run(const std::string& name)
+    explicit GameRun(const std::string& name)
         : dir(fs::temp_directory_path() /
               ("varnello-progression-" + name + "-" + std::to_string(::getpid()))) {
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
-    ~Run() { fs::remove_all(dir); }
+    ~GameRun() { fs::remove_all(dir); }
 
     // Runs the game headless on this run's profile with `script`; false if it failed.
     bool play(const std::string& script) {
@@ -90,7 +90,7 @@ const rapidjson::Value* screenOf(const rapidjson::Document& d, const char* cls) 
 }
 
 TEST(DailyThroughTheCommandLine, GiftOpensTheCalendarAndTheClaimPaysDayOne) {
-    Run run("daily");
+    GameRun run("daily");
     ASSERT_TRUE(run.play("90 dump " + run.path("home.json") + "\n91 quit\n"));
     auto home = run.dump("home.json");
     double gx = 0, gy = 0;
