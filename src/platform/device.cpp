@@ -1,5 +1,8 @@
 #include "platform/device.h"
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -71,6 +74,13 @@ LocalTime Clock::local(int64_t epoch) const {
 
 // --- Random ----------------------------------------------------------------------------
 
+Random::Random() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    seed(static_cast<uint64_t>(ts.tv_sec) * 1000000007ULL ^ static_cast<uint64_t>(ts.tv_nsec) ^
+         (static_cast<uint64_t>(getpid()) << 32));
+}
+
 void Random::seed(uint64_t s) {
     // splitmix64 spreads small seeds (1, 2, 3 ...) over the whole state.
     uint64_t z = s + 0x9e3779b97f4a7c15ULL;
@@ -129,6 +139,13 @@ std::string localeLanguage() {
 
 Device::Device(Engine& engine) : engine_(engine), lang_(engine.config().language) {}
 
+Device::~Device() {
+    if (haptic_) {
+        SDL_HapticClose(static_cast<SDL_Haptic*>(haptic_));
+        SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    }
+}
+
 std::string Device::languageCode() const {
     if (!lang_.empty()) return lang_;
     return localeLanguage();
@@ -147,7 +164,25 @@ void Device::vibrate(float seconds) {
         std::lock_guard<std::mutex> lock(engine_.events().mutex);
         ++engine_.events().vibrations;
     }
-    if (vibrator_) vibrator_(seconds);
+    if (vibrator_) {
+        vibrator_(seconds);
+        return;
+    }
+    if (engine_.config().headless) return;
+    if (!hapticTried_) {
+        hapticTried_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0) {
+            SDL_Haptic* h = SDL_NumHaptics() > 0 ? SDL_HapticOpen(0) : nullptr;
+            if (h && SDL_HapticRumbleInit(h) == 0)
+                haptic_ = h;
+            else if (h)
+                SDL_HapticClose(h);
+            if (!haptic_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+        }
+    }
+    if (haptic_)
+        SDL_HapticRumblePlay(static_cast<SDL_Haptic*>(haptic_), 0.75f,
+                             static_cast<Uint32>(std::max(0.0f, seconds) * 1000));
 }
 
 // --- spawnDetached ---------------------------------------------------------------------

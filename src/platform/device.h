@@ -42,6 +42,8 @@ private:
 // move the game's lrand48 sequence.
 class Random {
 public:
+    // Seeded from the clock; seed() makes the sequence repeatable (--seed).
+    Random();
     void seed(uint64_t s);
     float uniform();  // [0, 1)
 
@@ -66,6 +68,7 @@ private:
 class Device {
 public:
     explicit Device(Engine& engine);
+    ~Device();
     // Two-letter language code ("en", "pt", "zh"): --lang, else the locale.
     std::string languageCode() const;
     void setLanguageCode(std::string code) { lang_ = std::move(code); }
@@ -75,7 +78,8 @@ public:
     void setLinkOpener(std::function<void(const std::string&)> opener) {
         opener_ = std::move(opener);
     }
-    // Vibrates for `seconds` where a device can; always counted in the event log.
+    // Vibrates for `seconds` where a device can (the host's vibrator when one is set, else
+    // an SDL rumble device when not headless); always counted in the event log.
     void vibrate(float seconds);
     void setVibrator(std::function<void(float)> v) { vibrator_ = std::move(v); }
 
@@ -84,6 +88,8 @@ private:
     std::string lang_;
     std::function<void(const std::string&)> opener_;
     std::function<void(float)> vibrator_;
+    void* haptic_ = nullptr;  // SDL_Haptic, opened on the first vibration
+    bool hapticTried_ = false;
 };
 
 // Runs `argv[0]` with arguments, detached, without a shell. False when it cannot start.

@@ -217,6 +217,18 @@ TEST_F(PhysicsFixture, ScalingTheNodeGrowsTheCircle) {
     EXPECT_EQ(begins, 1);
 }
 
+TEST_F(PhysicsFixture, ScalingTheNodeStretchesTheBox) {
+    // The ceiling: a 32-unit frame scaled 7 x 1, so 224 wide.
+    auto ceiling = makeStaticBox({90, 200}, {32, 32}, kBouncy, 2);
+    ceiling->setScale(7, 1);
+    auto ball = makeBall({-10, 150});  // under the ceiling's stretched left end only
+    ball->physicsBody()->setGravityEnable(false);
+    ball->physicsBody()->setVelocity({0, 300});
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(begins, 1);
+    EXPECT_LT(ball->physicsBody()->velocity().y, 0);
+}
+
 TEST_F(PhysicsFixture, DynamicMotionIsWrittenInTheParentsSpace) {
     auto layer = Node::create(engine());
     layer->setPosition({30, -20});

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <sys/resource.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +187,27 @@ TEST_F(StoreTest, FailedWriteKeepsTheOldFileAndTheGameGoesOnFromMemory) {
     EXPECT_TRUE(raw.intact);
     EXPECT_EQ(raw.values, (std::map<std::string, int>{{"star", 10}}));
     EXPECT_TRUE(movedAside().empty());
+}
+
+TEST_F(StoreTest, CallsFromAnotherThreadAreSafe) {
+    SettingsStore s(path_);
+    std::thread host([&] {
+        for (int i = 0; i < 2000; ++i) {
+            s.setInt("video_continue", i);
+            if (i % 100 == 0) s.flush();
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        s.setInt("star", i);
+        (void)s.getInt("video_continue");
+        (void)s.all();
+        if (i % 100 == 0) s.flush();
+    }
+    host.join();
+    ASSERT_TRUE(s.flush());
+    SettingsStore again(path_);
+    EXPECT_EQ(again.getInt("video_continue"), 1999);
+    EXPECT_EQ(again.getInt("star"), 1999);
 }
 
 // A process killed at any moment of a flush leaves either the previous flush or the new
