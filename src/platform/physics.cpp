@@ -123,6 +123,11 @@ struct PhysicsWorld::Impl {
     int nextListener = 1;
     int dispatching = 0;
     bool quiet = false;  // tearing down: no more callbacks
+    // Kinematic by default. Measured on the game's board (bench_physics,
+    // BM_WorldStepMovingBoard: 150 blocks sliding down, a tenth of them spinning): with 200
+    // balls a frame cost 0.9 ms kinematic against 9 ms static-with-reindex, with 1000 balls
+    // 6.4 ms against 9.4 ms; reindexing static shapes in the spatial hash every frame is
+    // what costs. Kinematic bodies also give contacts the obstacle's real motion.
     MovingStatics moving = MovingStatics::Kinematic;
     double lastDt = 1.0 / 180;
 
