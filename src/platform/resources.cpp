@@ -219,7 +219,8 @@ bool Resources::loadAtlas(const std::string& plist) {
         f.y = v["y"].asInt();
         f.w = v["w"].asInt();
         f.h = v["h"].asInt();
-        if (f.w <= 0 || f.h <= 0 || f.x < 0 || f.y < 0 || f.x + f.w > pw || f.y + f.h > ph) {
+        // Compared by subtraction: x + w of a hostile file can pass the int range.
+        if (f.w <= 0 || f.h <= 0 || f.x < 0 || f.y < 0 || f.w > pw - f.x || f.h > ph - f.y) {
             logLine("atlas %s: frame %s lies outside its picture; skipped", plist.c_str(),
                     name.c_str());
             continue;
