@@ -123,11 +123,15 @@ Value fromPlistNode(plist_t node, int depth) {
         }
         case PLIST_STRING:
         case PLIST_KEY: {
+            if (plist_get_node_type(node) == PLIST_STRING) {
+                // By pointer and length: libplist's copying getter aborts on a string
+                // with a NUL inside, which a binary property list can hold.
+                uint64_t len = 0;
+                const char* p = plist_get_string_ptr(node, &len);
+                return Value::fromString(p ? std::string(p, len) : std::string());
+            }
             char* s = nullptr;
-            if (plist_get_node_type(node) == PLIST_STRING)
-                plist_get_string_val(node, &s);
-            else
-                plist_get_key_val(node, &s);
+            plist_get_key_val(node, &s);
             Value v = Value::fromString(s ? s : "");
             std::free(s);
             return v;
