@@ -1,5 +1,8 @@
 // How a challenge is decided: contacts, the bottom line, the countdown, the type-3
 // cannon, the result panel with its bookkeeping, and the ways out.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -385,7 +388,7 @@ void ChaGameLayer::update_star() {
     if (!reward_pending_) return;
     reward_pending_ = false;
     auto& st = engine().store();
-    star_balance += reward;
+    star_balance = static_cast<int>(std::min<int64_t>(INT_MAX, int64_t{star_balance} + reward));
     st.setInt(profile::kStar, star_balance);
     // The tier of this win is already stored; the stars it paid must survive too.
     st.flush();

@@ -1,4 +1,7 @@
 // Power-ups, stars and the decorative effects of the endless game.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -162,7 +165,8 @@ void PhyGameLayer::award_stars(Vec2 fromWorld, int count) {
 }
 
 void PhyGameLayer::update_star() {
-    ++star_count;
+    // A balance at the 32-bit limit stays there: counting on would wrap it negative.
+    if (star_count < INT_MAX) ++star_count;
     ++run_stars;
     engine().store().setInt(profile::kStar, star_count);  // flushed by the next writer
     char text[16];

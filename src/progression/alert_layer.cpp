@@ -1,5 +1,9 @@
 #include "progression/alert_layer.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "platform/action.h"
 #include "progression/ui.h"
 #include "shell/profile_keys.h"
@@ -105,7 +109,8 @@ void AlertLayer::answer_now() {
                 parent()->addChild(next, 900);
         }
     } else {
-        store.setInt(profile::kStar, store.getInt(profile::kStar) + kRatingReward);
+        store.setInt(profile::kStar, static_cast<int>(std::min<int64_t>(
+                                         INT_MAX, int64_t{store.getInt(profile::kStar)} + kRatingReward)));
         store.setInt(profile::kReviewed, 2);
         store.flush();
         engine_.device().openLink(progression::kStoreLink);

@@ -1,5 +1,8 @@
 #include "progression/daily_layer.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/action.h"
@@ -260,7 +263,8 @@ void DailyLayer::claim() {
 
     auto& store = engine_.store();
     store.setInt(profile::kDailyDaysCollected, n);
-    store.setInt(profile::kStar, store.getInt(profile::kStar) + kRewards[size_t(n - 1)]);
+    store.setInt(profile::kStar, static_cast<int>(std::min<int64_t>(
+                                     INT_MAX, int64_t{store.getInt(profile::kStar)} + kRewards[size_t(n - 1)])));
     store.flush();
 
     claim_button_->setColor(hx("666666"));

@@ -1,5 +1,8 @@
 #include "shell/rewarded_video.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 
 #include "shell/profile_keys.h"
@@ -26,8 +29,11 @@ int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)
 void applyCompletion(eng::SettingsStore& store, int64_t now) {
     switch (store.getInt(profile::kVideoContinue)) {
         case mb::kStarVideo:
-            store.setInt(profile::kStar, wrap32(int64_t{store.getInt(profile::kStar)} +
-                                                store.getInt(profile::kVideoContinueStar)));
+            // Saturates: a wrapped balance would take every star the player has.
+            store.setInt(profile::kStar, static_cast<int>(std::clamp<int64_t>(
+                                             int64_t{store.getInt(profile::kStar)} +
+                                                 store.getInt(profile::kVideoContinueStar),
+                                             INT_MIN, INT_MAX)));
             store.setInt(profile::kVideoContinue, mb::kIdle);
             store.setInt(profile::kVideoContinueStar, 0);
             break;
