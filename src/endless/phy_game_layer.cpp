@@ -178,6 +178,13 @@ void PhyGameLayer::read_profile() {
     speed_factor = static_cast<float>(1 + 0.03 * speed);
     base_strength = static_cast<float>((8.2 - 0.02 * balls_level - 0.02 * speed - 0.005 * power) *
                                        power * speed_factor);
+    // Upgrade levels in the thousands turn the formula negative; a floor of 1 keeps every
+    // block's number positive so such a profile still plays.
+    if (!(base_strength >= 1.0f)) {
+        eng::logLine("base strength %.1f from power %d, balls %d, speed %d: using 1",
+                     base_strength, power, balls_level, speed);
+        base_strength = 1.0f;
+    }
     difficulty = base_strength;
 
     star_multiplier = st.getInt(profile::kStarMultiplier);
