@@ -31,7 +31,9 @@ TEST_P(ExtremeLevels, RunPlaysWithPositiveBlockNumbers) {
     ASSERT_TRUE(layer);
     EXPECT_GT(layer->row_counter, 8);
     for (const auto& b : layer->blocks) {
-        if (b.kind != 0 && b.kind != 5) EXPECT_GE(b.hits, 1) << "row " << b.row;
+        if (b.kind != 0 && b.kind != 5) {
+            EXPECT_GE(b.hits, 1) << "row " << b.row;
+        }
     }
 }
 
