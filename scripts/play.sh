@@ -9,8 +9,6 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ./build/varnello "$@"
 else
   echo "play: no display; running the headless autoplay demo"
-  ./build/varnello --headless --autoplay --frames 3600 --screenshot build/demo.png \
-    --dump build/demo.json "$@"
-  summary=$(grep -o '"\(best\|last\|star\)":-\?[0-9]*' build/demo.json | tr '\n' ' ' || true)
-  echo "play: 60 s played; ${summary:-no scores yet}; picture in build/demo.png, state in build/demo.json"
+  ./build/varnello --headless --autoplay --frames 3600 --screenshot build/demo.png "$@"
+  echo "play: picture of the last frame in build/demo.png"
 fi

@@ -1,7 +1,10 @@
 #include "headless.h"
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 
+#include "autoplay.h"
 #include "exit_outputs.h"
 #include "platform/render.h"
 #include "script_player.h"
@@ -40,8 +43,13 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
     const int64_t frames = frameCount(o, player);
     const float dt = 1.0f / static_cast<float>(o.fps);
     int64_t last = 0;
+    std::optional<Autoplay> autoplay;
+    if (o.autoplay) autoplay.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u,
+                                     o.autoplayContinue, true);
+    const auto started = std::chrono::steady_clock::now();
     for (int64_t f = 0; f < frames; ++f) {
         FrameRequests req = player.deliver(f, engine, s.adPlugin);
+        if (autoplay) autoplay->beforeFrame(engine);
         engine.frame(dt, false);
         // Drawn apart from the frame so that a frame in the background, which runs
         // nothing, still shows what the screen last showed.
@@ -52,6 +60,10 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
             break;
         }
         if (req.quit) break;
+    }
+    if (autoplay) {
+        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        printAutoplaySummary(autoplay->stats(), last + 1, secs);
     }
     if (error.empty()) writeExitOutputs(o, s, static_cast<long>(last), error);
     shell::quit(engine);

@@ -156,6 +156,7 @@ const std::map<std::string, ValueHandler>& valueOptions() {
 const std::map<std::string, bool Options::*>& flagOptions() {
     static const std::map<std::string, bool Options::*> table = {
         {"--headless", &Options::headless}, {"--autoplay", &Options::autoplay},
+        {"--autoplay-continue", &Options::autoplayContinue},
         {"--help", &Options::help},         {"-h", &Options::help},
         {"--version", &Options::version},
     };
@@ -211,7 +212,10 @@ const char* usageText() {
   --set KEY=VALUE       write the integer VALUE under KEY into the profile before start-up
                         (repeatable)
   --cohort N            the analytics experiment group written as "mixpanel_cohort"
-  --autoplay            a built-in player aims and plays
+  --autoplay            a built-in player aims and plays runs back to back; headless, it
+                        prints a summary at exit
+  --autoplay-continue   with --autoplay: take the continue offer (watch the video) instead
+                        of declining it
   --leaderboard NAME    print the local leaderboard NAME (beside the profile) and exit
   --help, --version
 

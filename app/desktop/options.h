@@ -29,6 +29,7 @@ struct Options {
     std::vector<std::pair<std::string, int>> sets;  // --set KEY=VALUE, in order
     std::optional<int> cohort;
     bool autoplay = false;
+    bool autoplayContinue = false;  // the built-in player takes the continue offer
     std::string leaderboard;  // --leaderboard NAME: print that board and exit
     bool help = false;
     bool version = false;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
+#include "autoplay.h"
 #include "exit_outputs.h"
 #include "input.h"
 #include "platform/device.h"
@@ -35,7 +37,11 @@ void openWithSystem(const std::string& url) {
 class WindowLoop {
 public:
     WindowLoop(const Options& o, SDL_Window* window, Session& s, ScriptPlayer& player)
-        : o_(o), window_(window), s_(s), engine_(*s.engine), player_(player) {}
+        : o_(o), window_(window), s_(s), engine_(*s.engine), player_(player) {
+        // In a window the simulated videos play by themselves, so the player only taps.
+        if (o.autoplay) autoplay_.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u,
+                                          o.autoplayContinue, false);
+    }
 
     // Runs until quit; false with `error` set when a scripted output failed.
     bool run(std::string& error);
@@ -56,6 +62,7 @@ private:
     Session& s_;
     eng::Engine& engine_;
     ScriptPlayer& player_;
+    std::optional<Autoplay> autoplay_;
     bool quit_ = false;
     bool background_ = false;
     MouseFinger finger_;
@@ -148,6 +155,7 @@ bool WindowLoop::handle(const SDL_Event& ev) {
 
 bool WindowLoop::runFrame(float dt, std::string& error) {
     FrameRequests req = player_.deliver(frame_, engine_, s_.adPlugin);
+    if (autoplay_) autoplay_->beforeFrame(engine_);
     tickProviders(s_, dt);
     engine_.frame(dt, true);
     if (engine_.clock().isFixed()) engine_.clock().advance(dt);

@@ -1,0 +1,72 @@
+// The built-in player behind --autoplay: it reads the running scene's nodes each frame and
+// answers with touches on the engine's touch path, exactly as a finger would (design
+// units), so soak runs, benchmarks and the demo exercise the code a player runs. It never
+// writes into the game's state.
+//
+// Call beforeFrame() once per frame, before engine.frame(). Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/engine.h"
+
+class PhyGameLayer;
+
+namespace host {
+
+struct AutoplayStats {
+    int runs = 0;          // runs that reached their game over
+    int bestScore = 0;     // highest score of a finished or running run
+    int balls = 0;         // most balls seen in one run
+    long blocksBroken = 0; // over every run, the running one included
+};
+
+class Autoplay {
+public:
+    // seed: the player's own randomness (aim jitter), independent of the engine's.
+    // takeContinue: tap the revive button when the continue is offered, else decline it.
+    // driveVideo: no real video provider runs (headless), so the player itself makes the
+    // video ready and watches it to the end through the host's video callbacks.
+    Autoplay(uint64_t seed, bool takeContinue, bool driveVideo);
+
+    void beforeFrame(eng::Engine& engine);
+    AutoplayStats stats() const;
+
+private:
+    void touchDown(eng::Engine& engine, eng::Vec2 p);
+    void touchUp(eng::Engine& engine);
+    void tap(eng::Engine& engine, eng::Vec2 p);
+    bool handleOverlays(eng::Engine& engine, eng::Scene& scene);
+    void playGame(eng::Engine& engine, PhyGameLayer& layer);
+    void handleOffer(eng::Engine& engine, PhyGameLayer& layer);
+    void aim(eng::Engine& engine, PhyGameLayer& layer);
+    bool lowestBlock(PhyGameLayer& layer, eng::Vec2& world) const;
+    void countRun(PhyGameLayer& layer);
+
+    std::mt19937_64 rng_;
+    bool takeContinue_, driveVideo_;
+    int64_t frame_ = 0;
+    bool fingerDown_ = false;
+    eng::Vec2 finger_{};
+    int64_t liftAt_ = -1;      // frame at which the finger comes up
+    int64_t nextAction_ = 0;   // no new gesture before this frame
+    int64_t overlaySeen_ = -1; // first frame the current overlay was seen
+    const void* overlay_ = nullptr;
+    int videoStep_ = 0;        // 0 idle; 1..3: ready, complete, close still to send
+    const void* layerSeen_ = nullptr;
+    bool layerCounted_ = false;
+    bool readySent_ = false;
+    int runningScore_ = 0, runningBalls_ = 0, runningBlocks_ = 0;
+    AutoplayStats done_;
+};
+
+}  // namespace host
+
+namespace host {
+// One line on standard output: runs, best score, balls, blocks broken and the simulated
+// frames per second of `frames` frames run in `seconds` of wall time.
+void printAutoplaySummary(const AutoplayStats& s, int64_t frames, double seconds);
+}  // namespace host
