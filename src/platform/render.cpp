@@ -3,16 +3,59 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/log.h"
 
 namespace eng {
 
+namespace {
+
+struct Box {
+    float x0, y0, x1, y1;
+    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    void add(const Box& o) {
+        x0 = std::min(x0, o.x0);
+        y0 = std::min(y0, o.y0);
+        x1 = std::max(x1, o.x1);
+        y1 = std::max(y1, o.y1);
+    }
+};
+
+// How far back a quad may look for a batch of its texture; bounds the cost per quad.
+constexpr int kLookBack = 12;
+
+}  // namespace
+
 struct RenderContext::Batch {
     SDL_Texture* texture = nullptr;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
+    std::vector<Box> boxes;  // pixel bounds of each quad, for the overlap test
+    Box bounds{0, 0, 0, 0};
+    bool hits(const Box& q) const {
+        if (!bounds.overlaps(q)) return false;
+        for (const Box& b : boxes)
+            if (b.overlaps(q)) return true;
+        return false;
+    }
+};
+
+// Pending batches of the frame, in submission order. The pool is kept between frames so
+// steady drawing does not allocate.
+struct RenderContext::Batches {
+    std::vector<Batch> pool;
+    size_t used = 0;
+    Batch& fresh(SDL_Texture* tex) {
+        if (used == pool.size()) pool.emplace_back();
+        Batch& b = pool[used++];
+        b.texture = tex;
+        b.vertices.clear();
+        b.indices.clear();
+        b.boxes.clear();
+        return b;
+    }
 };
 
 std::unique_ptr<RenderContext> RenderContext::createHeadless(int w, int h) {
@@ -36,7 +79,7 @@ std::unique_ptr<RenderContext> RenderContext::createHeadless(int w, int h) {
     ctx->surface_ = surface;
     ctx->w_ = w;
     ctx->h_ = h;
-    ctx->batch_ = std::make_unique<Batch>();
+    ctx->batch_ = std::make_unique<Batches>();
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     return ctx;
 }
@@ -54,7 +97,7 @@ std::unique_ptr<RenderContext> RenderContext::createForWindow(SDL_Window* window
     ctx->renderer_ = r;
     ctx->window_ = window;
     SDL_GetRendererOutputSize(r, &ctx->w_, &ctx->h_);
-    ctx->batch_ = std::make_unique<Batch>();
+    ctx->batch_ = std::make_unique<Batches>();
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     return ctx;
 }
@@ -89,9 +132,7 @@ void RenderContext::resize(int w, int h) {
 
 void RenderContext::beginFrame(Color3 clear) {
     batches_ = 0;
-    batch_->vertices.clear();
-    batch_->indices.clear();
-    batch_->texture = nullptr;
+    batch_->used = 0;
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
     SDL_RenderClear(renderer_);
 }
@@ -99,19 +140,37 @@ void RenderContext::beginFrame(Color3 clear) {
 void RenderContext::drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0,
                              float v0, float u1, float v1, Color3 tint, uint8_t opacity) {
     if (opacity == 0) return;
-    Batch& b = *batch_;
-    if (tex != b.texture && !b.vertices.empty()) flush();
-    b.texture = tex;
     Affine m = view_ * world;
-    SDL_Color c{tint.r, tint.g, tint.b, opacity};
-    int base = int(b.vertices.size());
     // Local y grows upwards: (0, h) is the picture's top-left corner (u0, v0).
     const float corners[4][4] = {{0, h, u0, v0}, {w, h, u1, v0}, {w, 0, u1, v1}, {0, 0, u0, v1}};
-    for (auto& k : corners) {
-        Vec2 p = m.apply({k[0], k[1]});
-        b.vertices.push_back(SDL_Vertex{{p.x, p.y}, c, {k[2], k[3]}});
+    Vec2 p[4];
+    for (int i = 0; i < 4; ++i) p[i] = m.apply({corners[i][0], corners[i][1]});
+    Box q{p[0].x, p[0].y, p[0].x, p[0].y};
+    for (int i = 1; i < 4; ++i) q.add({p[i].x, p[i].y, p[i].x, p[i].y});
+    if (q.x1 <= 0 || q.y1 <= 0 || q.x0 >= w_ || q.y0 >= h_) return;  // off the target
+
+    Batches& all = *batch_;
+    Batch* target = nullptr;
+    for (size_t k = all.used, seen = 0; k-- > 0 && seen < kLookBack; ++seen) {
+        Batch& b = all.pool[k];
+        if (b.texture == tex) {
+            target = &b;
+            break;
+        }
+        if (b.hits(q)) break;  // must stay drawn after b
     }
+    if (!target) {
+        target = &all.fresh(tex);
+        target->bounds = q;
+    }
+    Batch& b = *target;
+    SDL_Color c{tint.r, tint.g, tint.b, opacity};
+    int base = int(b.vertices.size());
+    for (int i = 0; i < 4; ++i)
+        b.vertices.push_back(SDL_Vertex{{p[i].x, p[i].y}, c, {corners[i][2], corners[i][3]}});
     for (int i : {0, 1, 2, 0, 2, 3}) b.indices.push_back(base + i);
+    b.boxes.push_back(q);
+    b.bounds.add(q);
 }
 
 void RenderContext::drawRect(const Affine& world, float w, float h, Color3 c, uint8_t opacity) {
@@ -119,13 +178,15 @@ void RenderContext::drawRect(const Affine& world, float w, float h, Color3 c, ui
 }
 
 void RenderContext::flush() {
-    Batch& b = *batch_;
-    if (b.vertices.empty()) return;
-    SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), int(b.vertices.size()),
-                       b.indices.data(), int(b.indices.size()));
-    ++batches_;
-    b.vertices.clear();
-    b.indices.clear();
+    Batches& all = *batch_;
+    for (size_t k = 0; k < all.used; ++k) {
+        Batch& b = all.pool[k];
+        if (b.vertices.empty()) continue;
+        SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), int(b.vertices.size()),
+                           b.indices.data(), int(b.indices.size()));
+        ++batches_;
+    }
+    all.used = 0;
 }
 
 void RenderContext::endFrame() {

@@ -1,5 +1,7 @@
 // Drawing. A RenderContext collects transformed, tinted quads and submits them with
-// SDL_RenderGeometry, one batch per run of quads that share a texture. Two back ends:
+// SDL_RenderGeometry, one batch per texture where drawing order allows: a quad joins an
+// earlier batch of its texture when it overlaps nothing drawn since, so a field of
+// sprites each carrying a label costs two batches, not two per sprite. Two back ends:
 // an SDL window (GPU or software) and a headless software renderer on a surface, which
 // works with no display. Screenshots read the same pixels in both.
 #pragma once
@@ -41,7 +43,7 @@ public:
     void drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0,
                   float v0, float u1, float v1, Color3 tint, uint8_t opacity);
     void drawRect(const Affine& world, float w, float h, Color3 c, uint8_t opacity);
-    void flush();  // submits the current batch
+    void flush();  // submits every pending batch, in order
     void endFrame();  // flush and present
     int batchesThisFrame() const { return batches_; }
 
@@ -54,13 +56,14 @@ public:
 private:
     RenderContext() = default;
     struct Batch;
+    struct Batches;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless target
     SDL_Window* window_ = nullptr;
     int w_ = 0, h_ = 0;
     Affine view_;
     int batches_ = 0;
-    std::unique_ptr<Batch> batch_;
+    std::unique_ptr<Batches> batch_;
     std::string pendingShot_;
 };
 

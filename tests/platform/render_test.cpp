@@ -161,3 +161,44 @@ TEST_F(Drawing, SystemFontNamesResolveToInstalledFacesThatCoverTheText) {
     auto cjk = Label::create(*engine, "继续游戏", "HelveticaNeue-Light", 20);
     EXPECT_GT(cjk->contentSize().width, 60);
 }
+
+TEST_F(Drawing, InterleavedSpritesAndLabelsBatchByTextureButKeepOverlapsInOrder) {
+    ASSERT_TRUE(engine->resources().loadAtlas("animation.plist"));
+    // A field of blocks, each with its number on top: one batch for blocks, one for text.
+    for (int i = 0; i < 60; ++i) {
+        auto block = Sprite::createWithFrame(*engine, "square.png");
+        block->setScale(0.8f);
+        block->setPosition(160 + (i % 6) * 30, 20 + (i / 6) * 30);
+        auto number = Label::create(*engine, std::to_string(i + 1), "HelveticaNeue-Bold", 10);
+        number->setPosition(16, 16);
+        number->setColor({0, 0, 0});
+        block->addChild(number);
+        scene->addChild(block);
+    }
+    engine->frame(1.0f / 60, true);
+    EXPECT_EQ(engine->renderContext()->batchesThisFrame(), 2);
+
+    // A picture laid over a label must still cover it.
+    scene->removeAllChildren();
+    auto under = Sprite::createWithFrame(*engine, "square.png");
+    under->setPosition(240, 160);
+    under->setColor({255, 0, 0});
+    auto text = Label::create(*engine, "88888", "HelveticaNeue-Bold", 30);
+    text->setPosition(240, 160);
+    text->setColor({0, 0, 255});
+    auto over = Sprite::createWithFrame(*engine, "square.png");
+    over->setPosition(240, 160);
+    over->setScale(0.25f);
+    over->setColor({0, 255, 0});
+    scene->addChild(under);
+    scene->addChild(text);
+    scene->addChild(over);
+    engine->frame(1.0f / 60, true);
+    EXPECT_EQ(engine->renderContext()->batchesThisFrame(), 3);
+    std::string png = (root / "order.png").string();
+    ASSERT_TRUE(engine->renderContext()->savePng(png));
+    SDL_Surface* shot = IMG_Load(png.c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(pixel(shot, 540, 960), 0x00ff00u);
+    SDL_FreeSurface(shot);
+}
