@@ -1,5 +1,6 @@
 #include "shell/catalogue.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "platform/log.h"
@@ -14,9 +15,20 @@ constexpr const char* kFile = "char.plist";
 constexpr const char* kStarType = "star";
 constexpr const char* kLoginType = profile::kConsecutiveLogin;
 
+// A negative goal is reached by every profile, so a damaged number (an integer too long
+// for 64 bits reads back as -1) would hand out the item and write it to the profile.
+// Such an entry stays locked instead.
+int unlockValueOf(const eng::Value& v) {
+    int value = v["unlock_value"].asInt();
+    if (value >= 0) return value;
+    eng::logLine("catalogue: \"%s\": \"%s\" has unlock value %d; kept locked", kFile,
+                 v["img"].asString().c_str(), value);
+    return INT_MAX;
+}
+
 BallEntry readBall(const eng::Value& v) {
     return {v["img"].asString(), v["desc"].asString(), v["unlock_type"].asString(),
-            v["unlock_value"].asInt()};
+            unlockValueOf(v)};
 }
 
 ThemeEntry readTheme(const eng::Value& v) {
@@ -24,7 +36,7 @@ ThemeEntry readTheme(const eng::Value& v) {
     t.img = v["img"].asString();
     t.desc = v["desc"].asString();
     t.unlock_type = v["unlock_type"].asString();
-    t.unlock_value = v["unlock_value"].asInt();
+    t.unlock_value = unlockValueOf(v);
     for (int i = 0; i < 6; ++i) {
         t.colorText[i] = v["color" + std::to_string(i + 1)].asString();
         t.colors[i] = screen::hx(t.colorText[i]);
