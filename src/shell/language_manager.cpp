@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 
 #include <array>
+#include <set>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -14,6 +15,8 @@ struct LanguageManager::Impl {
     bool loaded = false;
     int language = 0;
     rapidjson::Document doc;
+    std::string file;                // "" until a file has been read as an object
+    std::set<std::string> reported;  // keys already logged as missing
 
     void load();
 };
@@ -37,6 +40,8 @@ std::string firstObject(const std::string& text) {
 void LanguageManager::Impl::load() {
     loaded = true;
     doc.SetObject();
+    file.clear();
+    reported.clear();
     if (!engine) return;
     language = languageNumberForCode(engine->device().languageCode());
     std::string file = fileForLanguage(language);
@@ -55,6 +60,7 @@ void LanguageManager::Impl::load() {
         return;
     }
     doc.Swap(parsed);
+    this->file = file;
 }
 
 LanguageManager::LanguageManager() : impl_(std::make_unique<Impl>()) {}
@@ -80,7 +86,13 @@ void LanguageManager::unbind(eng::Engine& engine) {
 std::string LanguageManager::getStringForKey(const std::string& key) {
     if (!impl_->loaded) impl_->load();
     auto it = impl_->doc.FindMember(rapidjson::StringRef(key.data(), key.size()));
-    if (it == impl_->doc.MemberEnd() || !it->value.IsString()) return "";
+    if (it == impl_->doc.MemberEnd() || !it->value.IsString()) {
+        // Once per key: a file that lacks a text shows an empty label, and says which.
+        if (!impl_->file.empty() && impl_->reported.insert(key).second)
+            eng::logLine("language: \"%s\" has no text for \"%s\"", impl_->file.c_str(),
+                         key.c_str());
+        return "";
+    }
     return std::string(it->value.GetString(), it->value.GetStringLength());
 }
 
