@@ -1,0 +1,149 @@
+// The profile against the end of the process: a kill in the middle of a star video's
+// mailbox writes, a disk that fills up, and a kill right after going to the background.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/engine.h"
+#include "platform/store.h"
+#include "shell/app.h"
+#include "shell/profile_keys.h"
+#include "shell/rewarded_video.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPay = 20;
+
+class DurableProfile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/varnello-durable-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ + "/profile.db";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string dir_, path_;
+};
+
+// A child plays star videos without end: each one is asked for (mailbox 100, the amount,
+// and a count of videos asked for, in one flush) and then completed. Killed at random
+// moments, the file must always show the credit and the mailbox reset together: the
+// balance is the pay of every video asked for, less the one still waiting in the mailbox.
+TEST_F(DurableProfile, KillDuringTheStarVideoMailboxPaysOnceOrNotAtAll) {
+    std::mt19937 rng(99);
+    for (int round = 0; round < 60; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            eng::SettingsStore s(path_);
+            bool told = false;
+            for (;;) {
+                if (s.getInt(profile::kVideoContinue) != profile::mailbox::kStarVideo) {
+                    s.setInt(profile::kVideoContinue, profile::mailbox::kStarVideo);
+                    s.setInt(profile::kVideoContinueStar, kPay);
+                    s.setInt("videos_asked", s.getInt("videos_asked") + 1);
+                    s.flush();
+                }
+                rewarded::applyCompletion(s, 1798761600);
+                if (!told) {
+                    char c = 1;
+                    if (write(ready[1], &c, 1) != 1) _exit(2);
+                    told = true;
+                }
+            }
+        }
+        close(ready[1]);
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        usleep(std::uniform_int_distribution<int>(0, 4000)(rng));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+
+        eng::SettingsStore after(path_);
+        const int asked = after.getInt("videos_asked");
+        const bool waiting = after.getInt(profile::kVideoContinue) == profile::mailbox::kStarVideo;
+        ASSERT_GE(asked, 1) << "round " << round;
+        ASSERT_EQ(after.getInt(profile::kStar), kPay * (asked - (waiting ? 1 : 0)))
+            << "round " << round << ": a star video paid twice or not at all";
+        ASSERT_EQ(after.getInt(profile::kVideoContinueStar), waiting ? kPay : 0) << "round " << round;
+    }
+}
+
+// A full disk while a star video pays: the file keeps the profile of the last good flush,
+// and the session goes on from memory with the stars paid.
+TEST_F(DurableProfile, DiskFullKeepsTheOldProfileAndTheSessionGoesOn) {
+    {
+        eng::SettingsStore s(path_);
+        s.setInt(profile::kStar, 50);
+        ASSERT_TRUE(s.flush());
+    }
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        eng::SettingsStore s(path_);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{0, 0};
+        getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = 1;  // any growth of any file fails with EFBIG, as on a full disk
+        setrlimit(RLIMIT_FSIZE, &lim);
+        for (int i = 0; i < 3000; ++i) s.setInt("filler_" + std::to_string(i), i);
+        s.setInt(profile::kVideoContinue, profile::mailbox::kStarVideo);
+        s.setInt(profile::kVideoContinueStar, kPay);
+        rewarded::applyCompletion(s, 1798761600);
+        bool goesOn = s.getInt(profile::kStar) == 50 + kPay &&
+                      s.getInt(profile::kVideoContinue) == profile::mailbox::kIdle;
+        s.setInt(profile::kStar, s.getInt(profile::kStar) + 1);
+        goesOn = goesOn && !s.flush() && s.getInt(profile::kStar) == 50 + kPay + 1;
+        _exit(goesOn ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the session died on a full disk";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    eng::SettingsStore after(path_);
+    EXPECT_EQ(after.all(), (std::map<std::string, int>{{profile::kStar, 50}}));
+}
+
+// The game going to the background flushes what was left for a later flush; a kill right
+// after that loses nothing.
+TEST_F(DurableProfile, BackgroundThenKillLosesNothing) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        eng::EngineConfig c;
+        c.headless = true;
+        c.resourceDir = VARNELLO_RESOURCE_DIR;
+        c.profilePath = path_;
+        c.language = "en";
+        c.seed = 1;
+        c.clock = 1798761600;
+        c.timeZone = "UTC";
+        eng::Engine e(c);
+        shell::launch(e);
+        e.store().setInt(profile::kStar, 1234);  // a pickup waits for the next writer
+        e.store().setInt(profile::kBest, 77);
+        shell::enterBackground(e);
+        raise(SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    eng::SettingsStore after(path_);
+    EXPECT_EQ(after.getInt(profile::kStar), 1234);
+    EXPECT_EQ(after.getInt(profile::kBest), 77);
+}
+
+}  // namespace
