@@ -94,7 +94,7 @@ void Autoplay::beforeFrame(eng::Engine& engine) {
 // Screens over the game that wait for a tap: each is left by its own close control.
 bool Autoplay::handleOverlays(eng::Engine& engine, eng::Scene& scene) {
     eng::Node* button = nullptr;
-    const void* overlay = nullptr;
+    eng::Node* overlay = nullptr;
     if (auto* up = findLayer<UpgradeLayer>(scene)) {
         overlay = up;
         button = up->closeButton();
@@ -106,11 +106,11 @@ bool Autoplay::handleOverlays(eng::Engine& engine, eng::Scene& scene) {
         button = alert->laterButton();
     }
     if (!overlay) {
-        overlay_ = nullptr;
+        overlay_.reset();
         return false;
     }
-    if (overlay != overlay_) {
-        overlay_ = overlay;
+    if (overlay_.lock().get() != overlay) {
+        overlay_ = overlay->ptr();
         overlaySeen_ = frame_;
     }
     if (button && frame_ - overlaySeen_ >= kOverlaySettle) {
@@ -122,8 +122,8 @@ bool Autoplay::handleOverlays(eng::Engine& engine, eng::Scene& scene) {
 }
 
 void Autoplay::countRun(PhyGameLayer& layer) {
-    if (&layer != layerSeen_) {
-        layerSeen_ = &layer;
+    if (layerSeen_.lock().get() != &layer) {
+        layerSeen_ = layer.ptr();
         layerCounted_ = false;
         readySent_ = false;
     }

@@ -54,9 +54,9 @@ private:
     int64_t liftAt_ = -1;      // frame at which the finger comes up
     int64_t nextAction_ = 0;   // no new gesture before this frame
     int64_t overlaySeen_ = -1; // first frame the current overlay was seen
-    const void* overlay_ = nullptr;
+    std::weak_ptr<eng::Node> overlay_;  // weak: a new screen may reuse a freed address
     int videoStep_ = 0;        // 0 idle; 1..3: ready, complete, close still to send
-    const void* layerSeen_ = nullptr;
+    std::weak_ptr<eng::Node> layerSeen_;
     bool layerCounted_ = false;
     bool readySent_ = false;
     int runningScore_ = 0, runningBalls_ = 0, runningBlocks_ = 0;
