@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/layer.h"
+#include "platform/label.h"
 #include "platform/sprite.h"
 
 using namespace eng;
@@ -79,5 +80,48 @@ void BM_Draw500AtlasSprites(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(BM_Draw500AtlasSprites)->Unit(benchmark::kMillisecond);
+
+// A game-like field: 60 atlas blocks each carrying its number label, on the software
+// renderer. "batches" shows that interleaved text and pictures still batch by texture.
+void BM_DrawBlocksWithNumbers(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("varnello-bench-f-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 192, 192, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(pic, nullptr, 0xffffffff);
+    IMG_SavePNG(pic, (root / "atlas.png").c_str());
+    SDL_FreeSurface(pic);
+    std::ofstream(root / "atlas.plist") << R"(<?xml version="1.0"?><plist version="1.0"><dict>
+<key>texture</key><string>atlas.png</string><key>density</key><real>6</real><key>frames</key><dict>
+<key>square.png</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>192</integer><key>h</key><integer>192</integer></dict>
+</dict></dict></plist>)";
+    {
+        auto engine = headlessEngine(root.string());
+        engine->setRenderContext(RenderContext::createHeadless(1080, 1920));
+        engine->resources().loadAtlas("atlas.plist");
+        auto scene = Scene::create(*engine);
+        engine->director().runWithScene(scene);
+        std::vector<std::shared_ptr<Label>> numbers;
+        for (int i = 0; i < 60; ++i) {
+            auto block = Sprite::createWithFrame(*engine, "square.png");
+            block->setScale(0.75f);
+            block->setPosition(165 + (i % 7) * 25.5f, 40 + (i / 7) * 28);
+            auto number = Label::create(*engine, std::to_string(i * 7), "HelveticaNeue-Light", 14);
+            number->setPosition(16, 16);
+            block->addChild(number);
+            scene->addChild(block);
+            numbers.push_back(number);
+        }
+        int k = 0;
+        for (auto _ : state) {
+            numbers[k % 60]->setString(std::to_string(k));  // a hit changes one number a frame
+            ++k;
+            engine->drawScene();
+        }
+        state.counters["batches"] = engine->renderContext()->batchesThisFrame();
+    }
+    fs::remove_all(root);
+}
+BENCHMARK(BM_DrawBlocksWithNumbers)->Unit(benchmark::kMillisecond);
 
 }  // namespace
