@@ -87,15 +87,22 @@ BENCHMARK(BM_EndlessFrame)->Arg(200)->Arg(1000)->Iterations(600)->Unit(benchmark
 
 void BM_DrawFrame(benchmark::State& state) {
     PlayedGame game(static_cast<int>(state.range(0)));
+    // The most batches any frame drew: effects come and go, so the last frame alone says
+    // little.
     int batches = 0;
+    double total = 0;
     for (auto _ : state) {
         game.engine().drawScene();
         state.PauseTiming();
-        if (auto* target = game.engine().renderContext()) batches = target->batchesThisFrame();
+        if (auto* target = game.engine().renderContext()) {
+            batches = std::max(batches, target->batchesThisFrame());
+            total += target->batchesThisFrame();
+        }
         game.step(false);
         state.ResumeTiming();
     }
     state.counters["batches"] = batches;
+    state.counters["batches_mean"] = total / std::max<int64_t>(1, state.iterations());
     game.report(state);
 }
 BENCHMARK(BM_DrawFrame)->Arg(200)->Iterations(300)->Unit(benchmark::kMicrosecond);

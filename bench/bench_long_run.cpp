@@ -68,7 +68,7 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
         host::launchGame(o, s);
         host::Autoplay player(9, false, true);
         CostByBalls first, last;
-        double launchMs = 0, rssStart = 0;
+        double launchMs = 0, rssStart = 0, rssMid = 0;
         for (int64_t f = 0; f < frames; ++f) {
             player.beforeFrame(engine);
             const auto t0 = Clock::now();
@@ -78,6 +78,7 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
             if (f == 0)
                 launchMs = std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
             if (f == kMinute) rssStart = residentMb();
+            if (f == frames / 2) rssMid = residentMb();
             int balls = ballsInPlay(engine);
             if (balls < 0) continue;
             if (f < kMinute) first.add(balls, cost);
@@ -100,7 +101,10 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
         state.counters["last_min_us"] = weight ? b / weight * 1e6 : 0;
         state.counters["ratio"] = a > 0 ? b / a : 0;
         state.counters["matched_frames"] = weight;
+        // Growth over the whole run and over its second half: steady growth is a leak or
+        // an ever-growing log, a step early on is caches filling.
         state.counters["rss_growth_mb"] = residentMb() - rssStart;
+        state.counters["rss_growth_2nd_half_mb"] = residentMb() - rssMid;
         state.counters["runs"] = stats.runs;
         shell::quit(engine);
     }
