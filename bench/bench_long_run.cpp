@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <unistd.h>
 
 #include "app/desktop/autoplay.h"
@@ -79,6 +80,9 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
                 launchMs = std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
             if (f == kMinute) rssStart = residentMb();
             if (f == frames / 2) rssMid = residentMb();
+            // Resident memory every five minutes, to tell a fill-up from a steady leak.
+            if (f % (5 * kMinute) == 0 && f > 0)
+                state.counters["rss_mb_at_" + std::to_string(f / kMinute) + "min"] = residentMb();
             int balls = ballsInPlay(engine);
             if (balls < 0) continue;
             if (f < kMinute) first.add(balls, cost);
