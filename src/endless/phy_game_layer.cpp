@@ -11,6 +11,7 @@
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
 
@@ -343,7 +344,12 @@ void PhyGameLayer::build_hud() {
     multiplier_timer->addChild(multiplier_label, 1);
     auto star = frame(e, "star.png", {mid.x - multiplier_label->contentSize().width / 2 - 1, 5.5f}, 0.25f);
     multiplier_timer->addChild(star, 1);
-    if (star_multiplier > 1) {
+    if (star_multiplier <= 1) {
+        // Without a running bonus the home screen offers one: the button waits where the
+        // end of a bonus would slide it.
+        multiplier_button->setOpacity(255);
+        multiplier_button->setPosition(cx, cy + 123);
+    } else {
         multiplier_button->stopAllActions();
         multiplier_timer->runAction(act::sequence(
             {act::delay(0.5f), act::easeSineOut(act::moveBy(1, {0, -20}))}));
@@ -545,6 +551,8 @@ bool PhyGameLayer::handle_button_tap(Vec2 p) {
         }
     } else if (hit(*revive_button)) {
         request_continue_video();
+    } else if (game_started == 0 && hit(*multiplier_button)) {
+        request_double_star_video();
     } else if (shown(*help_label)) {
         if (continue_state == 1 && second_chance_state == 1) {
             decline_continue();
@@ -606,6 +614,23 @@ bool PhyGameLayer::handle_button_tap(Vec2 p) {
         return false;
     }
     return true;
+}
+
+// The double-star offer: the video callbacks turn 300 into 301 (bonus granted) and 302
+// (closed), and the mailbox poll then builds a fresh home screen that reads the bonus.
+// The mailbox is written before asking, since a host may answer before the call returns.
+void PhyGameLayer::request_double_star_video() {
+    auto& e = engine();
+    auto& st = e.store();
+    screen::play_button_sound(e);
+    st.setInt(profile::kVideoContinue, profile::mailbox::kDoubleStarAsked);
+    st.flush();
+    if (rewarded::request_reward_video(e) == rewarded::VideoBranch::Loading) {
+        screen::show_message(*this, text_of("lb_loading_video"), "HelveticaNeue-Light", 6,
+                             {center.x, center.y + 108}, 6000);
+        st.setInt(profile::kVideoContinue, profile::mailbox::kIdle);
+        st.flush();
+    }
 }
 
 void PhyGameLayer::toggle_settings(bool open) {

@@ -201,6 +201,7 @@ private:
     void replace_with_new_game();
     void toggle_settings(bool open);
     void request_continue_video();
+    void request_double_star_video();
     void decline_continue();
     void fade_home_screen_out();
     void reveal_blocks();

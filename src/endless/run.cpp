@@ -251,6 +251,7 @@ void PhyGameLayer::check_continue_timer(float) {
     } else if (v == profile::mailbox::kClosedNoReward) {
         st.setInt(profile::kVideoContinue, 0);
         st.flush();
+        if (game_started == 0) return;  // a double-star video closed early: no offer to end
         unschedule("show_continue_timer");
         close_offer();
     } else if (v == profile::mailbox::kDoubleStarClosed) {

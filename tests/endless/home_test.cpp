@@ -29,8 +29,10 @@ TEST(Home, StartingBallsFollowTheBallsLevel) {
 }
 
 TEST(Home, FreeTryStartsTheRunAtOnce) {
-    Game g({{"overide_ball", 2}});
+    Game g({{"overide_ball", 2}, {"played_time", 3}});  // played_time 3 would earn ball1
     auto& l = *g.layer;
+    EXPECT_EQ(l.pop_up, 0) << "a free try skips the unlock search";
+    EXPECT_EQ(g.profile("ball1.png"), 0);
     EXPECT_EQ(l.ball_index, 2);
     EXPECT_EQ(g.profile("overide_ball"), 0);
     EXPECT_EQ(l.trying, 1);

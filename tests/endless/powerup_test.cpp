@@ -78,6 +78,7 @@ TEST_F(PowerUps, BigBallsHitTwiceAsHardAndShrinkAtTheCannon) {
     g.seconds(9);
     EXPECT_EQ(l.powerup_ball_on, 0);
     EXPECT_FLOAT_EQ(ball.scaleX(), 0.3f) << "kept until the ball is back at the cannon";
+    EXPECT_EQ(play::ball_damage(ball, l.power), 2) << "and so is the double damage";
     touch(ball, *l.cannon_base);
     g.seconds(0.5f);
     EXPECT_FLOAT_EQ(ball.scaleX(), 0.2f);

@@ -1,0 +1,194 @@
+// The double-star bonus from the home screen's button through the video callbacks, stars
+// paid under the bonus, the bonus clock, and power-up choices and overlaps.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "endless/phy_game_layer.h"
+#include "endless/play_rules.h"
+#include "game_fixture.h"
+#include "platform/sprite.h"
+#include "shell/rewarded_video.h"
+#include "shell/screen_helpers.h"
+
+using endless_test::Game;
+using eng::Vec2;
+
+namespace {
+
+constexpr int kStart = 1798761600;  // the fixture's clock at set-up
+
+int now(Game& g) { return static_cast<int>(g.engine.clock().now()); }
+
+}  // namespace
+
+TEST(DoubleStar, ButtonVideoGrantsTheBonusToTheNextHomeScreen) {
+    Game g({{"android_video_ready", 1}, {"star", 5}});
+    auto service = rewarded::install(g.engine);
+    auto first = g.layer;
+    ASSERT_EQ(first->multiplier_button->opacity(), 255) << "offered while no bonus runs";
+    g.tap(first->multiplier_button->position());
+    EXPECT_EQ(first->game_started, 0) << "the tap does not start the run";
+    EXPECT_EQ(g.profile("video_continue"), 300);
+    EXPECT_EQ(g.profile("android_video_ready"), 0) << "the host shows its video";
+
+    g.engine.videoCallbacks().completed();
+    EXPECT_EQ(g.profile("video_continue"), 301);
+    EXPECT_EQ(g.profile("star_multiplier"), 2);
+    g.seconds(0.3f);
+    EXPECT_EQ(g.current(), first) << "nothing changes until the video is closed";
+
+    g.engine.videoCallbacks().closed();
+    g.seconds(0.3f);
+    auto next = g.current();
+    ASSERT_TRUE(next);
+    ASSERT_NE(next, first);
+    EXPECT_FALSE(first->parent());
+    EXPECT_EQ(next->star_multiplier, 2);
+    EXPECT_EQ(g.profile("video_continue"), 0);
+    EXPECT_EQ(next->multiplier_button->opacity(), 0) << "no offer while the bonus runs";
+    g.seconds(1.6f);
+    EXPECT_EQ(next->multiplier_timer->position(), (Vec2{next->center.x, next->center.y + 128}));
+}
+
+TEST(DoubleStar, NoVideoSeenNoBonus) {
+    struct Case {
+        const char* name;
+        int videoReady;
+        bool closeEarly;  // the host closes the video before its end
+    } cases[] = {{"closed early", 1, true}, {"still loading", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g({{"android_video_ready", c.videoReady}});
+        auto service = rewarded::install(g.engine);
+        auto first = g.layer;
+        size_t children = first->children().size();
+        g.tap(first->multiplier_button->position());
+        if (c.closeEarly) {
+            EXPECT_EQ(g.profile("video_continue"), 300);
+            g.engine.videoCallbacks().closed();
+            EXPECT_EQ(g.profile("video_continue"), 3);
+        } else {
+            EXPECT_EQ(g.profile("video_continue"), 0);
+            EXPECT_EQ(first->children().size(), children + 1) << "the loading message";
+        }
+        g.seconds(0.5f);
+        EXPECT_EQ(g.current(), first);
+        EXPECT_EQ(g.profile("video_continue"), 0);
+        EXPECT_EQ(g.profile("star_multiplier"), 1);
+        EXPECT_EQ(first->star_multiplier, 1);
+        EXPECT_EQ(first->game_started, 0);
+        EXPECT_FALSE(first->isScheduled("check_death")) << "no continue offer to close";
+        EXPECT_EQ(first->multiplier_button->opacity(), 255) << "the offer stays";
+    }
+}
+
+TEST(DoubleStar, BuildReadsOrClearsTheBonus) {
+    struct Case {
+        int endOffset, multiplier, timerDrop, buttonOpacity;
+    } cases[] = {{600, 2, 20, 0}, {0, 1, 0, 255}, {-3600, 1, 0, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endOffset);
+        Game g({{"star_multiplier", 2}, {"star_multiplier_time", kStart + c.endOffset}});
+        auto& l = *g.layer;
+        EXPECT_EQ(l.star_multiplier, c.multiplier);
+        EXPECT_EQ(g.profile("star_multiplier"), c.multiplier);
+        g.seconds(2);
+        EXPECT_EQ(l.multiplier_timer->position(),
+                  (Vec2{l.center.x, l.center.y + 148 - c.timerDrop}))
+            << "an expired bonus does not slide its panel";
+        EXPECT_EQ(l.multiplier_button->opacity(), c.buttonOpacity);
+    }
+}
+
+TEST(DoubleStar, ClockText) {
+    struct Case {
+        int left;
+        const char* text;
+    } cases[] = {{75, "x 2  01:15"}, {600, "x 2  10:00"}, {5, "x 2  00:05"}};
+    for (const Case& c : cases) {
+        Game g({{"star_multiplier", 2}, {"star_multiplier_time", kStart + 600}});
+        auto& l = *g.layer;
+        g.engine.store().setInt("star_multiplier_time", now(g) + c.left);
+        l.star_multiplier_timer(1);
+        EXPECT_EQ(l.multiplier_label->string(), c.text);
+    }
+}
+
+TEST(DoubleStar, BonusEndingOnTheHomeScreenOffersItAgain) {
+    Game g({{"star_multiplier", 2}, {"star_multiplier_time", kStart + 2}});
+    auto& l = *g.layer;
+    EXPECT_EQ(l.multiplier_button->opacity(), 0);
+    g.seconds(4);
+    EXPECT_EQ(l.star_multiplier, 1);
+    EXPECT_EQ(g.profile("star_multiplier"), 1);
+    EXPECT_EQ(g.profile("star_multiplier_time"), 0);
+    EXPECT_EQ(l.multiplier_button->opacity(), 255);
+    EXPECT_EQ(l.multiplier_button->position(), (Vec2{l.center.x, l.center.y + 123}));
+}
+
+TEST(DoubleStar, BossPaysSixStarsUnderTheBonus) {
+    Game g({{"star", 10}, {"star_multiplier", 2}, {"star_multiplier_time", kStart + 600}});
+    auto& l = *g.layer;
+    l.start_game();
+    g.seconds(1);
+    auto& b = l.blocks[4];
+    b.hits = 1;
+    b.stars = 3;
+    b.star = eng::Sprite::createWithFrame(g.engine, "star_color.png");
+    b.star->setPosition(b.x, b.y);
+    l.block_container->addChild(b.star, 109);
+    eng::PhysicsContact c{l.balls[0].sprite.get(), b.sprite.get(), nullptr, nullptr};
+    l.on_contact_begin(c);
+    // Arrivals: 1.0, 1.05, 1.1 s and their doubles 0.3 s later.
+    g.seconds(1.2f);
+    EXPECT_EQ(g.profile("star"), 13);
+    g.seconds(0.3f);
+    EXPECT_EQ(g.profile("star"), 16);
+    EXPECT_EQ(l.run_stars, 6);
+    EXPECT_EQ(l.star_label->string(), "16");
+}
+
+TEST(PowerUpChoice, NoTimePowerUpBeforeTheFirstPickUp) {
+    Game g;
+    auto& l = *g.layer;
+    auto kinds = [&](int n) {
+        std::set<int> seen;
+        for (int i = 0; i < n; ++i) {
+            l.create_power_up(i % 7, {});
+            seen.insert(l.blocks.back().powerup_kind);
+        }
+        return seen;
+    };
+    EXPECT_EQ(kinds(40), (std::set<int>{1, 2}));
+    l.powerups_taken = 1;
+    EXPECT_EQ(kinds(40), (std::set<int>{1, 2, 3}));
+}
+
+TEST(PowerUpOverlap, LaterPickUpTintsTheCannonAndTheFirstEndTurnsItGrey) {
+    Game g;
+    auto& l = *g.layer;
+    l.start_game();
+    g.seconds(1);
+    auto item = [&](int kind) {
+        auto disc = eng::Sprite::createWithFrame(g.engine, "circle.png");
+        disc->setTag(10 + kind);
+        l.block_container->addChild(disc, 110);
+        eng::PhysicsContact c{l.balls[0].sprite.get(), disc.get(), nullptr, nullptr};
+        l.on_contact_begin(c);
+    };
+    item(2);
+    EXPECT_EQ(l.cannon->color(), PhyGameLayer::powerup_color(2));
+    g.seconds(3);
+    item(1);
+    EXPECT_EQ(l.cannon->color(), PhyGameLayer::powerup_color(1));
+    EXPECT_EQ(l.powerup_cannon_on, 1);
+    EXPECT_EQ(l.powerup_ball_on, 1);
+    g.seconds(6.2f);
+    EXPECT_EQ(l.powerup_cannon_on, 0);
+    EXPECT_EQ(l.powerup_ball_on, 1);
+    EXPECT_EQ(l.cannon->color(), screen::hx("444444")) << "grey while the ball power-up runs";
+    g.seconds(3);
+    EXPECT_EQ(l.powerup_ball_on, 0);
+    EXPECT_EQ(l.cannon->color(), screen::hx("444444"));
+}
