@@ -7,6 +7,7 @@
 
 #include "game_fixture.h"
 #include "platform/render.h"
+#include "platform/sprite.h"
 
 using endless_test::Game;
 
@@ -62,4 +63,36 @@ TEST(Screens, UnlockPanels) {
     g.tap(g.c());  // the login ball
     g.seconds(1.2f);
     EXPECT_TRUE(shoot(g, "endless_unlock_theme.png"));
+}
+
+TEST(Screens, PowerUpAndStarFlights) {
+    Game g({{"star", 12}}, 99);
+    g.engine.setRenderContext(eng::RenderContext::createHeadless(540, 960));
+    auto& l = *g.layer;
+    g.seconds(1.2f);
+    l.start_game();
+    g.seconds(2);
+    for (int kind : {2, 1}) {
+        auto disc = eng::Sprite::createWithFrame(g.engine, "circle.png");
+        disc->setTag(10 + kind);
+        l.block_container->addChild(disc, 110);
+        eng::PhysicsContact c{l.balls[0].sprite.get(), disc.get(), nullptr, nullptr};
+        l.on_contact_begin(c);
+    }
+    g.seconds(0.6f);
+    EXPECT_TRUE(shoot(g, "endless_powerup.png"));
+
+    l.award_stars(l.convertToWorldSpace({l.center.x + 40, l.center.y + 40}), 3);
+    l.award_stars(l.convertToWorldSpace({l.center.x - 50, l.center.y}), 2);
+    g.seconds(0.5f);
+    EXPECT_TRUE(shoot(g, "endless_star_flights.png"));
+}
+
+TEST(Screens, ThemeBackgrounds) {
+    for (int theme = 2; theme <= 6; ++theme) {
+        Game g({{"selected_theme", theme}, {"unlockedtheme" + std::to_string(theme), 1}}, theme);
+        g.engine.setRenderContext(eng::RenderContext::createHeadless(540, 960));
+        g.seconds(theme == 6 ? 1.1f : 6);
+        EXPECT_TRUE(shoot(g, "endless_theme" + std::to_string(theme - 1) + ".png"));
+    }
 }
