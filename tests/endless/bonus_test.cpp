@@ -2,7 +2,9 @@
 // paid under the bonus, the bonus clock, and power-up choices and overlaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "endless/phy_game_layer.h"
 #include "endless/play_rules.h"
@@ -191,4 +193,61 @@ TEST(PowerUpOverlap, LaterPickUpTintsTheCannonAndTheFirstEndTurnsItGrey) {
     g.seconds(3);
     EXPECT_EQ(l.powerup_ball_on, 0);
     EXPECT_EQ(l.cannon->color(), screen::hx("444444"));
+}
+
+TEST(Stars, HomeScreenShowsStarsPaidElsewhereWithinATenth) {
+    Game g({{"star", 5}});
+    g.engine.store().setInt("star", 99);  // as a video callback pays
+    g.seconds(0.12f);
+    EXPECT_EQ(g.layer->star_label->string(), "99");
+    EXPECT_EQ(g.layer->star_count, 99);
+}
+
+TEST(Effects, DecorationsPerTickByTheme) {
+    struct Case {
+        int theme_index;
+        size_t added;
+    } cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 3}, {6, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theme_index);
+        Game g({{"selected_theme", c.theme_index > 5 ? 2 : c.theme_index + 1}});
+        auto& l = *g.layer;
+        EXPECT_TRUE(l.isScheduled("anim_background"));
+        l.theme_index = c.theme_index;
+        auto before = l.children();
+        l.anim_background(0.5f);
+        std::vector<eng::NodePtr> added;
+        for (auto& n : l.children())
+            if (std::find(before.begin(), before.end(), n) == before.end()) added.push_back(n);
+        ASSERT_EQ(added.size(), c.added);
+        for (auto& n : added) {
+            EXPECT_EQ(n->localZOrder(), 1);
+            EXPECT_EQ(n->opacity(), 0) << "decorations fade in";
+            EXPECT_EQ(n->color(), added[0]->color()) << "one colour per tick";
+        }
+    }
+    Game plain;
+    EXPECT_FALSE(plain.layer->isScheduled("anim_background")) << "the first theme has none";
+}
+
+TEST(Effects, ConfettiFromEitherEdgeCleansUpAfterThreeSeconds) {
+    for (int side : {0, 1, 7}) {
+        SCOPED_TRACE(side);
+        Game g;
+        auto& l = *g.layer;
+        auto before = l.children();
+        l.anim_congrats(nullptr, side);
+        const float edge = side == 0 ? l.center.x - l.visible.width / 2 - 20
+                                     : l.center.x + l.visible.width / 2 + 10;
+        int pieces = 0;
+        for (auto& n : l.children()) {
+            if (std::find(before.begin(), before.end(), n) != before.end()) continue;
+            ++pieces;
+            EXPECT_EQ(n->localZOrder(), 6000);
+            EXPECT_FLOAT_EQ(n->position().x, edge);
+        }
+        EXPECT_EQ(pieces, 51);
+        g.seconds(3.1f);
+        EXPECT_EQ(l.children().size(), before.size());
+    }
 }
