@@ -35,8 +35,7 @@ struct Placement {
     double sx, sy;
 };
 
-Placement placementOf(const Node& node) {
-    Affine w = node.nodeToWorldTransform();
+Placement placementFrom(const Node& node, const Affine& w) {
     Size s = node.contentSize();
     Vec2 c = w.apply({s.width * 0.5f, s.height * 0.5f});
     double sx = std::hypot(w.a, w.b);
@@ -44,6 +43,46 @@ Placement placementOf(const Node& node) {
     if (w.a * w.d - w.b * w.c < 0) sy = -sy;
     return {cpv(c.x, c.y), std::atan2(w.b, w.a), sx, sy};
 }
+
+Placement placementOf(const Node& node) { return placementFrom(node, node.nodeToWorldTransform()); }
+
+// World transforms of the parents met during one sync or write-back pass. Nodes do not move
+// while a pass runs, and a board has a few parents for hundreds of bodies, so each parent's
+// chain is walked once per pass instead of once per body.
+class ParentTransforms {
+public:
+    void clear() { entries_.clear(); }
+    const Affine& world(const Node* parent) {
+        for (auto& e : entries_)
+            if (e.node == parent) return e.world;
+        entries_.push_back({parent, parent->nodeToWorldTransform(), {}, false});
+        return entries_.back().world;
+    }
+    const Affine& inverse(const Node* parent) {
+        world(parent);
+        for (auto& e : entries_)
+            if (e.node == parent) {
+                if (!e.hasInverse) {
+                    e.inverse = e.world.inverse();
+                    e.hasInverse = true;
+                }
+                return e.inverse;
+            }
+        return entries_.back().inverse;  // not reached: world() added it
+    }
+    Affine worldOf(const Node& node) {
+        return node.parent() ? world(node.parent()) * node.nodeToParentTransform()
+                             : node.nodeToParentTransform();
+    }
+
+private:
+    struct Entry {
+        const Node* node;
+        Affine world, inverse;
+        bool hasInverse;
+    };
+    std::vector<Entry> entries_;
+};
 
 }  // namespace
 
@@ -116,6 +155,10 @@ struct PhysicsWorld::Impl {
     struct Listener {
         int id;
         Node* owner;
+        // Set when the owner is already held by a NodePtr: a listener whose owner died
+        // without removing it is then dropped instead of touching freed memory.
+        std::weak_ptr<Node> ownerRef;
+        bool tracked = false;
         ContactHandlers handlers;
         bool removed = false;
     };
@@ -130,6 +173,7 @@ struct PhysicsWorld::Impl {
     // what costs. Kinematic bodies also give contacts the obstacle's real motion.
     MovingStatics moving = MovingStatics::Kinematic;
     double lastDt = 1.0 / 180;
+    ParentTransforms parents;  // valid during one sync or write-back pass
 
     bool locked() const { return cpSpaceIsLocked(space); }
 
@@ -223,7 +267,7 @@ struct PhysicsWorld::Impl {
 
     void syncStatic(PhysicsBody* b, double dt) {
         auto* bi = b->impl();
-        Placement p = placementOf(*b->node_);
+        Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
         bool rescaled = p.sx != bi->appliedSx || p.sy != bi->appliedSy;
         cpVect delta = cpvsub(p.centre, cpBodyGetPosition(bi->body));
         double turn = std::remainder(p.angle - cpBodyGetAngle(bi->body), 2 * M_PI);
@@ -255,9 +299,9 @@ struct PhysicsWorld::Impl {
 
     void syncDynamic(PhysicsBody* b) {
         auto* bi = b->impl();
-        Placement p = placementOf(*b->node_);
+        Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
         bi->applyScale(p.sx, p.sy);
-        cpBodySetAngle(bi->body, p.angle);
+        if (cpBodyGetAngle(bi->body) != p.angle) cpBodySetAngle(bi->body, p.angle);
         // The body owns its position, except when game code has moved the node since the
         // last write-back (a returning ball put at the muzzle).
         cpVect d = cpvsub(p.centre, cpBodyGetPosition(bi->body));
@@ -268,6 +312,7 @@ struct PhysicsWorld::Impl {
     }
 
     void syncFromNodes(double dt) {
+        parents.clear();
         for (PhysicsBody* b : bodies) {
             auto* bi = b->impl();
             if (!b->node_ || bi->spaceOwner != this) continue;
@@ -279,6 +324,7 @@ struct PhysicsWorld::Impl {
     }
 
     void writeBack() {
+        parents.clear();
         for (PhysicsBody* b : bodies) {
             auto* bi = b->impl();
             if (!b->node_ || bi->spaceOwner != this) continue;
@@ -293,7 +339,7 @@ struct PhysicsWorld::Impl {
             Node& n = *b->node_;
             cpVect c = cpBodyGetPosition(bi->body);
             Vec2 world{static_cast<float>(c.x), static_cast<float>(c.y)};
-            Vec2 inParent = n.parent() ? n.parent()->convertToNodeSpace(world) : world;
+            Vec2 inParent = n.parent() ? parents.inverse(n.parent()).apply(world) : world;
             Size s = n.contentSize();
             Vec2 centreNow = n.nodeToParentTransform().apply({s.width * 0.5f, s.height * 0.5f});
             Vec2 offset = centreNow - n.position();
@@ -319,7 +365,12 @@ struct PhysicsWorld::Impl {
         ++dispatching;
         for (size_t i = 0; i < listeners.size(); ++i) {
             if (listeners[i].removed) continue;
-            if (listeners[i].owner && !listeners[i].owner->isRunning()) continue;
+            Listener& l = listeners[i];
+            if (l.tracked && l.ownerRef.expired()) {
+                l.removed = true;
+                continue;
+            }
+            if (l.owner && !l.owner->isRunning()) continue;
             fn(listeners[i].handlers);
         }
         if (--dispatching == 0)
@@ -587,7 +638,15 @@ void PhysicsWorld::removeAllBodies() {
 
 int PhysicsWorld::addContactListener(Node* owner, ContactHandlers handlers) {
     int id = impl_->nextListener++;
-    impl_->listeners.push_back({id, owner, std::move(handlers)});
+    Impl::Listener l;
+    l.id = id;
+    l.owner = owner;
+    l.handlers = std::move(handlers);
+    if (owner) {
+        l.ownerRef = owner->weak_from_this();
+        l.tracked = !l.ownerRef.expired();
+    }
+    impl_->listeners.push_back(std::move(l));
     return id;
 }
 

@@ -306,3 +306,16 @@ TEST_F(PhysicsFixture, ListenerIsServedOnlyWhileItsOwnerRuns) {
     EXPECT_EQ(begins, 0);
     EXPECT_GT(ball->physicsBody()->velocity().x, 0);  // still bounced
 }
+
+// A screen that is destroyed without removing its listener (a layer dropped on restart
+// while the root scene's world lives on) must not be called back or even looked at.
+TEST_F(PhysicsFixture, ListenerOfADestroyedOwnerIsDropped) {
+    makeStaticBox({10, 125}, {20, 250}, kBouncy, 5);
+    owner.reset();  // the only reference: the listener's owner is gone
+    auto ball = makeBall({40, 125});
+    ball->physicsBody()->setGravityEnable(false);
+    ball->physicsBody()->setVelocity({-300, 0});
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(begins, 0);
+    EXPECT_GT(ball->physicsBody()->velocity().x, 0);
+}
