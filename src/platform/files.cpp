@@ -312,6 +312,19 @@ std::optional<Value> parsePlist(const std::string& bytes) {
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root) return std::nullopt;
+    if (bytes.compare(0, 6, "bplist") == 0) {
+        // A binary list can hold a dictionary key with a NUL inside, on which libplist's key
+        // getters abort. Its XML writer copes, and XML cannot carry such a key, so a binary
+        // list is walked in its XML form.
+        char* xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(root, &xml, &length);
+        plist_free(root);
+        root = nullptr;
+        if (xml) plist_from_xml(xml, length, &root);
+        std::free(xml);
+        if (!root) return std::nullopt;
+    }
     Value v = fromPlistNode(root, 0);
     plist_free(root);
     return v;
