@@ -16,32 +16,13 @@
 
 using eng::Vec2;
 using screen::hx;
+using screen::frame;
+using screen::image;
+using screen::label;
+using screen::middle_of;
 namespace act = eng::act;
 
 namespace {
-
-std::shared_ptr<eng::Sprite> frame(eng::Engine& e, const std::string& name, Vec2 at, float scale = 1) {
-    auto s = eng::Sprite::createWithFrame(e, name);
-    s->setPosition(at);
-    s->setScale(scale);
-    return s;
-}
-
-std::shared_ptr<eng::Sprite> image(eng::Engine& e, const char* file, Vec2 at, float scale = 1) {
-    auto s = eng::Sprite::createWithImage(e, file);
-    s->setPosition(at);
-    s->setScale(scale);
-    return s;
-}
-
-std::shared_ptr<eng::Label> label(eng::Engine& e, const std::string& text, const char* font,
-                                  float size, Vec2 at, eng::Size box = {}) {
-    auto l = eng::Label::create(e, text, font, size, box);
-    l->setPosition(at);
-    return l;
-}
-
-Vec2 middle_of(const eng::Node& n) { return {n.contentSize().width / 2, n.contentSize().height / 2}; }
 
 }  // namespace
 

@@ -18,21 +18,11 @@
 
 using eng::Vec2;
 using screen::hx;
+using screen::text_of;
+using screen::label;
 namespace act = eng::act;
 
 namespace {
-
-std::string text_of(const char* key) {
-    auto* lm = LanguageManager::getInstance();
-    return lm ? lm->getStringForKey(key) : std::string();
-}
-
-std::shared_ptr<eng::Label> label(eng::Engine& e, const std::string& text, const char* font,
-                                  float size, Vec2 at, eng::Size box = {}) {
-    auto l = eng::Label::create(e, text, font, size, box);
-    l->setPosition(at);
-    return l;
-}
 
 eng::ActionPtr clean() {
     return act::call([](eng::Node* n) { screen::sp_clean(n); });

@@ -17,35 +17,13 @@
 
 using eng::Vec2;
 using screen::hx;
+using screen::text_of;
+using screen::frame;
+using screen::image;
+using screen::label;
 namespace act = eng::act;
 
 namespace {
-
-std::string text_of(const char* key) {
-    auto* lm = LanguageManager::getInstance();
-    return lm ? lm->getStringForKey(key) : std::string();
-}
-
-std::shared_ptr<eng::Sprite> frame(eng::Engine& e, const char* name, Vec2 at, float scale = 1) {
-    auto s = eng::Sprite::createWithFrame(e, name);
-    s->setPosition(at);
-    s->setScale(scale);
-    return s;
-}
-
-std::shared_ptr<eng::Sprite> image(eng::Engine& e, const char* file, Vec2 at, float scale = 1) {
-    auto s = eng::Sprite::createWithImage(e, file);
-    s->setPosition(at);
-    s->setScale(scale);
-    return s;
-}
-
-std::shared_ptr<eng::Label> label(eng::Engine& e, const std::string& text, const char* font,
-                                  float size, Vec2 at, eng::Size box = {}) {
-    auto l = eng::Label::create(e, text, font, size, box);
-    l->setPosition(at);
-    return l;
-}
 
 eng::ActionPtr pulse() {
     return act::repeatForever(

@@ -16,12 +16,9 @@ namespace act = eng::act;
 
 namespace {
 
-const char* kVideoPlacement = "rewardvideo";
+using screen::text_of;
 
-std::string text_of(const char* key) {
-    auto* lm = LanguageManager::getInstance();
-    return lm ? lm->getStringForKey(key) : std::string();
-}
+const char* kVideoPlacement = "rewardvideo";
 
 void host_load_video() {
     if (auto* lm = LanguageManager::getInstance()) lm->android_load_reward_ad();

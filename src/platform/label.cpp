@@ -21,24 +21,6 @@ struct Layout {
     float scale = 0;
 };
 
-std::u32string decode(const std::string& s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = len == 1 ? c : c & (0x7F >> len);
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-        out.push_back(cp);
-        i += len;
-    }
-    return out;
-}
-
 // Scripts written without spaces may break between any two characters.
 bool breaksAnywhere(char32_t c) { return c >= 0x2E80; }
 
@@ -151,7 +133,7 @@ void Label::remeasure() {
     }
     Measurer m(res, *face);
     std::vector<Line> lines;
-    std::u32string all = decode(text_);
+    std::u32string all = decodeUtf8(text_);
     size_t from = 0;
     while (true) {
         size_t nl = all.find(U'\n', from);

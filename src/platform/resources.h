@@ -27,6 +27,9 @@ namespace eng {
 class Engine;
 class FileService;
 
+// Code points of UTF-8 text; each malformed byte reads as U+FFFD.
+std::u32string decodeUtf8(const std::string& s);
+
 class Texture {
 public:
     ~Texture();

@@ -1,5 +1,7 @@
 #include "shell/screen_helpers.h"
 
+#include "shell/language_manager.h"
+
 #include "platform/action.h"
 #include "shell/profile_keys.h"
 
@@ -64,6 +66,39 @@ std::shared_ptr<eng::Label> show_message(eng::Node& parent, const std::string& t
     label->runAction(eng::act::sequence({eng::act::delay(1.0f), eng::act::fadeTo(0.2f, 0),
                                          eng::act::call([](eng::Node* n) { sp_clean(n); })}));
     return label;
+}
+
+std::shared_ptr<eng::Sprite> frame(eng::Engine& engine, const std::string& name, eng::Vec2 at,
+                                   float scale) {
+    auto s = eng::Sprite::createWithFrame(engine, name);
+    s->setPosition(at);
+    s->setScale(scale);
+    return s;
+}
+
+std::shared_ptr<eng::Sprite> image(eng::Engine& engine, const std::string& file, eng::Vec2 at,
+                                   float scale) {
+    auto s = eng::Sprite::createWithImage(engine, file);
+    s->setPosition(at);
+    s->setScale(scale);
+    return s;
+}
+
+std::shared_ptr<eng::Label> label(eng::Engine& engine, const std::string& text,
+                                  const std::string& font, float size, eng::Vec2 at,
+                                  eng::Size box) {
+    auto l = eng::Label::create(engine, text, font, size, box);
+    l->setPosition(at);
+    return l;
+}
+
+eng::Vec2 middle_of(const eng::Node& node) {
+    return {node.contentSize().width / 2, node.contentSize().height / 2};
+}
+
+std::string text_of(const char* key) {
+    auto* lm = LanguageManager::getInstance();
+    return lm ? lm->getStringForKey(key) : std::string();
 }
 
 }  // namespace screen

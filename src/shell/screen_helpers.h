@@ -31,6 +31,20 @@ void delay_sound(eng::Engine& engine, const std::string& name);
 // Vibrates 0.4 s when "vibe" is 0 or more (-1 is off).
 void vibrate(eng::Engine& engine);
 
+// Building blocks of screen layouts: a picture or label already placed, and the centre of a
+// node's own box (where centred children go).
+std::shared_ptr<eng::Sprite> frame(eng::Engine& engine, const std::string& name, eng::Vec2 at,
+                                   float scale = 1);
+std::shared_ptr<eng::Sprite> image(eng::Engine& engine, const std::string& file, eng::Vec2 at,
+                                   float scale = 1);
+std::shared_ptr<eng::Label> label(eng::Engine& engine, const std::string& text,
+                                  const std::string& font, float size, eng::Vec2 at,
+                                  eng::Size box = {});
+eng::Vec2 middle_of(const eng::Node& node);
+
+// The current language's text under key ("" before the language manager is bound).
+std::string text_of(const char* key);
+
 // The button sound of every screen: "sound/button.mp3".
 void play_button_sound(eng::Engine& engine);
 
