@@ -9,9 +9,8 @@
 #include "shell/profile_keys.h"
 #include "shell/screen_helpers.h"
 
-using progression::imageSprite;
 using progression::put;
-using progression::tr;
+using screen::text_of;
 namespace act = eng::act;
 
 namespace {
@@ -46,24 +45,25 @@ bool AlertLayer::init() {
     pressed_.clear();
 
     bool like = mode_ == kLikeQuestion;
-    auto backdrop = imageSprite(engine_, "alert_view_back.png");
+    auto backdrop = screen::image(engine_, "alert_view_back.png", {cx_, cy_}, 200);
     backdrop->setOpacity(96);
-    put(*this, backdrop, {cx_, cy_}, -100, 200, 200);
-    top_panel_ = imageSprite(engine_, "alert_view_top.png");
-    put(*this, top_panel_, {cx_, cy_ + 30}, 3000);
-    now_button_ = imageSprite(engine_, like ? "alert_view_ok.png" : "alert_view_review.png");
-    put(*this, now_button_, {cx_ + 32, cy_ - 30}, 3000);
-    later_button_ = imageSprite(engine_, like ? "alert_view_no.png" : "alert_view_later.png");
-    put(*this, later_button_, {cx_ - 32, cy_ - 30}, 3000);
+    addChild(backdrop, -100);
+    top_panel_ = screen::image(engine_, "alert_view_top.png", {cx_, cy_ + 30});
+    addChild(top_panel_, 3000);
+    now_button_ = screen::image(engine_, like ? "alert_view_ok.png" : "alert_view_review.png",
+                                {cx_ + 32, cy_ - 30});
+    addChild(now_button_, 3000);
+    later_button_ = screen::image(engine_, like ? "alert_view_no.png" : "alert_view_later.png",
+                                  {cx_ - 32, cy_ - 30});
+    addChild(later_button_, 3000);
 
-    title_ = eng::Label::create(engine_, tr(like ? "lb_like_game" : "lb_rate_game"), "Arial",
+    title_ = eng::Label::create(engine_, text_of(like ? "lb_like_game" : "lb_rate_game"), "Arial",
                                 10, {100, 40}, eng::HAlign::Center, eng::VAlign::Center);
     title_->setColor(eng::Color3::black());
     put(*this, title_, {cx_, cy_ + 50}, 3100);
-    description_ = eng::Label::create(engine_,
-                                      tr(like ? "lb_like_game_desc" : "lb_rate_game_desc"),
-                                      "Arial", 7, {110, 90}, eng::HAlign::Center,
-                                      eng::VAlign::Center);
+    description_ =
+        eng::Label::create(engine_, text_of(like ? "lb_like_game_desc" : "lb_rate_game_desc"),
+                           "Arial", 7, {110, 90}, eng::HAlign::Center, eng::VAlign::Center);
     description_->setColor(eng::Color3::black());
     put(*this, description_, {cx_, cy_ + 20}, 3100);
     return true;

@@ -12,11 +12,8 @@
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
-using progression::imageSprite;
-using progression::makeLabel;
-using progression::put;
-using progression::tr;
 using screen::hx;
+using screen::text_of;
 namespace act = eng::act;
 
 namespace {
@@ -94,10 +91,11 @@ bool DailyLayer::init() {
                            act::easeSineInOut(act::scaleTo(0.5f, 0.5f))})));
     }
 
-    close_button_ = imageSprite(engine_, "b_close.png");
-    put(*this, close_button_, {cx_ + 80, cy_ + 100}, 110, 0.6f, 0.6f);
-    auto cover = imageSprite(engine_, "alert_view_back.png");
-    put(*this, cover, {visible_.width / 2, visible_.height / 2}, 4000, 200, 200);
+    close_button_ = screen::image(engine_, "b_close.png", {cx_ + 80, cy_ + 100}, 0.6f);
+    addChild(close_button_, 110);
+    auto cover = screen::image(engine_, "alert_view_back.png",
+                               {visible_.width / 2, visible_.height / 2}, 200);
+    addChild(cover, 4000);
     cover->runAction(act::fadeTo(0.2f, 0));
     return true;
 }
@@ -122,70 +120,76 @@ void DailyLayer::settle_run(int64_t now, int64_t midnight) {
 }
 
 void DailyLayer::build_elements() {
-    auto backdrop = imageSprite(engine_, "alert_view_back.png");
+    auto backdrop = screen::image(engine_, "alert_view_back.png", {cx_, cy_}, 200);
     backdrop->setOpacity(196);
-    put(*this, backdrop, {cx_, cy_}, -100, 200, 200);
+    addChild(backdrop, -100);
 
-    panel_ = imageSprite(engine_, "background_solid.png");
+    panel_ = screen::image(engine_, "background_solid.png", {cx_, cy_ + 10});
     panel_->setColor(hx("191919"));
-    put(*this, panel_, {cx_, cy_ + 10}, 2, 0.9f, 0.75f);
-    auto border = imageSprite(engine_, "background_solid.png");
+    panel_->setScale(0.9f, 0.75f);
+    addChild(panel_, 2);
+    auto border = screen::image(engine_, "background_solid.png", screen::middle_of(*panel_));
     border->setColor(hx("444444"));
-    eng::Size ps = panel_->contentSize();
-    put(*panel_, border, {ps.width / 2, ps.height / 2}, -1, 1.025f, 1.02f);
+    border->setScale(1.025f, 1.02f);
+    panel_->addChild(border, -1);
 
-    auto title = makeLabel(engine_, tr("lb_daily_rewards"), "HelveticaNeue-Bold", 12);
+    auto title = screen::label(engine_, text_of("lb_daily_rewards"), "HelveticaNeue-Bold", 12,
+                               {cx_, cy_ + 82});
     title->setColor(hx("ffffff"));
-    put(*this, title, {cx_, cy_ + 82}, 10);
+    addChild(title, 10);
 
-    ribbon_ = imageSprite(engine_, "txt_gotreward.png");
+    ribbon_ = screen::image(engine_, "txt_gotreward.png", {cx_, cy_ + 100}, 1.3f);
     ribbon_->setOpacity(0);
-    put(*this, ribbon_, {cx_, cy_ + 100}, -10, 1.3f, 1.3f);
+    addChild(ribbon_, -10);
     eng::Size rs = ribbon_->contentSize();
-    ribbon_text_ = makeLabel(engine_, tr("lb_reward_collected"), "HelveticaNeue-Bold", 7);
+    ribbon_text_ = screen::label(engine_, text_of("lb_reward_collected"), "HelveticaNeue-Bold", 7,
+                                 {rs.width / 2, rs.height / 2 + 2.5f});
     ribbon_text_->setColor(hx("000000"));
     ribbon_text_->setOpacity(0);
-    put(*ribbon_, ribbon_text_, {rs.width / 2, rs.height / 2 + 2.5f}, 10);
+    ribbon_->addChild(ribbon_text_, 10);
 
-    come_back_ = makeLabel(engine_, tr("lb_come_back_tomorrow_for_more"), "HelveticaNeue-Light", 8);
+    come_back_ = screen::label(engine_, text_of("lb_come_back_tomorrow_for_more"),
+                               "HelveticaNeue-Light", 8, {cx_, cy_ - 90});
     come_back_->setColor(eng::Color3::white());
     come_back_->setOpacity(0);
-    put(*this, come_back_, {cx_, cy_ - 90}, 10);
+    addChild(come_back_, 10);
 
     for (int day = 1; day <= kDays; ++day) build_day(day);
     build_claim_button();
 
-    countdown_ = makeLabel(engine_, countdownText(engine_, engine_.clock().now()), "Futura", 6);
+    countdown_ = screen::label(engine_, countdownText(engine_, engine_.clock().now()), "Futura", 6,
+                               {cx_, cy_ - 70});
     countdown_->setAnchor({0.5f, 0.5f});
     countdown_->setColor(eng::Color3::white());
     countdown_->setOpacity(collected_today_ ? 255 : 0);
-    put(*this, countdown_, {cx_, cy_ - 70}, 200);
+    addChild(countdown_, 200);
 }
 
 void DailyLayer::build_day(int day) {
     const DayPlace& place = kPlaces[day - 1];
-    auto icon = imageSprite(engine_, place.icon);
-    put(*this, icon, {cx_ + place.dx, cy_ + place.dy}, 200, 0.5f, 0.5f);
+    auto icon = screen::image(engine_, place.icon, {cx_ + place.dx, cy_ + place.dy}, 0.5f);
+    addChild(icon, 200);
     icons_[size_t(day - 1)] = icon;
 
-    auto dayText = makeLabel(engine_, tr("lb_day" + std::to_string(day)), "HelveticaNeue-Bold", 10);
-    put(*icon, dayText, {36, 63}, 10);
-    auto reward = makeLabel(engine_, place.reward, "KohinoorTelugu-Medium", 16);
-    put(*icon, reward, {34, 9}, 10);
+    auto dayText = screen::label(engine_, text_of("lb_day" + std::to_string(day)),
+                                 "HelveticaNeue-Bold", 10, {36, 63});
+    icon->addChild(dayText, 10);
+    auto reward = screen::label(engine_, place.reward, "KohinoorTelugu-Medium", 16, {34, 9});
+    icon->addChild(reward, 10);
 
-    auto check = imageSprite(engine_, "daily_checkmark.png");
+    auto check = screen::image(engine_, "daily_checkmark.png", {60, 25});
     if (days_collected_ >= day) {
         check->setOpacity(255);
     } else {
         check->setOpacity(0);
         icon->setColor(kLockedGrey);
     }
-    put(*icon, check, {60, 25}, 100);
+    icon->addChild(check, 100);
     checks_[size_t(day - 1)] = check;
 }
 
 void DailyLayer::build_claim_button() {
-    claim_button_ = imageSprite(engine_, "b_rectangle_rounded.png");
+    claim_button_ = screen::image(engine_, "b_rectangle_rounded.png", {cx_, cy_ - 45});
     if (collected_today_) {
         claim_button_->setColor(hx("666666"));
     } else {
@@ -194,10 +198,12 @@ void DailyLayer::build_claim_button() {
             act::sequence({act::easeSineInOut(act::scaleBy(1.0f, 1.05f, 0.952381f)),
                            act::easeSineInOut(act::scaleBy(1.0f, 0.952381f, 1.05f))})));
     }
-    put(*this, claim_button_, {cx_, cy_ - 45}, 200, 1, 0.8f);
-    eng::Size bs = claim_button_->contentSize();
-    auto text = makeLabel(engine_, tr("lb_claim"), "HelveticaNeue-Bold", 9);
-    put(*claim_button_, text, {bs.width / 2, bs.height / 2}, 10, 1, 1.25f);
+    claim_button_->setScale(1, 0.8f);
+    addChild(claim_button_, 200);
+    auto text = screen::label(engine_, text_of("lb_claim"), "HelveticaNeue-Bold", 9,
+                              screen::middle_of(*claim_button_));
+    text->setScale(1, 1.25f);
+    claim_button_->addChild(text, 10);
 }
 
 void DailyLayer::next_daily_counter(float) {

@@ -15,12 +15,9 @@
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
-using progression::frameSprite;
-using progression::imageSprite;
-using progression::makeLabel;
 using progression::put;
-using progression::tr;
 using screen::hx;
+using screen::text_of;
 namespace act = eng::act;
 
 namespace {
@@ -76,10 +73,10 @@ bool StoreLayer::init() {
     add_collection_bar();
     add_hint_panel();
 
-    cover_ = frameSprite(engine_, "square.png");
+    cover_ = screen::frame(engine_, "square.png", {cx_, cy_}, 20);
     cover_->setColor(hx("000000"));
     cover_->setOpacity(255);
-    put(*this, cover_, {cx_, cy_}, 101, 20, 20);
+    addChild(cover_, 101);
     cover_->runAction(act::fadeTo(0.5f, 0));
 
     schedule("check_try_skin_timer", [this](float dt) {
@@ -90,88 +87,98 @@ bool StoreLayer::init() {
 }
 
 void StoreLayer::add_bands(eng::Node& parent) {
-    auto top = frameSprite(engine_, "square.png");
+    auto top = screen::frame(engine_, "square.png", {cx_, cy_ + 105});
     top->setAnchor({0.5f, 0});
     top->setColor(hx("222222"));
     top->setTag(2);
-    put(parent, top, {cx_, cy_ + 105}, 199, 10, 4);
-    auto topEdge = frameSprite(engine_, "square.png");
+    top->setScale(10, 4);
+    parent.addChild(top, 199);
+    auto topEdge = screen::frame(engine_, "square.png", {0, 0});
     topEdge->setAnchor({0, 0});
     topEdge->setColor(hx("ffffff"));
     topEdge->setOpacity(48);
-    put(*top, topEdge, {0, 0}, 1, 1, 0.02f);
+    topEdge->setScale(1, 0.02f);
+    top->addChild(topEdge, 1);
 
-    auto bottom = frameSprite(engine_, "square.png");
+    auto bottom = screen::frame(engine_, "square.png", {cx_, cy_ - 125});
     bottom->setAnchor({0.5f, 1});
     bottom->setColor(hx("222222"));
     bottom->setTag(3);
-    put(parent, bottom, {cx_, cy_ - 125}, 199, 10, 4);
-    auto bottomEdge = frameSprite(engine_, "square.png");
+    bottom->setScale(10, 4);
+    parent.addChild(bottom, 199);
+    auto bottomEdge = screen::frame(engine_, "square.png", {0, bottom->contentSize().height});
     bottomEdge->setAnchor({0, 1});
     bottomEdge->setColor(hx("ffffff"));
     bottomEdge->setOpacity(48);
-    put(*bottom, bottomEdge, {0, bottom->contentSize().height}, 1, 1, 0.02f);
+    bottomEdge->setScale(1, 0.02f);
+    bottom->addChild(bottomEdge, 1);
 }
 
 void StoreLayer::add_fixed_elements() {
-    auto background = frameSprite(engine_, "square.png");
+    auto background = screen::frame(engine_, "square.png", {cx_, cy_}, 20);
     background->setColor(hx("191919"));
-    put(*this, background, {cx_, cy_}, 0, 20, 20);
+    addChild(background, 0);
     add_bands(*this);
 
     if (LanguageManager::getInstance()->is_english()) {
-        auto title = imageSprite(engine_, "txt_customize.png");
+        auto title = screen::image(engine_, "txt_customize.png", {cx_, cy_ + 143});
         title->setColor(hx("00ffff"));
-        put(*this, title, {cx_, cy_ + 143}, 1000, 1, 1.1f);
+        title->setScale(1, 1.1f);
+        addChild(title, 1000);
     } else {
-        auto title = makeLabel(engine_, tr("lb_customize"), "HelveticaNeue-CondensedBold", 14);
+        auto title = screen::label(engine_, text_of("lb_customize"), "HelveticaNeue-CondensedBold",
+                                   14, {cx_, cy_ + 143});
         title->setColor(hx("00ffff"));
-        put(*this, title, {cx_, cy_ + 143}, 1000);
+        addChild(title, 1000);
     }
 
-    close_button_ = imageSprite(engine_, "b_close.png");
-    put(*this, close_button_, {cx_ + 75, cy_ + 143}, 1000, 0.5f, 0.5f);
+    close_button_ = screen::image(engine_, "b_close.png", {cx_ + 75, cy_ + 143}, 0.5f);
+    addChild(close_button_, 1000);
 
-    tab_balls_ = makeLabel(engine_, tr("lb_balls"), "HelveticaNeue-Medium", 12);
+    tab_balls_ = screen::label(engine_, text_of("lb_balls"), "HelveticaNeue-Medium", 12,
+                               {cx_ - 30, cy_ + 90});
     tab_balls_->setUnderline(true);
     tab_balls_->setColor(hx("ffffff"));
-    put(*this, tab_balls_, {cx_ - 30, cy_ + 90}, 100);
-    tab_themes_ = makeLabel(engine_, tr("lb_theme"), "HelveticaNeue-Medium", 12);
+    addChild(tab_balls_, 100);
+    tab_themes_ = screen::label(engine_, text_of("lb_theme"), "HelveticaNeue-Medium", 12,
+                                {cx_ + 30, cy_ + 90});
     tab_themes_->setColor(hx("aaaaaa"));
-    put(*this, tab_themes_, {cx_ + 30, cy_ + 90}, 100);
+    addChild(tab_themes_, 100);
 
-    video_button_ = imageSprite(engine_, "b_videostar.png");
+    video_button_ = screen::image(engine_, "b_videostar.png", {cx_ - 38, cy_ - 102}, 0.7f);
     video_button_->setOpacity(0);
-    put(*this, video_button_, {cx_ - 38, cy_ - 102}, 1000, 0.7f, 0.7f);
+    addChild(video_button_, 1000);
 }
 
 void StoreLayer::add_collection_bar() {
-    star_label_ = makeLabel(engine_, progression::num(stars_), "HelveticaNeue-Medium", 12);
+    // Both are placed by place_star_counter, which follows the label's width.
+    star_label_ = screen::label(engine_, progression::num(stars_), "HelveticaNeue-Medium", 12, {});
     star_label_->setAnchor({0, 0.5f});
     star_label_->setColor(hx("ffd300"));
     star_label_->setOpacity(0);
     addChild(star_label_, 6000);
-    star_icon_ = frameSprite(engine_, "star_color.png");
+    star_icon_ = screen::frame(engine_, "star_color.png", {}, 0.5f);
     star_icon_->setOpacity(0);
-    star_icon_->setScale(0.5f);
     addChild(star_icon_, 6000);
     place_star_counter();
 
-    auto back = frameSprite(engine_, "step_rect.png");
+    auto back = screen::frame(engine_, "step_rect.png", {cx_ - 43, cy_ + 123});
     back->setAnchor({0, 0.5f});
     back->setColor(hx("ffffff"));
-    put(*this, back, {cx_ - 43, cy_ + 123}, 1000, 2, 1.5f);
+    back->setScale(2, 1.5f);
+    addChild(back, 1000);
     float f = total_count_ > 0 ? std::min(1.0f, float(owned_count_) / float(total_count_)) : 0;
-    collection_fill_ = frameSprite(engine_, "step_rect.png");
+    collection_fill_ = screen::frame(engine_, "step_rect.png", {cx_ - 42, cy_ + 123});
     collection_fill_->setAnchor({0, 0.5f});
     collection_fill_->setColor(hx("00ff80"));
-    put(*this, collection_fill_, {cx_ - 42, cy_ + 123}, 1001, 1.96f * f, 1.3f);
+    collection_fill_->setScale(1.96f * f, 1.3f);
+    addChild(collection_fill_, 1001);
 
     char text[32];
     std::snprintf(text, sizeof text, "%d / %d", owned_count_, total_count_);
-    collection_label_ = makeLabel(engine_, text, "HelveticaNeue-Light", 8);
+    collection_label_ = screen::label(engine_, text, "HelveticaNeue-Light", 8, {cx_, cy_ + 123});
     collection_label_->setColor(hx("111111"));
-    put(*this, collection_label_, {cx_, cy_ + 123}, 1002);
+    addChild(collection_label_, 1002);
 }
 
 void StoreLayer::place_star_counter() {
@@ -200,10 +207,11 @@ std::shared_ptr<eng::ScrollView> StoreLayer::make_list(Kind kind, float innerHei
 
     const char* key =
         kind == Kind::Balls ? "lb_more_balls_coming_soon" : "lb_more_theme_coming_soon";
-    auto soon = makeLabel(engine_, tr(key), "HelveticaNeue-Thin", 10);
+    auto soon =
+        screen::label(engine_, text_of(key), "HelveticaNeue-Thin", 10, {kViewWidth * 0.5f, 30});
     soon->setColor(hx("aaaaaa"));
     soon->setUnderline(true);
-    put(*list->inner(), soon, {kViewWidth * 0.5f, 30}, 100);
+    list->inner()->addChild(soon, 100);
     return list;
 }
 
@@ -223,7 +231,7 @@ void StoreLayer::init_scroll_ball() {
         }
         r.owned = (u.owned || u.reached) ? 1 : 0;
         r.selected = selected == int(i) ? 1 : 0;
-        r.desc = tr(e.desc);
+        r.desc = text_of(e.desc);
         r.img = e.img;
         r.unlock_value = e.unlock_value;
         r.unlock_type = e.unlock_type;
@@ -252,7 +260,7 @@ void StoreLayer::init_scroll_theme() {
         }
         r.owned = (u.owned || u.reached) ? 1 : 0;
         r.selected = selected == int(i) ? 1 : 0;
-        r.desc = tr(e.desc);
+        r.desc = text_of(e.desc);
         r.img = e.img;
         r.unlock_value = e.unlock_value;
         r.unlock_type = e.unlock_type;
@@ -288,64 +296,70 @@ void StoreLayer::build_cell(Kind kind, hero& r, int i, eng::ScrollView& list) {
     r.button = button;
 
     if (kind == Kind::Balls) {
-        auto picture = frameSprite(engine_, r.img);
+        auto picture = screen::frame(engine_, r.img, {x, y + 5}, 0.67f);
         if (!r.owned) picture->setColor(hx("aaaaaa"));
-        put(inner, picture, {x, y + 5}, 110, 0.67f, 0.67f);
+        inner.addChild(picture, 110);
     } else {
         const auto& colors = static_cast<theme&>(r).colors;
         for (int s = 0; s < 5; ++s) {
-            auto swatch = frameSprite(engine_, "square.png");
+            auto swatch = screen::frame(engine_, "square.png", {x - 14 + 7 * float(s), y + 5});
             swatch->setColor(colors[s]);
-            put(inner, swatch, {x - 14 + 7 * float(s), y + 5}, 110, 0.2f, 0.7f);
+            swatch->setScale(0.2f, 0.7f);
+            inner.addChild(swatch, 110);
         }
     }
 
-    auto oval = frameSprite(engine_, "circle.png");
+    auto oval = screen::frame(engine_, "circle.png", {x, y - 15});
     oval->setColor(hx("666666"));
-    put(inner, oval, {x, y - 15}, 90, 1.6f, 0.5f);
+    oval->setScale(1.6f, 0.5f);
+    inner.addChild(oval, 90);
     r.base_oval = oval;
 
-    auto icon = frameSprite(engine_, r.priced_in_stars ? "star_color.png" : "info.png");
-    put(inner, icon, {x - 15, y - 23}, 120, 0.45f, 0.45f);
+    auto icon = screen::frame(engine_, r.priced_in_stars ? "star_color.png" : "info.png",
+                              {x - 15, y - 23}, 0.45f);
+    inner.addChild(icon, 120);
     r.goal_icon = icon;
 
-    auto barBack = frameSprite(engine_, "square.png");
+    auto barBack = screen::frame(engine_, "square.png", {x - 12, y - 24});
     barBack->setAnchor({0, 0.5f});
     barBack->setColor(hx("ffffff"));
-    put(inner, barBack, {x - 12, y - 24}, 116, 1, 0.32f);
+    barBack->setScale(1, 0.32f);
+    inner.addChild(barBack, 116);
     r.bar_back = barBack;
     float g = catalogue::progressFraction(r.progress, r.unlock_value);
-    auto barFill = frameSprite(engine_, "square.png");
+    auto barFill = screen::frame(engine_, "square.png", {x - 12, y - 24});
     barFill->setAnchor({0, 0.5f});
     barFill->setColor(hx("00ff80"));
-    put(inner, barFill, {x - 12, y - 24}, 118, 0.96f * g, 0.24f);
+    barFill->setScale(0.96f * g, 0.24f);
+    inner.addChild(barFill, 118);
     r.bar_fill = barFill;
 
     std::shared_ptr<eng::Label> text;
     if (r.priced_in_stars) {
-        text = makeLabel(engine_, progression::num(r.unlock_value), "HelveticaNeue-Bold", 7);
-        put(inner, text, {x, y - 24}, 122);
+        text = screen::label(engine_, progression::num(r.unlock_value), "HelveticaNeue-Bold", 7,
+                             {x, y - 24});
+        inner.addChild(text, 122);
     } else {
-        text = makeLabel(engine_,
-                         catalogue::progressText(r.progress, r.unlock_value,
-                                                 kind == Kind::Themes),
-                         "HelveticaNeue-Medium", 6);
-        put(inner, text, {x + 3, y - 24}, 122);
+        text = screen::label(
+            engine_, catalogue::progressText(r.progress, r.unlock_value, kind == Kind::Themes),
+            "HelveticaNeue-Medium", 6, {x + 3, y - 24});
+        inner.addChild(text, 122);
     }
     text->setColor(hx("555555"));
     r.progress_label = text;
 
-    auto check = frameSprite(engine_, "check.png");
+    auto check =
+        screen::frame(engine_, "check.png",
+                      kind == Kind::Balls ? Vec2{x + 15, y - 10} : Vec2{x + 19, y - 15}, 0.5f);
     check->setRotation(10);
     check->setOpacity(0);
-    put(inner, check,
-        kind == Kind::Balls ? Vec2{x + 15, y - 10} : Vec2{x + 19, y - 15}, 120, 0.5f, 0.5f);
+    inner.addChild(check, 120);
     r.check_mark = check;
 
-    auto badge = frameSprite(engine_, "new.png");
+    auto badge = screen::frame(engine_, "new.png", {x + 14, y + 19}, 0.5f);
     badge->setRotation(20);
     badge->setOpacity(0);
-    put(inner, badge, {x + 14, y + 19}, 130, 0.5f, 0.5f);
+    inner.addChild(badge, 130);
     badge->runAction(act::repeatForever(
         act::sequence({act::easeSineInOut(act::scaleBy(0.5f, 1.1f)),
                        act::easeSineInOut(act::scaleBy(0.5f, 0.9090909f))})));
@@ -445,5 +459,5 @@ void StoreLayer::video_for_stars() {
         store.flush();
     };
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        progression::showMessage(*this, tr("lb_loading_video"), {cx_, cy_ - 85}, 5000);
+        progression::showMessage(*this, text_of("lb_loading_video"), {cx_, cy_ - 85}, 5000);
 }

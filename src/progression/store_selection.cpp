@@ -15,12 +15,9 @@
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
-using progression::frameSprite;
-using progression::imageSprite;
-using progression::makeLabel;
 using progression::put;
-using progression::tr;
 using screen::hx;
+using screen::text_of;
 namespace act = eng::act;
 
 namespace {
@@ -41,74 +38,82 @@ eng::ActionPtr ovalBounce() {
 // --- the hint panel ------------------------------------------------------------------
 
 void StoreLayer::add_hint_panel() {
-    panel_ = imageSprite(engine_, "popup_back.png");
+    panel_ = screen::image(engine_, "popup_back.png", {cx_, cy_ - 1000});
     panel_->setColor(hx("191919"));
     panel_->setOpacity(kClosed);
-    put(*this, panel_, {cx_, cy_ - 1000}, 5000);
+    addChild(panel_, 5000);
     eng::Size ps = panel_->contentSize();
     float pw = ps.width / 2, ph = ps.height / 2;
 
-    auto plate = imageSprite(engine_, "popup_back.png");
+    auto plate = screen::image(engine_, "popup_back.png", {pw, ph});
     plate->setColor(hx("ffffff"));
     plate->setOpacity(225);
-    put(*panel_, plate, {pw, ph}, -1, 1.03f, 1.02f);
+    plate->setScale(1.03f, 1.02f);
+    panel_->addChild(plate, -1);
 
-    auto closeMark = imageSprite(engine_, "b_close.png");
-    put(*panel_, closeMark, {pw + 53, ph + 76}, 30, 0.7f, 0.7f);
+    auto closeMark = screen::image(engine_, "b_close.png", {pw + 53, ph + 76}, 0.7f);
+    panel_->addChild(closeMark, 30);
 
-    panel_ball_ = frameSprite(engine_, "ball0.png");
-    put(*panel_, panel_ball_, {pw, ph + 50}, 10, 0.65f, 0.65f);
+    panel_ball_ = screen::frame(engine_, "ball0.png", {pw, ph + 50}, 0.65f);
+    panel_->addChild(panel_ball_, 10);
     panel_ball_->runAction(pulse(1.05f, 1.0f));
 
     for (int s = 0; s < 5; ++s) {
-        panel_swatches_[s] = frameSprite(engine_, "square.png");
+        panel_swatches_[s] =
+            screen::frame(engine_, "square.png", {pw - 26 + 13 * float(s), ph + 50});
         panel_swatches_[s]->setOpacity(0);
-        put(*panel_, panel_swatches_[s], {pw - 26 + 13 * float(s), ph + 50}, 10, 0.4f, 0.7f);
+        panel_swatches_[s]->setScale(0.4f, 0.7f);
+        panel_->addChild(panel_swatches_[s], 10);
     }
 
-    auto heading = makeLabel(engine_, tr("lb_to_unlock"), "HelveticaNeue-Medium", 10);
+    auto heading =
+        screen::label(engine_, text_of("lb_to_unlock"), "HelveticaNeue-Medium", 10, {pw, ph + 20});
     heading->setColor(hx("ffffff"));
-    put(*panel_, heading, {pw, ph + 20}, 10);
+    panel_->addChild(heading, 10);
 
     panel_desc_ = eng::Label::create(engine_, "desc here", "HelveticaNeue-Medium", 8, {80, 60},
                                      eng::HAlign::Center, eng::VAlign::Center);
     panel_desc_->setColor(hx("ffb400"));
     put(*panel_, panel_desc_, {pw, ph}, 10);
 
-    panel_progress_ = makeLabel(engine_, "20/500", "HelveticaNeue-Bold", 11);
+    panel_progress_ = screen::label(engine_, "20/500", "HelveticaNeue-Bold", 11, {pw, ph - 20});
     panel_progress_->setColor(hx("ffb400"));
-    put(*panel_, panel_progress_, {pw, ph - 20}, 10);
+    panel_->addChild(panel_progress_, 10);
 
-    auto barBack = frameSprite(engine_, "square.png");
+    auto barBack = screen::frame(engine_, "square.png", {pw - 30, ph - 35});
     barBack->setAnchor({0, 0.5f});
     barBack->setColor(hx("ffffff"));
-    put(*panel_, barBack, {pw - 30, ph - 35}, 5, 2, 0.36f);
-    panel_bar_fill_ = frameSprite(engine_, "square.png");
+    barBack->setScale(2, 0.36f);
+    panel_->addChild(barBack, 5);
+    panel_bar_fill_ = screen::frame(engine_, "square.png", {pw - 30, ph - 35});
     panel_bar_fill_->setAnchor({0, 0.5f});
     panel_bar_fill_->setColor(hx("00ff80"));
-    put(*panel_, panel_bar_fill_, {pw - 30, ph - 35}, 10, 0, 0.36f);
+    panel_bar_fill_->setScale(0, 0.36f);
+    panel_->addChild(panel_bar_fill_, 10);
 
     auto addButton = [&](const char* picture, const char* key, Vec2 at) {
-        auto button = imageSprite(engine_, picture);
-        put(*panel_, button, at, 10, 0.8f, 0.8f);
+        auto button = screen::image(engine_, picture, at, 0.8f);
+        panel_->addChild(button, 10);
         eng::Size bs = button->contentSize();
-        auto text = makeLabel(engine_, tr(key), "HelveticaNeue-Bold", 6);
+        auto text = screen::label(engine_, text_of(key), "HelveticaNeue-Bold", 6,
+                                  {bs.width / 2, bs.height / 2 - 8});
         text->setColor(hx("ffffff"));
-        put(*button, text, {bs.width / 2, bs.height / 2 - 8}, 1);
+        button->addChild(text, 1);
     };
     addButton("b_try.png", "lb_try", {pw - 26, ph - 58});
     addButton("b_unlocknow.png", "lb_unlock_now", {pw + 14, ph - 58});
 
     // The panel's buttons are hit-tested against these, where the buttons stand once the
     // panel has arrived in the centre.
-    try_area_ = frameSprite(engine_, "square.png");
+    try_area_ = screen::frame(engine_, "square.png", {cx_ - 26, cy_ - 58}, 0.8f);
     try_area_->setColor(hx("ffffff"));
     try_area_->setOpacity(1);
-    put(*this, try_area_, {cx_ - 26, cy_ - 58}, -1, 0.8f, 0.8f);
-    unlock_area_ = frameSprite(engine_, "square.png");
+    addChild(try_area_, -1);
+    unlock_area_ = screen::frame(engine_, "square.png", {cx_ + 14, cy_ - 58});
     unlock_area_->setColor(hx("ffffff"));
     unlock_area_->setOpacity(1);
-    put(*this, unlock_area_, {cx_ + 14, cy_ - 58}, -1, 1.6f, 0.8f);
+    unlock_area_->setScale(1.6f, 0.8f);
+    addChild(unlock_area_, -1);
 }
 
 void StoreLayer::open_hint_panel(Kind kind, int a) {
@@ -172,7 +177,7 @@ void StoreLayer::try_with_video() {
         engine_.store().flush();
     };
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        progression::showMessage(*this, tr("lb_loading_video"), {cx_, cy_ - 85}, 5000);
+        progression::showMessage(*this, text_of("lb_loading_video"), {cx_, cy_ - 85}, 5000);
 }
 
 void StoreLayer::unlock_now() {
@@ -180,7 +185,7 @@ void StoreLayer::unlock_now() {
     // A video may have paid stars since the last counter refresh: spend the real balance.
     stars_ = store.getInt(profile::kStar);
     if (stars_ < kUnlockNowPrice) {
-        progression::showMessage(*this, tr("lb_not_enough_stars"), {cx_, cy_ - 85}, 5000);
+        progression::showMessage(*this, text_of("lb_not_enough_stars"), {cx_, cy_ - 85}, 5000);
         LanguageManager::getInstance()->android_load_reward_ad();
         engine_.adPlugin().cache("rewardvideo");
         video_button_->runAction(act::fadeTo(0.2f, 255));
@@ -342,9 +347,8 @@ void StoreLayer::buy_entry(Kind kind, int a) {
 void StoreLayer::anim_spark_rain(eng::Node* node, int, int count, eng::ScrollView* list) {
     if (!node || !list) return;
     for (int i = 0; i <= count; ++i) {
-        auto spark = frameSprite(engine_, "star_color.png");
-        spark->setPosition(node->position());
-        spark->setScale(0.2f + 0.2f * float(double(lrand48()) / 2147483648.0));
+        float scale = 0.2f + 0.2f * float(double(lrand48()) / 2147483648.0);
+        auto spark = screen::frame(engine_, "star_color.png", node->position(), scale);
         spark->setOpacity(0);
         list->inner()->addChild(spark, 100);
         float turn = float(lrand48() % 360);

@@ -7,19 +7,6 @@
 
 namespace progression {
 
-std::shared_ptr<eng::Sprite> frameSprite(eng::Engine& engine, const std::string& frame) {
-    return eng::Sprite::createWithFrame(engine, frame);
-}
-
-std::shared_ptr<eng::Sprite> imageSprite(eng::Engine& engine, const std::string& file) {
-    return eng::Sprite::createWithImage(engine, file);
-}
-
-std::shared_ptr<eng::Label> makeLabel(eng::Engine& engine, const std::string& text,
-                                      const std::string& font, float size) {
-    return eng::Label::create(engine, text, font, size);
-}
-
 void put(eng::Node& parent, const eng::NodePtr& node, eng::Vec2 at, int z, float sx,
          float sy) {
     node->setPosition(at);
@@ -29,10 +16,6 @@ void put(eng::Node& parent, const eng::NodePtr& node, eng::Vec2 at, int z, float
 
 void showMessage(eng::Node& parent, const std::string& text, eng::Vec2 at, int z) {
     screen::show_message(parent, text, "HelveticaNeue-Light", 6, at, z);
-}
-
-std::string tr(const std::string& key) {
-    return LanguageManager::getInstance()->getStringForKey(key);
 }
 
 void handOverToGame(eng::Layer& screen, int listenerId) {

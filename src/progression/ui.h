@@ -1,5 +1,5 @@
-// Small building blocks shared by the progression screens: picture and label makers,
-// the transient message, the hand-over to a fresh game layer and the store link.
+// Small building blocks shared by the progression screens: placing a node, the transient
+// message, the hand-over to a fresh game layer and the store link.
 #pragma once
 
 #include <memory>
@@ -21,20 +21,13 @@ inline constexpr const char* kStoreLink =
 // Tint of a control while a touch rests on it.
 inline constexpr const char* kPressedTint = "aaaaaa";
 
-std::shared_ptr<eng::Sprite> frameSprite(eng::Engine& engine, const std::string& frame);
-std::shared_ptr<eng::Sprite> imageSprite(eng::Engine& engine, const std::string& file);
-std::shared_ptr<eng::Label> makeLabel(eng::Engine& engine, const std::string& text,
-                                      const std::string& font, float size);
-
-// Places a node: position, scale, z-order inside `parent`.
+// Places a node the shared makers (screen::frame, image, label) do not build, such as a
+// list, a widget button or a boxed label: position, scale, z-order inside `parent`.
 void put(eng::Node& parent, const eng::NodePtr& node, eng::Vec2 at, int z, float sx = 1,
          float sy = 1);
 
 // A system-font message shown for 1 s, faded out in 0.2 s and removed.
 void showMessage(eng::Node& parent, const std::string& text, eng::Vec2 at, int z);
-
-// Text of a language key (empty when the key is missing).
-std::string tr(const std::string& key);
 
 // Leaves a screen for a fresh home screen: a new game layer (tag 1, z 100) goes into the
 // screen's parent, the listener `listenerId` is removed and the screen leaves the tree.

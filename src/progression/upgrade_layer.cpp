@@ -9,12 +9,8 @@
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
-using progression::frameSprite;
-using progression::imageSprite;
-using progression::makeLabel;
-using progression::put;
-using progression::tr;
 using screen::hx;
+using screen::text_of;
 namespace act = eng::act;
 
 namespace {
@@ -77,9 +73,9 @@ bool UpgradeLayer::init() {
         update_star_count(dt);
     }, 0.2f);
 
-    close_button_ = imageSprite(engine_, "b_close.png");
+    close_button_ = screen::image(engine_, "b_close.png", {cx_ + 75, cy_ + 145}, 0.5f);
     close_button_->setOpacity(0);
-    put(*this, close_button_, {cx_ + 75, cy_ + 145}, 1000, 0.5f, 0.5f);
+    addChild(close_button_, 1000);
     if (mode_ == 0) {
         add_full_screen_dressing();
         close_button_->setOpacity(255);
@@ -91,45 +87,51 @@ bool UpgradeLayer::init() {
 }
 
 void UpgradeLayer::add_full_screen_dressing() {
-    auto background = frameSprite(engine_, "square.png");
+    auto background = screen::frame(engine_, "square.png", {cx_, cy_}, 20);
     background->setColor(hx("191919"));
-    put(*this, background, {cx_, cy_}, 0, 20, 20);
+    addChild(background, 0);
 
     auto band = [&](float y, float anchorY, int tag) {
-        auto b = frameSprite(engine_, "square.png");
+        auto b = screen::frame(engine_, "square.png", {cx_, y});
         b->setAnchor({0.5f, anchorY});
         b->setColor(hx("222222"));
         b->setTag(tag);
-        put(*this, b, {cx_, y}, 199, 10, 4);
-        auto edge = frameSprite(engine_, "square.png");
+        b->setScale(10, 4);
+        addChild(b, 199);
+        auto edge = screen::frame(engine_, "square.png", {0, anchorY * b->contentSize().height});
         edge->setAnchor({0, anchorY});
         edge->setColor(hx("ffffff"));
         edge->setOpacity(48);
-        put(*b, edge, {0, anchorY * b->contentSize().height}, 1, 1, 0.02f);
+        edge->setScale(1, 0.02f);
+        b->addChild(edge, 1);
     };
     band(cy_ + 105, 0, 2);
     band(cy_ - 125, 1, 3);
 
     if (LanguageManager::getInstance()->is_english()) {
-        auto title = imageSprite(engine_, "txt_upgrade.png");
+        auto title = screen::image(engine_, "txt_upgrade.png", {cx_, cy_ + 135});
         title->setColor(hx("ffffff"));
-        put(*this, title, {cx_, cy_ + 135}, 1000, 1, 1.1f);
+        title->setScale(1, 1.1f);
+        addChild(title, 1000);
     } else {
-        auto title = makeLabel(engine_, tr("lb_upgrade"), "HelveticaNeue-Bold", 16);
+        auto title = screen::label(engine_, text_of("lb_upgrade"), "HelveticaNeue-Bold", 16,
+                                   {cx_, cy_ + 135});
         title->setColor(hx("ffffff"));
-        put(*this, title, {cx_, cy_ + 135}, 1000);
+        addChild(title, 1000);
     }
 }
 
 void UpgradeLayer::add_video_button() {
-    video_button_ = imageSprite(engine_, mode_ < 2 ? "b_videostar.png" : "b_videostar2.png");
-    put(*this, video_button_, {cx_ - 38, cy_ + 75}, 1000, 0.7f, 0.7f);
+    video_button_ = screen::image(engine_, mode_ < 2 ? "b_videostar.png" : "b_videostar2.png",
+                                  {cx_ - 38, cy_ + 75}, 0.7f);
+    addChild(video_button_, 1000);
     eng::Size bs = video_button_->contentSize();
-    video_amount_ = makeLabel(engine_, progression::num(mode_), "HelveticaNeue-Bold", 15);
+    video_amount_ = screen::label(engine_, progression::num(mode_), "HelveticaNeue-Bold", 15,
+                                  {bs.width / 2 - 14, bs.height / 2});
     video_amount_->setAnchor({0, 0.5f});
     video_amount_->setColor(hx("ffffff"));
     video_amount_->setOpacity(mode_ < 2 ? 0 : 255);
-    put(*video_button_, video_amount_, {bs.width / 2 - 14, bs.height / 2}, 1);
+    video_button_->addChild(video_amount_, 1);
     if (mode_ >= 2) {
         video_button_->runAction(act::repeatForever(
             act::sequence({act::scaleBy(0.2f, 1.05f), act::scaleBy(0.2f, 0.952381f)})));
@@ -137,22 +139,23 @@ void UpgradeLayer::add_video_button() {
 }
 
 void UpgradeLayer::add_counters() {
-    picture_ = imageSprite(engine_, pictureForLanguage());
-    put(*this, picture_, {cx_, cy_ - 10}, 1);
+    picture_ = screen::image(engine_, pictureForLanguage(), {cx_, cy_ - 10});
+    addChild(picture_, 1);
 
-    star_label_ = makeLabel(engine_, progression::num(stars_), "HelveticaNeue-Bold", 20);
+    star_label_ = screen::label(engine_, progression::num(stars_), "HelveticaNeue-Bold", 20,
+                                {cx_ + 7, cy_ + 30});
     star_label_->setColor(hx("ffd300"));
-    put(*this, star_label_, {cx_ + 7, cy_ + 30}, 10);
-    star_icon_ = frameSprite(engine_, "star_color.png");
-    put(*this, star_icon_, {cx_ - 5 - star_label_->contentSize().width / 2, cy_ + 30}, 10,
-        0.6f, 0.6f);
+    addChild(star_label_, 10);
+    star_icon_ = screen::frame(engine_, "star_color.png",
+                               {cx_ - 5 - star_label_->contentSize().width / 2, cy_ + 30}, 0.6f);
+    addChild(star_icon_, 10);
 
     auto& store = engine_.store();
     for (int u = 0; u < 3; ++u) {
-        levels_[u] = makeLabel(engine_, progression::num(store.getInt(kLevelKeys[u])),
-                               "HelveticaNeue-Bold", 10);
+        levels_[u] = screen::label(engine_, progression::num(store.getInt(kLevelKeys[u])),
+                                   "HelveticaNeue-Bold", 10, {cx_ + kColumnX[u], cy_ - 25});
         levels_[u]->setColor(hx("ffffff"));
-        put(*this, levels_[u], {cx_ + kColumnX[u], cy_ - 25}, 201);
+        addChild(levels_[u], 201);
     }
 }
 
@@ -161,26 +164,31 @@ void UpgradeLayer::add_upgrade_button(Upgrade u, float x) {
     costs_[u] = cost;
     bool buyable = cost != kMaxed && stars_ >= cost;
 
-    auto button = frameSprite(engine_, "square.png");
+    auto button = screen::frame(engine_, "square.png", {x, cy_ - 55});
     button->setColor(hx(buyable ? kRed : "555555"));
-    put(*this, button, {x, cy_ - 55}, 100, 1, 0.8f);
+    button->setScale(1, 0.8f);
+    addChild(button, 100);
     buttons_[u] = button;
     eng::Size bs = button->contentSize();
 
-    auto arrow = frameSprite(engine_, "arrow.png");
+    auto arrow = screen::frame(engine_, "arrow.png", {bs.width / 2, bs.height - 8});
     arrow->setRotation(-90);
     arrow->setColor(hx("ffffff"));
-    put(*button, arrow, {bs.width / 2, bs.height - 8}, 1, 0.5f, 0.8f);
+    arrow->setScale(0.5f, 0.8f);
+    button->addChild(arrow, 1);
 
-    auto text = makeLabel(engine_, cost == kMaxed ? "max" : progression::num(cost),
-                          "HelveticaNeue-Bold", 9);
+    auto text = screen::label(engine_, cost == kMaxed ? "max" : progression::num(cost),
+                              "HelveticaNeue-Bold", 9, {bs.width / 2 + 5, bs.height / 2 - 6});
     text->setColor(hx("ffffff"));
-    put(*button, text, {bs.width / 2 + 5, bs.height / 2 - 6}, 10, 1, 1.25f);
+    text->setScale(1, 1.25f);
+    button->addChild(text, 10);
     prices_[u] = text;
 
-    auto star = frameSprite(engine_, "star_color.png");
-    put(*button, star, {bs.width / 2 - 1 - text->contentSize().width / 2, bs.height / 2 - 6},
-        10, 0.35f, 0.4375f);
+    auto star =
+        screen::frame(engine_, "star_color.png",
+                      {bs.width / 2 - 1 - text->contentSize().width / 2, bs.height / 2 - 6});
+    star->setScale(0.35f, 0.4375f);
+    button->addChild(star, 10);
 }
 
 void UpgradeLayer::update_star_count(float) {
@@ -288,5 +296,5 @@ void UpgradeLayer::video_for_stars() {
     request.loadBeforeOnShown = true;
     request.cacheBeforeLoad = true;
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        progression::showMessage(*this, tr("lb_loading_video"), {cx_, cy_ + 57}, 200);
+        progression::showMessage(*this, text_of("lb_loading_video"), {cx_, cy_ + 57}, 200);
 }

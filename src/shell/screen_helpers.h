@@ -44,6 +44,9 @@ eng::Vec2 middle_of(const eng::Node& node);
 
 // The current language's text under key ("" before the language manager is bound).
 std::string text_of(const char* key);
+inline std::string text_of(const std::string& key) {
+    return text_of(key.c_str());
+}
 
 // The button sound of every screen: "sound/button.mp3".
 void play_button_sound(eng::Engine& engine);
