@@ -11,10 +11,9 @@
 
 using progression::put;
 using screen::text_of;
-namespace act = eng::act;
 
 namespace {
-constexpr eng::Color3 kPressed{228, 228, 228};
+constexpr progression::PressTint kTint{{228, 228, 228}, eng::Color3::white(), 0.1f};
 }
 
 AlertLayer::AlertLayer(eng::Engine& engine, int mode)
@@ -27,22 +26,13 @@ std::shared_ptr<AlertLayer> AlertLayer::create(eng::Engine& engine, int mode) {
 }
 
 bool AlertLayer::init() {
-    eng::TouchHandlers h;
-    h.began = [this](const eng::Touch& t) {
-        on_began(t);
-        return true;
-    };
-    h.moved = [this](const eng::Touch& t) { on_moved(t); };
-    h.ended = [this](const eng::Touch& t) {
-        auto keep = ptr();
-        on_ended(t);
-    };
-    h.cancelled = [this](const eng::Touch&) { pressed_.clear(); };
-    listener_ = addTouchListener(1, h);
+    listener_ = progression::listenForTouches(
+        *this, 1, press_,
+        {[this](const eng::Touch& t) { on_began(t); }, [this](const eng::Touch& t) { on_moved(t); },
+         [this](const eng::Touch& t) { on_ended(t); }});
     eng::Vec2 c = visibleCenter();
     cx_ = c.x;
     cy_ = c.y;
-    pressed_.clear();
 
     bool like = mode_ == kLikeQuestion;
     auto backdrop = screen::image(engine_, "alert_view_back.png", {cx_, cy_}, 200);
@@ -72,29 +62,18 @@ bool AlertLayer::init() {
 void AlertLayer::on_began(const eng::Touch& t) {
     eng::Vec2 p = progression::localPoint(*this, t);
     if (screen::check_button_click(*now_button_, p) && now_button_->opacity() > 189) {
-        pressed_ = "popup_now";
-        now_button_->setColor(kPressed);
+        press_.press("popup_now", now_button_, kTint);
     } else if (screen::check_button_click(*later_button_, p) && later_button_->opacity() > 189) {
-        pressed_ = "popup_later";
-        later_button_->setColor(kPressed);
+        press_.press("popup_later", later_button_, kTint);
     }
 }
 
 void AlertLayer::on_moved(const eng::Touch& t) {
-    eng::Vec2 p = progression::localPoint(*this, t);
-    if (pressed_ == "popup_now" && !screen::check_button_click(*now_button_, p)) {
-        pressed_.clear();
-        now_button_->runAction(act::tintTo(0.1f, eng::Color3::white()));
-    }
-    if (pressed_ == "popup_later" && !screen::check_button_click(*later_button_, p)) {
-        pressed_.clear();
-        later_button_->runAction(act::tintTo(0.1f, eng::Color3::white()));
-    }
+    press_.moved(progression::localPoint(*this, t));
 }
 
 void AlertLayer::on_ended(const eng::Touch&) {
-    std::string was = pressed_;
-    pressed_.clear();
+    std::string was = press_.release();
     if (was == "popup_now")
         answer_now();
     else if (was == "popup_later")

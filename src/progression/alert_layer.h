@@ -9,6 +9,7 @@
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
+#include "progression/press_tracker.h"
 
 class AlertLayer : public eng::Layer {
 public:
@@ -21,7 +22,7 @@ public:
     std::string className() const override { return "AlertLayer"; }
 
     int mode() const { return mode_; }
-    const std::string& pressed() const { return pressed_; }
+    const std::string& pressed() const { return press_.name(); }
     eng::Sprite* nowButton() const { return now_button_.get(); }
     eng::Sprite* laterButton() const { return later_button_.get(); }
     eng::Label* title() const { return title_.get(); }
@@ -39,7 +40,7 @@ private:
     int mode_;
     int listener_ = -1;
     float cx_ = 0, cy_ = 0;
-    std::string pressed_;
+    progression::PressTracker press_;
     std::shared_ptr<eng::Sprite> now_button_, later_button_, top_panel_;
     std::shared_ptr<eng::Label> title_, description_;
 };

@@ -52,24 +52,15 @@ std::string DailyLayer::countdownText(eng::Engine& engine, int64_t epoch) {
 }
 
 bool DailyLayer::init() {
-    eng::TouchHandlers h;
-    h.began = [this](const eng::Touch& t) {
-        on_began(t);
-        return true;
-    };
-    h.moved = [this](const eng::Touch& t) { on_moved(t); };
-    h.ended = [this](const eng::Touch& t) {
-        auto keep = ptr();
-        on_ended(t);
-    };
-    h.cancelled = [this](const eng::Touch&) { pressed_.clear(); };
-    listener_ = addTouchListener(1, h);
+    listener_ = progression::listenForTouches(
+        *this, 1, press_,
+        {[this](const eng::Touch& t) { on_began(t); }, [this](const eng::Touch& t) { on_moved(t); },
+         [this](const eng::Touch& t) { on_ended(t); }});
 
     visible_ = visibleSize();
     Vec2 c = visibleCenter();
     cx_ = c.x;
     cy_ = c.y;
-    pressed_.clear();
 
     auto& store = engine_.store();
     base_time_ = store.getInt(profile::kDailyBasetime);
@@ -221,28 +212,23 @@ void DailyLayer::on_began(const eng::Touch& t) {
     if (input_lock_) return;
     Vec2 p = progression::localPoint(*this, t);
     if (screen::check_button_click(*close_button_, p) && close_button_->opacity() >= 190) {
-        pressed_ = "btn_back";
+        // The close button is not followed when the touch moves: it closes on release.
+        press_.mark("btn_back");
         close_button_->setColor(kPressed);
     } else if (!collected_today_ && screen::check_button_click(*claim_button_, p) &&
                claim_button_->opacity() >= 190) {
-        pressed_ = "btn_claim";
-        claim_button_->setColor(kPressed);
+        press_.press("btn_claim", claim_button_, {kPressed, eng::Color3::white(), 0.1f});
     } else if (!screen::check_button_click(*panel_, p)) {
-        pressed_ = "btn_back";
+        press_.mark("btn_back");
     }
 }
 
 void DailyLayer::on_moved(const eng::Touch& t) {
-    if (pressed_ != "btn_claim") return;
-    if (!screen::check_button_click(*claim_button_, progression::localPoint(*this, t))) {
-        pressed_.clear();
-        claim_button_->runAction(act::tintTo(0.1f, eng::Color3::white()));
-    }
+    press_.moved(progression::localPoint(*this, t));
 }
 
 void DailyLayer::on_ended(const eng::Touch&) {
-    std::string was = pressed_;
-    pressed_.clear();
+    std::string was = press_.release();
     if (was == "btn_back") {
         close_button_->runAction(act::tintTo(0.1f, eng::Color3::white()));
         screen::play_button_sound(engine_);

@@ -14,6 +14,7 @@
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
+#include "progression/press_tracker.h"
 
 class DailyLayer : public eng::Layer {
 public:
@@ -33,7 +34,7 @@ public:
     // For tests and tools.
     bool collectedToday() const { return collected_today_ != 0; }
     bool inputLocked() const { return input_lock_ != 0; }
-    const std::string& pressed() const { return pressed_; }
+    const std::string& pressed() const { return press_.name(); }
     eng::Sprite* closeButton() const { return close_button_.get(); }
     eng::Sprite* claimButton() const { return claim_button_.get(); }
     eng::Sprite* panel() const { return panel_.get(); }
@@ -58,7 +59,7 @@ private:
     int listener_ = -1;
     float cx_ = 0, cy_ = 0;
     eng::Size visible_;
-    std::string pressed_;
+    progression::PressTracker press_;
     int input_lock_ = 0;
     int collected_today_ = 0;
     int64_t base_time_ = 0;

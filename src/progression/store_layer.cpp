@@ -25,6 +25,8 @@ constexpr float kViewWidth = 160;
 constexpr float kViewHeight = 200;
 constexpr float kBallsInner = 450;
 constexpr float kThemesInner = 650;
+// The close button turns this red once a press on it is released or abandoned.
+constexpr const char* kCloseRed = "f34135";
 }  // namespace
 
 StoreLayer::StoreLayer(eng::Engine& engine) : eng::Layer(engine), engine_(engine) {}
@@ -36,19 +38,10 @@ std::shared_ptr<StoreLayer> StoreLayer::create(eng::Engine& engine) {
 }
 
 bool StoreLayer::init() {
-    eng::TouchHandlers h;
-    h.began = [this](const eng::Touch& t) {
-        auto keep = ptr();
-        on_began(t);
-        return true;
-    };
-    h.moved = [this](const eng::Touch& t) { on_moved(t); };
-    h.ended = [this](const eng::Touch& t) {
-        auto keep = ptr();
-        on_ended(t);
-    };
-    h.cancelled = [this](const eng::Touch&) { pressed_.clear(); };
-    listener_ = addTouchListener(6, h);
+    listener_ = progression::listenForTouches(
+        *this, 6, press_,
+        {[this](const eng::Touch& t) { on_began(t); }, [this](const eng::Touch& t) { on_moved(t); },
+         [this](const eng::Touch& t) { on_ended(t); }});
 
     auto& res = engine_.resources();
     res.loadAtlas("animation.plist");
@@ -58,7 +51,6 @@ bool StoreLayer::init() {
     Vec2 c = visibleCenter();
     cx_ = c.x;
     cy_ = c.y;
-    pressed_.clear();
 
     stars_ = engine_.store().getInt(profile::kStar);
     schedule("update_star_count", [this](float dt) { update_star_count(dt); }, 1.0f);
@@ -406,26 +398,20 @@ void StoreLayer::on_began(const eng::Touch& t) {
         show_tab(Kind::Themes);
     } else if (close_button_->opacity() == 255 &&
                screen::check_button_click(*close_button_, p)) {
-        pressed_ = "img_back";
-        close_button_->setColor(hx(progression::kPressedTint));
+        press_.press("img_back", close_button_, {hx(progression::kPressedTint), hx(kCloseRed)});
     }
 }
 
 void StoreLayer::on_moved(const eng::Touch& t) {
-    if (pressed_ != "img_back") return;
-    if (!screen::check_button_click(*close_button_, progression::localPoint(*this, t))) {
-        pressed_.clear();
-        close_button_->setColor(hx("f34135"));
-    }
+    press_.moved(progression::localPoint(*this, t));
 }
 
 void StoreLayer::on_ended(const eng::Touch&) {
-    std::string was = pressed_;
-    pressed_.clear();
+    std::string was = press_.release();
     if (was == "img_back") {
         screen::play_button_sound(engine_);
         cover_->runAction(act::fadeTo(0.2f, 255));
-        close_button_->setColor(hx("f34135"));
+        close_button_->setColor(hx(kCloseRed));
         leave_to_game();
     } else if (was == "hint_panel") {
         close_hint_panel();

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/layer.h"
 #include "platform/label.h"
+#include "platform/layer.h"
 #include "platform/sprite.h"
 #include "platform/widgets.h"
+#include "progression/press_tracker.h"
 
 class StoreLayer : public eng::Layer {
 public:
@@ -61,7 +62,7 @@ public:
     int totalCount() const { return total_count_; }
     int newCount() const { return new_count_; }
     int stars() const { return stars_; }
-    const std::string& pressed() const { return pressed_; }
+    const std::string& pressed() const { return press_.name(); }
     eng::Vec2 center() const { return {cx_, cy_}; }
     eng::ScrollView* list(Kind k) const {
         return (k == Kind::Balls ? ball_list_ : theme_list_).get();
@@ -119,7 +120,7 @@ private:
     int owned_count_ = 0, total_count_ = 0, new_count_ = 0;
     int ball_index_ = 0, theme_index_ = 0;
     Kind panel_kind_ = Kind::Balls;  // which list opened the hint panel
-    std::string pressed_;
+    progression::PressTracker press_;
     std::vector<hero> ball_records_;
     std::vector<theme> theme_records_;
 

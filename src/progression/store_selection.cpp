@@ -166,7 +166,7 @@ void StoreLayer::hint_panel_touch(Vec2 p) {
         unlock_now();
     } else {
         panel_->setOpacity(kClosing);
-        pressed_ = "hint_panel";
+        press_.mark("hint_panel");
     }
 }
 

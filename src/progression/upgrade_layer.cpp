@@ -19,6 +19,11 @@ const char* const kPressNames[3] = {"img_balls", "img_speed", "img_power"};
 constexpr float kColumnX[3] = {-42, 0, 42};
 constexpr const char* kRed = "ff0c0c";
 
+// Every control of the screen rests in red.
+progression::PressTint pressTint() {
+    return {hx(progression::kPressedTint), hx(kRed)};
+}
+
 // The upgrade picture speaks the language of the language file in use.
 std::string pictureForLanguage() {
     auto* lang = LanguageManager::getInstance();
@@ -48,24 +53,14 @@ int UpgradeLayer::price(Upgrade u, int level) {
 }
 
 bool UpgradeLayer::init() {
-    eng::TouchHandlers h;
-    h.began = [this](const eng::Touch& t) {
-        auto keep = ptr();
-        on_began(t);
-        return true;
-    };
-    h.moved = [this](const eng::Touch& t) { on_moved(t); };
-    h.ended = [this](const eng::Touch& t) {
-        auto keep = ptr();
-        on_ended(t);
-    };
-    h.cancelled = [this](const eng::Touch&) { pressed_.clear(); };
-    listener_ = addTouchListener(4, h);
+    listener_ = progression::listenForTouches(
+        *this, 4, press_,
+        {[this](const eng::Touch& t) { on_began(t); }, [this](const eng::Touch& t) { on_moved(t); },
+         [this](const eng::Touch& t) { on_ended(t); }});
     engine_.resources().loadAtlas("anim.plist");
     Vec2 c = visibleCenter();
     cx_ = c.x;
     cy_ = c.y;
-    pressed_.clear();
 
     stars_ = engine_.store().getInt(profile::kStar);
     schedule("update_star_count", [this](float dt) {
@@ -206,40 +201,25 @@ void UpgradeLayer::on_began(const eng::Touch& t) {
         return;
     }
     if (close_button_->opacity() == 255 && screen::check_button_click(*close_button_, p)) {
-        pressed_ = "img_back";
-        close_button_->setColor(hx(progression::kPressedTint));
+        press_.press("img_back", close_button_, pressTint());
         return;
     }
     for (int u = 0; u < 3; ++u) {
         if (!screen::check_button_click(*buttons_[u], p)) continue;
         if (costs_[u] != kMaxed && stars_ >= costs_[u]) {
-            pressed_ = kPressNames[u];
-            buttons_[u]->setColor(hx(progression::kPressedTint));
+            press_.press(kPressNames[u], buttons_[u], pressTint());
         }
         return;
     }
-    if (!screen::check_button_click(*picture_, p)) pressed_ = "close";
-}
-
-eng::Sprite* UpgradeLayer::pressed_control() const {
-    if (pressed_ == "img_back") return close_button_.get();
-    for (int u = 0; u < 3; ++u)
-        if (pressed_ == kPressNames[u]) return buttons_[u].get();
-    return nullptr;
+    if (!screen::check_button_click(*picture_, p)) press_.mark("close");
 }
 
 void UpgradeLayer::on_moved(const eng::Touch& t) {
-    eng::Sprite* control = pressed_control();
-    if (!control) return;
-    if (!screen::check_button_click(*control, progression::localPoint(*this, t))) {
-        pressed_.clear();
-        control->setColor(hx(kRed));
-    }
+    press_.moved(progression::localPoint(*this, t));
 }
 
 void UpgradeLayer::on_ended(const eng::Touch&) {
-    std::string was = pressed_;
-    pressed_.clear();
+    std::string was = press_.release();
     for (int u = 0; u < 3; ++u) {
         if (was == kPressNames[u]) {
             buy(Upgrade(u));

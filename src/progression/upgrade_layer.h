@@ -18,6 +18,7 @@
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
+#include "progression/press_tracker.h"
 
 class UpgradeLayer : public eng::Layer {
 public:
@@ -39,7 +40,7 @@ public:
     // For tests and tools.
     int mode() const { return mode_; }
     int cost(Upgrade u) const { return costs_[u]; }
-    const std::string& pressed() const { return pressed_; }
+    const std::string& pressed() const { return press_.name(); }
     eng::Sprite* upgradeButton(Upgrade u) const { return buttons_[u].get(); }
     eng::Label* priceLabel(Upgrade u) const { return prices_[u].get(); }
     eng::Label* levelLabel(Upgrade u) const { return levels_[u].get(); }
@@ -63,7 +64,6 @@ private:
     void buy(Upgrade u);
     void leave();
     void rebuild(int mode);
-    eng::Sprite* pressed_control() const;
 
     eng::Engine& engine_;
     int mode_;
@@ -71,7 +71,7 @@ private:
     float cx_ = 0, cy_ = 0;
     int stars_ = 0;
     std::array<int, 3> costs_{};
-    std::string pressed_;
+    progression::PressTracker press_;
     std::shared_ptr<eng::Sprite> close_button_, video_button_, picture_, star_icon_;
     std::shared_ptr<eng::Label> video_amount_, star_label_;
     std::array<std::shared_ptr<eng::Sprite>, 3> buttons_;
