@@ -6,8 +6,8 @@
 #include "endless/phy_game_layer.h"
 #include "platform/action.h"
 #include "platform/log.h"
-#include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
 
@@ -17,12 +17,6 @@ namespace act = eng::act;
 namespace {
 
 using screen::text_of;
-
-const char* kVideoPlacement = "rewardvideo";
-
-void host_load_video() {
-    if (auto* lm = LanguageManager::getInstance()) lm->android_load_reward_ad();
-}
 
 }  // namespace
 
@@ -148,13 +142,13 @@ void PhyGameLayer::on_death() {
     } else if (e.store().getInt(profile::kAndroidVideoReady) == 1) {
         second_chance_state = 1;
         pause_game(1);
-    } else if (e.adPlugin().isAvailable(kVideoPlacement)) {
+    } else if (e.adPlugin().isAvailable(rewarded::kPlacement)) {
         second_chance_state = 1;
         pause_game(1);
-        host_load_video();
+        rewarded::android_load_reward_ad(e);
     } else {
-        e.adPlugin().cache(kVideoPlacement);
-        host_load_video();
+        e.adPlugin().cache(rewarded::kPlacement);
+        rewarded::android_load_reward_ad(e);
         end_game();
     }
 }
@@ -224,15 +218,11 @@ void PhyGameLayer::request_continue_video() {
     auto& e = engine();
     screen::play_button_sound(e);
     unschedule("show_continue_timer");
-    if (e.store().getInt(profile::kAndroidVideoReady) == 1) {
-        if (auto* lm = LanguageManager::getInstance()) lm->android_show_reward_ad();
-    } else {
-        if (e.adPlugin().isAvailable(kVideoPlacement))
-            e.adPlugin().show(kVideoPlacement);
-        else
-            e.adPlugin().cache(kVideoPlacement);
-        host_load_video();
-    }
+    // The continue writes nothing into the mailbox: a completed video that no screen asked
+    // a reward of is a continue. With nothing to show, the plugin is asked to cache first.
+    rewarded::VideoRequest request;
+    request.cacheBeforeLoad = true;
+    rewarded::request_reward_video(e, request);
     park_revive_button();
     continue_state = 2;
 }

@@ -1,9 +1,11 @@
 // The run: death and warning, the continue offer, game over, and whole seeded runs.
 #include <gtest/gtest.h>
 
+#include "common/fake_providers.h"
 #include "endless/phy_game_layer.h"
 #include "endless/play_rules.h"
 #include "game_fixture.h"
+#include "shell/rewarded_video.h"
 
 using endless_test::Game;
 using eng::Vec2;
@@ -116,6 +118,64 @@ TEST(Continue, SecondDeathAfterTheContinueEndsTheRun) {
     l.check_death(0);
     EXPECT_EQ(l.game_over, 1) << "no second offer in a run";
     EXPECT_EQ(g.profile("track_again"), 1);
+}
+
+// Puts the run into the continue offer with the recording providers in place; the plugin
+// holds a video, so the offer is made whether or not the host has one ready.
+std::shared_ptr<test_common::CallLog> offer_with_fake_providers(Game& g) {
+    auto log = std::make_shared<test_common::CallLog>();
+    test_common::useFakeProviders(g.engine, log);
+    log->pluginAvailable = true;
+    auto& l = *g.layer;
+    l.start_game();
+    put_oldest_block_at(l, l.center.y - 95);
+    l.check_death(0);
+    g.seconds(0.2f);
+    log->calls.clear();
+    return log;
+}
+
+TEST(Continue, ReviveAsksTheProvidersInTheRequestOrder) {
+    struct Case {
+        const char* what;
+        int hostReady;
+        bool pluginHasVideo;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"host ready", 1, true, {"host-show"}},
+        {"plugin holds a video", 0, true, {"plugin-show rewardvideo", "host-load"}},
+        {"nothing to show", 0, false, {"plugin-cache rewardvideo", "host-load"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game g({{"android_video_ready", c.hostReady}});
+        auto log = offer_with_fake_providers(g);
+        auto& l = *g.layer;
+        ASSERT_EQ(l.continue_state, 1);
+        log->pluginAvailable = c.pluginHasVideo;
+        g.tap(l.revive_button->position());
+        EXPECT_EQ(l.continue_state, 2);
+        EXPECT_EQ(log->calls, c.calls);
+        EXPECT_EQ(g.profile("video_continue"), 0) << "the continue asks for no reward";
+        EXPECT_EQ(g.profile("android_video_ready"), 0);
+    }
+}
+
+// A plugin that sent only one dismiss notification for an earlier video must not swallow
+// the close of the continue video: the offer would then wait for ever.
+TEST(Continue, PluginContinueClosedEarlyEndsTheRunAfterALoneDismiss) {
+    Game g;
+    auto service = rewarded::install(g.engine);
+    service->listener().adViewWillDismissScreen(rewarded::kPlacement);
+    g.seconds(0.2f);  // the home screen's poll takes the "closed" of that video
+    ASSERT_EQ(g.profile("video_continue"), 0);
+    auto log = offer_with_fake_providers(g);
+    auto& l = *g.layer;
+    g.tap(l.revive_button->position());
+    ASSERT_EQ(log->calls.front(), "plugin-show rewardvideo");
+    service->listener().adViewDidDismissScreen(rewarded::kPlacement);
+    g.seconds(0.5f);
+    EXPECT_EQ(l.game_over, 1);
 }
 
 TEST(Continue, DecliningEndsTheRun) {

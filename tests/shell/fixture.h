@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fake_providers.h"
 #include "platform/engine.h"
 
 namespace shelltest {
@@ -18,48 +19,10 @@ namespace shelltest {
 inline constexpr int64_t kEpoch = 1798761600;
 inline constexpr int64_t kTokyoMidnight = kEpoch - 9 * 3600;
 
-// Calls to the providers, in order: "host-load", "host-show", "plugin-init",
-// "plugin-cache", "plugin-show", "submit TopScore 120", "show TopScore".
-struct CallLog {
-    std::vector<std::string> calls;
-    bool pluginAvailable = false;
-    eng::AdListener* listener = nullptr;
-};
-
-class FakeHost : public eng::VideoHost {
-public:
-    explicit FakeHost(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
-    void loadRewardAd() override { log_->calls.push_back("host-load"); }
-    void showRewardAd() override { log_->calls.push_back("host-show"); }
-
-private:
-    std::shared_ptr<CallLog> log_;
-};
-
-class FakePlugin : public eng::AdPlugin {
-public:
-    explicit FakePlugin(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
-    void init() override { log_->calls.push_back("plugin-init"); }
-    void cache(const std::string& p) override { log_->calls.push_back("plugin-cache " + p); }
-    void show(const std::string& p) override { log_->calls.push_back("plugin-show " + p); }
-    bool isAvailable(const std::string&) override { return log_->pluginAvailable; }
-    void setListener(eng::AdListener* l) override { log_->listener = l; }
-
-private:
-    std::shared_ptr<CallLog> log_;
-};
-
-class FakeServices : public eng::GameServices {
-public:
-    explicit FakeServices(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
-    void submitScore(const std::string& b, long s) override {
-        log_->calls.push_back("submit " + b + " " + std::to_string(s));
-    }
-    void showLeaderboard(const std::string& b) override { log_->calls.push_back("show " + b); }
-
-private:
-    std::shared_ptr<CallLog> log_;
-};
+using test_common::CallLog;
+using test_common::FakeHost;
+using test_common::FakePlugin;
+using test_common::FakeServices;
 
 // A fresh temporary folder, removed with the object.
 class TempDir {
@@ -99,9 +62,7 @@ inline eng::EngineConfig config(const std::string& resources = "", const std::st
 inline std::unique_ptr<eng::Engine> makeEngine(const eng::EngineConfig& c,
                                                std::shared_ptr<CallLog> log) {
     auto engine = std::make_unique<eng::Engine>(c);
-    engine->setVideoHost(std::make_unique<FakeHost>(log));
-    engine->setAdPlugin(std::make_unique<FakePlugin>(log));
-    engine->setGameServices(std::make_unique<FakeServices>(log));
+    test_common::useFakeProviders(*engine, log);
     return engine;
 }
 
