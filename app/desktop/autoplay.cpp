@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "autoplay_scene.h"
 #include "endless/phy_game_layer.h"
 #include "platform/layer.h"
 #include "progression/alert_layer.h"
@@ -20,11 +21,10 @@ constexpr float kMaxAim = 72;
 // How far from the launch point the finger goes down: close enough to stay clear of the
 // home screen's buttons, far enough to give a well-defined angle.
 constexpr float kFingerRadius = 40;
-// Frames an overlay screen is left alone before its button is tapped: its entrance
-// animations must be over for the button to take the tap.
-constexpr int kOverlaySettle = 45;
 
-bool shown(const eng::Node* n) { return n && n->visible() && n->opacity() == 255; }
+using autoplay::findLayer;
+using autoplay::kOverlaySettle;
+using autoplay::shown;
 
 // The game measures finger angles with 3.14 for pi; the same constant here makes a drag
 // land on the angle it was meant for.
@@ -40,18 +40,10 @@ eng::Vec2 pointAt(eng::Vec2 origin, float angle) {
             static_cast<float>(origin.y + kFingerRadius / s)};
 }
 
-template <class T>
-T* findLayer(eng::Scene& scene) {
-    for (const auto& child : scene.children()) {
-        if (auto* layer = dynamic_cast<T*>(child.get()); layer && layer->isRunning()) return layer;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
-Autoplay::Autoplay(uint64_t seed, bool takeContinue, bool driveVideo)
-    : rng_(seed), takeContinue_(takeContinue), driveVideo_(driveVideo) {}
+Autoplay::Autoplay(uint64_t seed, bool takeContinue, bool driveVideo, bool tour)
+    : rng_(seed), takeContinue_(takeContinue), driveVideo_(driveVideo), tour_(tour) {}
 
 void Autoplay::touchDown(eng::Engine& engine, eng::Vec2 p) {
     if (fingerDown_) touchUp(engine);
@@ -73,6 +65,35 @@ void Autoplay::tap(eng::Engine& engine, eng::Vec2 p) {
     nextAction_ = frame_ + 3;
 }
 
+// Down now, one move a frame, up the frame after the last move: a list only scrolls for a
+// finger that moves while it is down, as a real one does.
+void Autoplay::drag(eng::Vec2 from, eng::Vec2 to, int steps) {
+    gesture_.push_back({TimedTouch::Began, frame_, from});
+    for (int i = 1; i <= steps; ++i) {
+        float t = float(i) / float(steps);
+        gesture_.push_back({TimedTouch::Moved, frame_ + i,
+                            {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
+    }
+    gesture_.push_back({TimedTouch::Ended, frame_ + steps + 1, to});
+    nextAction_ = frame_ + steps + 3;
+}
+
+void Autoplay::deliverGesture(eng::Engine& engine) {
+    while (!gesture_.empty() && gesture_.front().frame <= frame_) {
+        const TimedTouch t = gesture_.front();
+        gesture_.pop_front();
+        if (t.kind == TimedTouch::Began) touchDown(engine, t.p);
+        if (t.kind == TimedTouch::Moved && fingerDown_) {
+            engine.touch().touchMoved(t.p);
+            finger_ = t.p;
+        }
+        if (t.kind == TimedTouch::Ended && fingerDown_) {
+            finger_ = t.p;
+            touchUp(engine);
+        }
+    }
+}
+
 void Autoplay::beforeFrame(eng::Engine& engine) {
     int64_t f = frame_;
     if (fingerDown_ && liftAt_ >= 0 && liftAt_ <= f) touchUp(engine);
@@ -84,8 +105,11 @@ void Autoplay::beforeFrame(eng::Engine& engine) {
         if (videoStep_ == 1 && video.closed) video.closed();
         --videoStep_;
     }
+    deliverGesture(engine);
     auto scene = engine.director().runningScene();
-    if (scene && f >= nextAction_ && !handleOverlays(engine, *scene)) {
+    if (scene && tour_) noteScreens(*scene);
+    if (scene && f >= nextAction_ && gesture_.empty() && !(tour_ && tourFrame(engine, *scene)) &&
+        !handleOverlays(engine, *scene)) {
         if (auto* layer = findLayer<PhyGameLayer>(*scene)) playGame(engine, *layer);
     }
     ++frame_;
@@ -169,7 +193,8 @@ void Autoplay::playGame(eng::Engine& engine, PhyGameLayer& layer) {
         return;
     }
     if (layer.paused == 1 || layer.continue_state != 0) return;
-    aim(engine, layer);
+    aim(engine, {&layer, layer.block_container.get(), layer.cannon.get(), layer.launch_point,
+                 layer.center, layer.visible});
 }
 
 void Autoplay::handleOffer(eng::Engine& engine, PhyGameLayer& layer) {
@@ -182,15 +207,15 @@ void Autoplay::handleOffer(eng::Engine& engine, PhyGameLayer& layer) {
     }
 }
 
-bool Autoplay::lowestBlock(PhyGameLayer& layer, eng::Vec2& best) const {
-    if (!layer.block_container) return false;
-    float top = layer.center.y + layer.visible.height / 2;
+bool Autoplay::lowestBlock(const Field& field, eng::Vec2& best) const {
+    if (!field.blocks) return false;
+    float top = field.center.y + field.visible.height / 2;
     bool found = false;
-    for (const auto& child : layer.block_container->children()) {
+    for (const auto& child : field.blocks->children()) {
         if (child->tag() < kFirstBlockTag || child->tag() > kLastBlockTag || !child->visible())
             continue;
-        eng::Vec2 p = layer.convertToNodeSpace(child->worldPosition());
-        if (p.y > top || p.y <= layer.launch_point.y) continue;
+        eng::Vec2 p = field.layer->convertToNodeSpace(child->worldPosition());
+        if (p.y > top || p.y <= field.launch.y) continue;
         if (!found || p.y < best.y) {
             best = p;
             found = true;
@@ -201,19 +226,19 @@ bool Autoplay::lowestBlock(PhyGameLayer& layer, eng::Vec2& best) const {
 
 // One drag: the finger goes down on the cannon's current line (so the cannon does not
 // move), then slides to the target's line, then lifts.
-void Autoplay::aim(eng::Engine& engine, PhyGameLayer& layer) {
+void Autoplay::aim(eng::Engine& engine, const Field& field) {
     std::uniform_real_distribution<float> jitter(-5.f, 5.f);
     float target;
     eng::Vec2 block;
-    if (lowestBlock(layer, block)) {
-        target = angleOf({block.x - layer.launch_point.x, block.y - layer.launch_point.y});
+    if (lowestBlock(field, block)) {
+        target = angleOf({block.x - field.launch.x, block.y - field.launch.y});
     } else {
         target = std::uniform_real_distribution<float>(-40.f, 40.f)(rng_);
     }
     target = std::clamp(target + jitter(rng_), -kMaxAim, kMaxAim);
-    float current = layer.cannon ? std::clamp(layer.cannon->rotation(), -kMaxAim, kMaxAim) : 0.f;
-    eng::Vec2 from = layer.convertToWorldSpace(pointAt(layer.launch_point, current));
-    eng::Vec2 to = layer.convertToWorldSpace(pointAt(layer.launch_point, target));
+    float current = field.cannon ? std::clamp(field.cannon->rotation(), -kMaxAim, kMaxAim) : 0.f;
+    eng::Vec2 from = field.layer->convertToWorldSpace(pointAt(field.launch, current));
+    eng::Vec2 to = field.layer->convertToWorldSpace(pointAt(field.launch, target));
     touchDown(engine, from);
     engine.touch().touchMoved(to);
     finger_ = to;

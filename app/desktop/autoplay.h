@@ -3,10 +3,17 @@
 // units), so soak runs, benchmarks and the demo exercise the code a player runs. It never
 // writes into the game's state.
 //
+// With the tour on (--autoplay-tour), every home screen between endless runs is first
+// used to visit the other screens: the customize store (scroll, themes tab, a purchase
+// attempt, equip an owned ball, leave), the daily rewards (claim when due, close) and one
+// challenge game (play, leave). Each screen visited prints one "autoplay: visited NAME"
+// line, so a soak can check that nothing was skipped.
+//
 // Call beforeFrame() once per frame, before engine.frame(). Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,6 +21,10 @@
 #include "platform/engine.h"
 
 class PhyGameLayer;
+class StoreLayer;
+class DailyLayer;
+class ChallengeLayer;
+class ChaGameLayer;
 
 namespace host {
 
@@ -30,7 +41,8 @@ public:
     // takeContinue: tap the revive button when the continue is offered, else decline it.
     // driveVideo: no real video provider runs (headless), so the player itself makes the
     // video ready and watches it to the end through the host's video callbacks.
-    Autoplay(uint64_t seed, bool takeContinue, bool driveVideo);
+    // tour: visit the other screens between runs (see above).
+    Autoplay(uint64_t seed, bool takeContinue, bool driveVideo, bool tour = false);
 
     void beforeFrame(eng::Engine& engine);
     AutoplayStats stats() const;
@@ -42,9 +54,40 @@ private:
     bool handleOverlays(eng::Engine& engine, eng::Scene& scene);
     void playGame(eng::Engine& engine, PhyGameLayer& layer);
     void handleOffer(eng::Engine& engine, PhyGameLayer& layer);
-    void aim(eng::Engine& engine, PhyGameLayer& layer);
-    bool lowestBlock(PhyGameLayer& layer, eng::Vec2& world) const;
+    // What aiming needs of a playing field (endless or challenge); nodes are borrowed.
+    struct Field {
+        eng::Node* layer;
+        eng::Node* blocks;  // the block container, or null
+        eng::Node* cannon;  // or null
+        eng::Vec2 launch, center;
+        eng::Size visible;
+    };
+    void aim(eng::Engine& engine, const Field& field);
+    bool lowestBlock(const Field& field, eng::Vec2& best) const;
     void countRun(PhyGameLayer& layer);
+
+    // A gesture spread over frames: each touch is delivered at the start of its frame.
+    struct TimedTouch {
+        enum Kind { Began, Moved, Ended } kind;
+        int64_t frame;
+        eng::Vec2 p;
+    };
+    void drag(eng::Vec2 from, eng::Vec2 to, int steps);
+    void deliverGesture(eng::Engine& engine);
+
+    // The tour (autoplay_tour.cpp). Each returns true when it used this frame.
+    enum class Stage { Off, Customize, Daily, Challenge };
+    bool tourFrame(eng::Engine& engine, eng::Scene& scene);
+    bool leaveStrayScreen(eng::Engine& engine, eng::Scene& scene);
+    void noteScreens(eng::Scene& scene);
+    void nextStage(const char* visited);
+    void wait(int frames);
+    void note(const std::string& what);
+    bool customizeStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home);
+    bool dailyStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home);
+    bool challengeStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home);
+    bool storeAction(eng::Engine& engine, StoreLayer& store);
+    bool playChallenge(eng::Engine& engine, ChaGameLayer& game);
 
     std::mt19937_64 rng_;
     bool takeContinue_, driveVideo_;
@@ -61,6 +104,23 @@ private:
     bool readySent_ = false;
     int runningScore_ = 0, runningBalls_ = 0, runningBlocks_ = 0;
     AutoplayStats done_;
+    std::deque<TimedTouch> gesture_;
+
+    // Tour state.
+    bool tour_ = false;
+    int toursDone_ = 0;
+    Stage stage_ = Stage::Off;
+    int step_ = 0;
+    int64_t stageStart_ = 0;
+    int64_t stepStart_ = 0;
+    std::string notes_;   // what was done on the screen, for its visit line
+    int target_ = -1;     // the list entry or challenge being worked on
+    int starsBefore_ = 0;
+    int64_t gameStart_ = 0;
+    float scrolledFrom_ = 0;
+    std::weak_ptr<eng::Node> screenSeen_;  // the tour's screen, to time its settling
+    int64_t screenSince_ = 0;
+    std::weak_ptr<eng::Node> upgradeSeen_, continueSeen_;
 };
 
 }  // namespace host

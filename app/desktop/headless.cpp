@@ -45,7 +45,7 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
     int64_t last = 0;
     std::optional<Autoplay> autoplay;
     if (o.autoplay) autoplay.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u,
-                                     o.autoplayContinue, true);
+                                     o.autoplayContinue, true, o.autoplayTour);
     const auto started = std::chrono::steady_clock::now();
     for (int64_t f = 0; f < frames; ++f) {
         FrameRequests req = player.deliver(f, engine, s.adPlugin);

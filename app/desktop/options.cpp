@@ -157,6 +157,7 @@ const std::map<std::string, bool Options::*>& flagOptions() {
     static const std::map<std::string, bool Options::*> table = {
         {"--headless", &Options::headless}, {"--autoplay", &Options::autoplay},
         {"--autoplay-continue", &Options::autoplayContinue},
+        {"--autoplay-tour", &Options::autoplayTour},
         {"--help", &Options::help},         {"-h", &Options::help},
         {"--version", &Options::version},
     };
@@ -187,6 +188,7 @@ std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>&
         const std::string& value = inlineValue ? *inlineValue : args[++i];
         if (auto error = handler->second(o, value)) return OptionsError{*error};
     }
+    if (o.autoplayTour) o.autoplay = true;
     return o;
 }
 
@@ -216,6 +218,9 @@ const char* usageText() {
                         prints a summary at exit
   --autoplay-continue   with --autoplay: take the continue offer (watch the video) instead
                         of declining it
+  --autoplay-tour       --autoplay that also visits, between runs, the customize store,
+                        the daily rewards (cohort 5) and a challenge; one "autoplay:
+                        visited NAME" line per screen visited
   --leaderboard NAME    print the local leaderboard NAME (beside the profile) and exit
   --help, --version
 

@@ -30,6 +30,7 @@ struct Options {
     std::optional<int> cohort;
     bool autoplay = false;
     bool autoplayContinue = false;  // the built-in player takes the continue offer
+    bool autoplayTour = false;      // it also visits the other screens between runs
     std::string leaderboard;  // --leaderboard NAME: print that board and exit
     bool help = false;
     bool version = false;

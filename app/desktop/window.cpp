@@ -40,7 +40,7 @@ public:
         : o_(o), window_(window), s_(s), engine_(*s.engine), player_(player) {
         // In a window the simulated videos play by themselves, so the player only taps.
         if (o.autoplay) autoplay_.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u,
-                                          o.autoplayContinue, false);
+                                          o.autoplayContinue, false, o.autoplayTour);
     }
 
     // Runs until quit; false with `error` set when a scripted output failed.

@@ -1,6 +1,7 @@
 // The built-in player through the command line: it must play runs back to back (home,
-// run, game over, upgrade screen, home again) with nothing but touches, and the continue
-// flag must decide whether the second chance is taken.
+// run, game over, upgrade screen, home again) with nothing but touches, the continue
+// flag must decide whether the second chance is taken, and the tour must reach the other
+// screens.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,6 +76,49 @@ TEST_F(Autoplay, ContinueFlagDecidesTheSecondChance) {
         if (take) EXPECT_GE(again, 1);
         else EXPECT_LE(again, 0);
     }
+}
+
+// The tour between runs: every screen it visits prints a line, and the profile shows the
+// taps landed (a ball bought and another equipped, the day's reward claimed, a challenge
+// started); the endless game is played again afterwards.
+TEST_F(Autoplay, TourVisitsTheOtherScreensBetweenRuns) {
+    auto r = play({"--autoplay-tour", "--cohort", "5", "--set", "star=300", "--frames", "2500",
+                   "--dump", path("state.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto line = [&](const std::string& screen) {
+        std::smatch m;
+        std::regex re("autoplay: visited " + screen + " at frame \\d+: ([^\\n]*)");
+        return std::regex_search(r.out, m, re) ? m[1].str() : std::string("(not visited)");
+    };
+    std::string customize = line("customize");
+    EXPECT_NE(customize.find("scrolled"), std::string::npos) << r.out;
+    EXPECT_NE(customize.find("themes tab"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(customize, std::regex(R"(bought ball \d+ for \d+ stars)")))
+        << r.out;
+    EXPECT_NE(customize.find("equipped ball 0"), std::string::npos) << r.out;
+    EXPECT_EQ(line("daily"), "claimed day 1") << r.out;
+    EXPECT_EQ(line("challenge").rfind("challenge 1, ", 0), 0u) << r.out;
+
+    std::string state = readFile(path("state.json"));
+    EXPECT_EQ(summaryField(state, R"("selected_ball":(-?\d+))"), 1) << state.substr(0, 400);
+    EXPECT_EQ(summaryField(state, R"("daily_days_collected":(-?\d+))"), 1);
+    EXPECT_EQ(summaryField(state, R"("challenge_level":(-?\d+))"), 0);
+    // Back on the home screen after the tour, the player started an endless run.
+    EXPECT_GT(summaryField(r.out, R"(blocks broken (\d+), \d+ frames at)"), 0) << r.out;
+}
+
+// With nothing to spend the purchase ends in the hint panel; outside cohort 5 there is no
+// gift button, which the tour says, and it goes on with the rest.
+TEST_F(Autoplay, TourWithoutStarsOrGiftButton) {
+    auto r = play({"--autoplay-tour", "--frames", "2500"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex(R"(visited customize .*hint panel of ball \d+ \(0 stars\), )"
+                          R"(not enough stars to unlock now)")))
+        << r.out;
+    EXPECT_NE(r.out.find("no daily rewards: the gift button is hidden"), std::string::npos);
+    EXPECT_EQ(r.out.find("visited daily"), std::string::npos);
+    EXPECT_NE(r.out.find("visited challenge"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -81,6 +81,13 @@ TEST(Options, TheWholeCommandLine) {
     EXPECT_TRUE(o.autoplay);
 }
 
+TEST(Options, TourFlagImpliesAutoplay) {
+    Options tour = parseOk({"--autoplay-tour"});
+    EXPECT_TRUE(tour.autoplay);
+    EXPECT_TRUE(tour.autoplayTour);
+    EXPECT_FALSE(parseOk({"--autoplay"}).autoplayTour);
+}
+
 TEST(Options, ModesThatPrintAndExit) {
     EXPECT_TRUE(parseOk({"--help"}).help);
     EXPECT_TRUE(parseOk({"--version"}).version);

@@ -1,0 +1,542 @@
+// The built-in player's tour of the screens around the endless game. It works like the
+// rest of the player: it looks at the running screens and taps or drags where a player
+// would, then looks again to see what the screen made of it. Every step has a deadline,
+// so a screen that does not answer costs a log line, never a stuck player.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "autoplay.h"
+#include "autoplay_scene.h"
+#include "challenge/cha_game_layer.h"
+#include "challenge/challenge_layer.h"
+#include "endless/phy_game_layer.h"
+#include "progression/alert_layer.h"
+#include "progression/daily_layer.h"
+#include "progression/store_layer.h"
+#include "progression/upgrade_layer.h"
+
+namespace host {
+namespace {
+
+using autoplay::findLayer;
+using autoplay::kOverlaySettle;
+using autoplay::shown;
+
+// Frames a stage may take before the tour gives up on it and moves on.
+constexpr int64_t kCustomizeLimit = 2400, kDailyLimit = 1200, kChallengeLimit = 6000;
+// Frames of challenge play before the player leaves by the back button.
+constexpr int64_t kChallengePlay = 2400;
+// Frames to wait for a screen that a tap should have opened or closed before tapping again.
+constexpr int64_t kRetry = 90;
+// How far the list is dragged, in design units, and over how many frames.
+constexpr float kScrollDistance = 150;
+constexpr int kScrollFrames = 12;
+// The challenges visited in turn: the first row of the selection list.
+constexpr int kChallengesVisited = 3;
+
+// The home screen, ready for a tap on its buttons.
+PhyGameLayer* homeScreen(eng::Scene& scene) {
+    auto* layer = findLayer<PhyGameLayer>(scene);
+    if (!layer || layer->game_started != 0 || layer->game_over != 0) return nullptr;
+    return shown(layer->customize_button.get()) ? layer : nullptr;
+}
+
+bool popUpShowing(PhyGameLayer& home) {
+    return home.pop_up_panel && shown(home.pop_up_panel.get());
+}
+
+// A list cell can be tapped only inside the list's view, clear of its clipped edges.
+bool inView(const eng::ScrollView& list, const eng::Node& n) {
+    constexpr float kMargin = 22;
+    eng::Vec2 p = list.convertToNodeSpace(n.worldPosition());
+    eng::Size v = list.viewSize();
+    return p.x >= 0 && p.x <= v.width && p.y >= kMargin && p.y <= v.height - kMargin;
+}
+
+eng::Vec2 listCentre(const eng::ScrollView& list) {
+    eng::Size v = list.viewSize();
+    return list.convertToWorldSpace({v.width / 2, v.height / 2});
+}
+
+// The first entry in list order that is on view and satisfies `want`, or -1.
+template <class Record, class Want>
+int firstEntry(const std::vector<Record>& records, const eng::ScrollView& list, Want want) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record& r = records[i];
+        if (r.button && inView(list, *r.button) && want(r)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// What to try to buy: a ball the balance pays for, else the one closest to being
+// affordable, else any locked ball (its hint panel explains the goal).
+int purchaseTarget(const StoreLayer& store) {
+    const auto& balls = store.ballRecords();
+    const eng::ScrollView& list = *store.list(StoreLayer::Kind::Balls);
+    int stars = store.stars();
+    int best = firstEntry(balls, list, [stars](const StoreLayer::hero& r) {
+        return !r.owned && r.priced_in_stars && stars >= r.unlock_value;
+    });
+    if (best >= 0) return best;
+    for (size_t i = 0; i < balls.size(); ++i) {
+        const auto& r = balls[i];
+        if (r.owned || !r.priced_in_stars || !r.button || !inView(list, *r.button)) continue;
+        if (best < 0 || r.unlock_value < balls[size_t(best)].unlock_value) best = int(i);
+    }
+    if (best >= 0) return best;
+    return firstEntry(balls, list, [](const StoreLayer::hero& r) { return !r.owned; });
+}
+
+}  // namespace
+
+void Autoplay::wait(int frames) {
+    stepStart_ = frame_;
+    nextAction_ = std::max(nextAction_, frame_ + frames);
+}
+
+void Autoplay::note(const std::string& what) {
+    if (!notes_.empty()) notes_ += ", ";
+    notes_ += what;
+}
+
+void Autoplay::nextStage(const char* visited) {
+    if (visited) {
+        std::printf("autoplay: visited %s at frame %lld: %s\n", visited,
+                    static_cast<long long>(frame_), notes_.empty() ? "-" : notes_.c_str());
+        std::fflush(stdout);
+    }
+    switch (stage_) {
+    case Stage::Customize: stage_ = Stage::Daily; break;
+    case Stage::Daily: stage_ = Stage::Challenge; break;
+    default:
+        stage_ = Stage::Off;
+        ++toursDone_;
+        break;
+    }
+    step_ = 0;
+    stageStart_ = stepStart_ = frame_;
+    notes_.clear();
+    target_ = -1;
+    screenSeen_.reset();
+}
+
+// The endless game's own screens are visited by playing: the upgrade screen after every
+// run, the continue whenever a run is saved by it.
+void Autoplay::noteScreens(eng::Scene& scene) {
+    if (auto* up = findLayer<UpgradeLayer>(scene); up && upgradeSeen_.lock().get() != up) {
+        upgradeSeen_ = up->ptr();
+        std::printf("autoplay: visited upgrade at frame %lld\n", static_cast<long long>(frame_));
+        std::fflush(stdout);
+    }
+    auto* game = findLayer<PhyGameLayer>(scene);
+    if (game && game->second_chance_state == 2 && continueSeen_.lock().get() != game) {
+        continueSeen_ = game->ptr();
+        std::printf("autoplay: visited continue at frame %lld: run %d saved by its video\n",
+                    static_cast<long long>(frame_), done_.runs + 1);
+        std::fflush(stdout);
+    }
+}
+
+bool Autoplay::tourFrame(eng::Engine& engine, eng::Scene& scene) {
+    // The rating prompt and the upgrade screen come from the run and are the run's to close.
+    if (findLayer<UpgradeLayer>(scene) || findLayer<AlertLayer>(scene)) return false;
+    // A daily panel the tour did not open is closed like any other overlay.
+    if (stage_ != Stage::Daily && findLayer<DailyLayer>(scene)) return false;
+    if (leaveStrayScreen(engine, scene)) return true;
+    PhyGameLayer* home = homeScreen(scene);
+    if (stage_ == Stage::Off) {
+        if (!home || toursDone_ > done_.runs) return false;
+        stage_ = Stage::Customize;
+        step_ = 0;
+        stageStart_ = stepStart_ = frame_;
+        notes_.clear();
+        std::printf("autoplay: tour %d at frame %lld\n", toursDone_ + 1,
+                    static_cast<long long>(frame_));
+    }
+    const int64_t limit = stage_ == Stage::Customize ? kCustomizeLimit
+                          : stage_ == Stage::Daily   ? kDailyLimit
+                                                     : kChallengeLimit;
+    const char* name = stage_ == Stage::Customize ? "customize"
+                       : stage_ == Stage::Daily   ? "daily"
+                                                  : "challenge";
+    if (frame_ - stageStart_ > limit) {
+        std::printf("autoplay: tour gave up on %s at frame %lld (step %d)\n", name,
+                    static_cast<long long>(frame_), step_);
+        std::fflush(stdout);
+        nextStage(nullptr);
+        return true;
+    }
+    if (home && popUpShowing(*home)) {
+        // An unlock pop-up takes every tap on the home screen until it is dismissed.
+        tap(engine, home->pop_up_panel->worldPosition());
+        wait(kOverlaySettle);
+        return true;
+    }
+    switch (stage_) {
+    case Stage::Customize: return customizeStep(engine, scene, home);
+    case Stage::Daily: return dailyStep(engine, scene, home);
+    default: return challengeStep(engine, scene, home);
+    }
+}
+
+// A screen of the tour open outside its stage (a stage that gave up, say) is left the way
+// a player leaves it, so the player always finds its way home.
+bool Autoplay::leaveStrayScreen(eng::Engine& engine, eng::Scene& scene) {
+    eng::Vec2 target;
+    if (auto* store = findLayer<StoreLayer>(scene); store && stage_ != Stage::Customize) {
+        eng::Vec2 c = store->center();
+        target = shown(store->hintPanel()) ? store->convertToWorldSpace({c.x - 60, c.y + 140})
+                                           : store->closeButton()->worldPosition();
+    } else if (auto* sel = findLayer<ChallengeLayer>(scene); sel && stage_ != Stage::Challenge) {
+        target = sel->selected >= 0
+                     ? sel->convertToWorldSpace({sel->center.x, sel->center.y + 100})
+                     : sel->close_button->worldPosition();
+    } else if (auto* game = findLayer<ChaGameLayer>(scene); game && stage_ != Stage::Challenge) {
+        if (game->game_over)
+            target = game->convertToWorldSpace({game->center.x, game->center.y + 100});
+        else if (shown(game->back_button.get()))
+            target = game->back_button->worldPosition();
+        else
+            target = game->convertToWorldSpace(game->launch_point);  // starts it: back appears
+    } else {
+        return false;
+    }
+    tap(engine, target);
+    wait(kOverlaySettle);
+    return true;
+}
+
+// --- customize ------------------------------------------------------------------------
+
+bool Autoplay::customizeStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home) {
+    auto* store = findLayer<StoreLayer>(scene);
+    if (step_ == 0) {
+        if (store) {
+            step_ = 1;
+        } else if (home) {
+            tap(engine, home->customize_button->worldPosition());
+            step_ = 1;
+            wait(5);
+        }
+        return true;
+    }
+    if (step_ == 9 && !store) {
+        note("left by unlock now");
+        step_ = 13;
+    }
+    if (step_ == 13) {
+        if (!store && home) nextStage("customize");
+        else if (store && frame_ - stepStart_ > kRetry) step_ = 12;
+        return true;
+    }
+    if (!store) {
+        if (frame_ - stepStart_ > kRetry) step_ = 0;  // the tap did not open it: try again
+        return true;
+    }
+    if (screenSeen_.lock().get() != store) {
+        screenSeen_ = store->ptr();
+        screenSince_ = frame_;
+    }
+    if (frame_ - screenSince_ < kOverlaySettle) return true;
+    return storeAction(engine, *store);
+}
+
+bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
+    using Kind = StoreLayer::Kind;
+    eng::ScrollView& balls = *store.list(Kind::Balls);
+    eng::Vec2 c = store.center();
+    auto go = [this](int step, int frames) {
+        step_ = step;
+        wait(frames);
+    };
+    switch (step_) {
+    case 1: {  // scroll down the balls list, let it settle, and back up
+        scrolledFrom_ = balls.innerPosition().y;
+        eng::Vec2 from = listCentre(balls);
+        drag(from, {from.x, from.y + kScrollDistance}, kScrollFrames);
+        go(2, kScrollFrames + 60);
+        break;
+    }
+    case 2: {
+        if (std::abs(balls.innerPosition().y - scrolledFrom_) > 1) note("scrolled");
+        eng::Vec2 from = listCentre(balls);
+        drag(from, {from.x, from.y - kScrollDistance}, kScrollFrames);
+        go(3, kScrollFrames + 60);
+        break;
+    }
+    case 3:
+        tap(engine, store.tabLabel(Kind::Themes)->worldPosition());
+        go(4, kOverlaySettle);
+        break;
+    case 4: {
+        eng::ScrollView& themes = *store.list(Kind::Themes);
+        if (std::abs(themes.worldPosition().x - store.convertToWorldSpace(c).x) < 1)
+            note("themes tab");
+        target_ = firstEntry(store.themeRecords(), themes, [](const StoreLayer::theme& r) {
+            return r.owned && !r.selected;
+        });
+        if (target_ >= 0) {
+            tap(engine, store.themeRecords()[size_t(target_)].button->worldPosition());
+            go(5, 30);
+        } else {
+            go(6, 0);
+        }
+        break;
+    }
+    case 5:
+        if (store.themeRecords()[size_t(target_)].selected)
+            note("equipped theme " + std::to_string(target_));
+        go(6, 0);
+        break;
+    case 6:
+        tap(engine, store.tabLabel(Kind::Balls)->worldPosition());
+        go(7, kOverlaySettle);
+        break;
+    case 7:
+        target_ = purchaseTarget(store);
+        if (target_ < 0) {
+            note("nothing left to buy");
+            go(10, 0);
+        } else {
+            starsBefore_ = store.stars();
+            tap(engine, store.ballRecords()[size_t(target_)].button->worldPosition());
+            go(8, 40);
+        }
+        break;
+    case 8: {
+        const auto& r = store.ballRecords()[size_t(target_)];
+        if (r.owned) {
+            note("bought ball " + std::to_string(target_) + " for " +
+                 std::to_string(starsBefore_ - store.stars()) + " stars");
+            go(10, 0);
+        } else if (shown(store.hintPanel())) {
+            note("hint panel of ball " + std::to_string(target_) + " (" +
+                 std::to_string(store.stars()) + " stars)");
+            tap(engine, store.unlockArea()->worldPosition());
+            go(9, 40);
+        } else {
+            note("ball " + std::to_string(target_) + " did not answer");
+            go(10, 0);
+        }
+        break;
+    }
+    case 9:  // still here, so the balance did not cover unlock-now: close the panel
+        note("not enough stars to unlock now");
+        tap(engine, store.convertToWorldSpace({c.x - 60, c.y + 140}));
+        go(10, kOverlaySettle);
+        break;
+    case 10:
+        if (shown(store.hintPanel())) {  // the panel did not close: the tap again
+            go(9, 0);
+            break;
+        }
+        target_ = firstEntry(store.ballRecords(), balls, [](const StoreLayer::hero& r) {
+            return r.owned && !r.selected;
+        });
+        if (target_ >= 0) {
+            tap(engine, store.ballRecords()[size_t(target_)].button->worldPosition());
+            go(11, 30);
+        } else {
+            note("no other ball owned");
+            go(12, 0);
+        }
+        break;
+    case 11:
+        if (store.ballRecords()[size_t(target_)].selected)
+            note("equipped ball " + std::to_string(target_));
+        go(12, 0);
+        break;
+    case 12:
+        tap(engine, store.closeButton()->worldPosition());
+        go(13, 10);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// --- daily rewards ----------------------------------------------------------------------
+
+bool Autoplay::dailyStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home) {
+    auto* daily = findLayer<DailyLayer>(scene);
+    auto go = [this](int step, int frames) {
+        step_ = step;
+        wait(frames);
+    };
+    switch (step_) {
+    case 0:
+        if (daily) {
+            go(1, 0);
+        } else if (home) {
+            if (!shown(home->gift_button.get())) {
+                std::printf("autoplay: no daily rewards: the gift button is hidden "
+                            "(the cohort is not 5)\n");
+                nextStage(nullptr);
+            } else {
+                tap(engine, home->gift_button->worldPosition());
+                go(1, 5);
+            }
+        }
+        break;
+    case 1:
+        if (!daily) {
+            if (frame_ - stepStart_ > kRetry) go(0, 0);
+            break;
+        }
+        if (screenSeen_.lock().get() != daily) {
+            screenSeen_ = daily->ptr();
+            screenSince_ = frame_;
+        }
+        if (frame_ - screenSince_ < kOverlaySettle) break;
+        if (daily->collectedToday()) {
+            note("already collected today");
+            go(3, 0);
+        } else {
+            tap(engine, daily->claimButton()->worldPosition());
+            go(2, 10);
+        }
+        break;
+    case 2:
+        if (!daily) break;
+        if (daily->collectedToday() && !daily->inputLocked()) {
+            int day = 0;
+            for (int d = 1; d <= DailyLayer::kDays; ++d)
+                if (daily->checkMark(d)->opacity() == 255) day = d;
+            note("claimed day " + std::to_string(day));
+            go(3, 0);
+        } else if (!daily->collectedToday() && frame_ - stepStart_ > kRetry) {
+            note("the claim did not answer");
+            go(3, 0);
+        }
+        break;
+    case 3:
+        if (daily) {
+            tap(engine, daily->closeButton()->worldPosition());
+            go(4, 10);
+        } else {
+            go(4, 0);
+        }
+        break;
+    default:
+        if (!daily) nextStage("daily");
+        else if (frame_ - stepStart_ > kRetry) go(3, 0);
+        break;
+    }
+    return true;
+}
+
+// --- challenge ----------------------------------------------------------------------------
+
+bool Autoplay::challengeStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home) {
+    auto* sel = findLayer<ChallengeLayer>(scene);
+    auto* game = findLayer<ChaGameLayer>(scene);
+    auto go = [this](int step, int frames) {
+        step_ = step;
+        wait(frames);
+    };
+    auto settled = [this](eng::Node& screen) {
+        if (screenSeen_.lock().get() != &screen) {
+            screenSeen_ = screen.ptr();
+            screenSince_ = frame_;
+        }
+        return frame_ - screenSince_ >= kOverlaySettle;
+    };
+    switch (step_) {
+    case 0:  // home: open the selection
+        if (sel) {
+            go(1, 0);
+        } else if (home) {
+            tap(engine, home->challenge_button->worldPosition());
+            go(1, 5);
+        }
+        break;
+    case 1:  // the selection: open a tile's panel
+        if (!sel) {
+            if (frame_ - stepStart_ > kRetry) go(0, 0);
+            break;
+        }
+        if (!settled(*sel)) break;
+        target_ = toursDone_ % kChallengesVisited;
+        if (size_t(target_) >= sel->challenges.size() || !sel->challenges[size_t(target_)].button) {
+            note("no challenge " + std::to_string(target_ + 1));
+            go(6, 0);
+            break;
+        }
+        tap(engine, sel->challenges[size_t(target_)].button->worldPosition());
+        go(2, 30);
+        break;
+    case 2:  // the panel: play
+        if (sel && sel->selected == target_ && shown(sel->panel.get())) {
+            tap(engine, sel->play_area->worldPosition());
+            go(3, 10);
+        } else if (frame_ - stepStart_ > kRetry) {
+            go(1, 0);
+        }
+        break;
+    case 3:  // the game
+        if (game) {
+            note("challenge " + std::to_string(target_ + 1));
+            gameStart_ = frame_;
+            go(4, 0);
+        } else if (frame_ - stepStart_ > kRetry) {
+            go(2, 0);
+        }
+        break;
+    case 4:
+        if (game) return playChallenge(engine, *game);
+        go(6, 0);  // left by itself
+        break;
+    case 5:  // the result panel takes a touch once its close mark is up
+        if (game) {
+            tap(engine, game->convertToWorldSpace({game->center.x, game->center.y + 100}));
+            go(6, 10);
+        } else {
+            go(6, 0);
+        }
+        break;
+    case 6:  // back on the selection: close it
+        if (game) {
+            if (frame_ - stepStart_ > kRetry) go(5, 0);
+            break;
+        }
+        if (!sel) {
+            if (home) nextStage("challenge");
+            break;
+        }
+        if (sel->selected >= 0 || !settled(*sel)) break;
+        tap(engine, sel->close_button->worldPosition());
+        go(7, 10);
+        break;
+    default:
+        if (home && !sel) nextStage("challenge");
+        else if (frame_ - stepStart_ > kRetry) go(6, 0);
+        break;
+    }
+    return true;
+}
+
+bool Autoplay::playChallenge(eng::Engine& engine, ChaGameLayer& game) {
+    if (game.game_over) {
+        bool lost = game.retry_area && game.retry_area->opacity() == 255;
+        note(std::string(lost ? "lost" : "won") + " after " +
+             std::to_string(frame_ - gameStart_) + " frames");
+        step_ = 5;
+        wait(120);  // the panel's close mark is up after 1.5 s
+        return true;
+    }
+    if (frame_ - gameStart_ > kChallengePlay && shown(game.back_button.get())) {
+        note("left by the back button after " + std::to_string(frame_ - gameStart_) + " frames");
+        tap(engine, game.back_button->worldPosition());
+        step_ = 6;
+        wait(10);
+        return true;
+    }
+    aim(engine, {&game, game.block_container.get(), game.cannon.get(), game.launch_point,
+                 game.center, game.visible});
+    return true;
+}
+
+}  // namespace host
