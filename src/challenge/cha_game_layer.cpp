@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "endless/static_field.h"
 #include "platform/action.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -172,78 +173,22 @@ void ChaGameLayer::build_screen() {
 }
 
 void ChaGameLayer::build_field() {
-    auto& e = engine();
-    const float cx = center.x, cy = center.y;
-    struct Piece {
-        int tag;
-        Vec2 anchor, at, scale;
-        int z;
-        float restitution;
-    };
-    const Piece pieces[] = {
-        {play::kTagCeiling, {0.5f, 0}, {cx, cy + 130}, {7, 3}, 100, 1},
-        {play::kTagFloorLeft, {1, 1}, {cx - 0.5f, cy - 120}, {5, 1}, 89, 0},
-        {play::kTagFloorRight, {0, 1}, {cx + 0.5f, cy - 120}, {5, 1}, 89, 0},
-        {play::kTagWallLeft, {1, 0.5f}, {cx - 90, cy}, {2, 12}, 100, 1},
-        {play::kTagWallRight, {0, 0.5f}, {cx + 90, cy}, {2, 12}, 100, 1},
-    };
-    for (const Piece& p : pieces) {
-        auto s = frame(e, "square.png", p.at);
-        s->setAnchor(p.anchor);
-        s->setScale(p.scale.x, p.scale.y);
-        s->setColor(hx("222222"));
-        s->setTag(p.tag);
-        auto body = eng::PhysicsBody::createBox(s->contentSize(), {0, p.restitution, 0});
-        play::make_static_field_body(*body);
-        s->setPhysicsBody(body);
-        addChild(s, p.z);
-    }
-    auto cover = frame(e, "square.png", {cx, cy - 120});
-    cover->setAnchor({0.5f, 1});
-    cover->setScale(7, 3);
-    cover->setColor(hx("222222"));
-    addChild(cover, 101);
-
-    danger_line = frame(e, "square.png", {cx, cy - 97});
-    danger_line->setAnchor({0.5f, 1});
-    danger_line->setScale(6, 0.03f);
-    danger_line->setColor(hx("ff0000"));
-    danger_line->setOpacity(0);
-    addChild(danger_line, 1000);
-    danger_zone = frame(e, "square.png", {cx, cy - 97});
-    danger_zone->setAnchor({0.5f, 1});
-    danger_zone->setScale(6, 3);
-    danger_zone->setColor(hx("ff0000"));
-    danger_zone->setOpacity(0);
-    addChild(danger_zone, 10);
+    play::FieldPieces field =
+        play::build_static_field(*this, center, {.ceiling_thickness = 3, .warning_anchor_y = 1});
+    danger_line = field.danger_line;
+    danger_zone = field.danger_zone;
 }
 
 void ChaGameLayer::build_cannon() {
     auto& e = engine();
-    cannon_base = frame(e, "circle.png", launch_point);
-    cannon_base->setTag(play::kTagCannonBase);
-    cannon_base->setColor(hx("222222"));
-    addChild(cannon_base, 90);
-    Vec2 mid = middle_of(*cannon_base);
-    auto inner = frame(e, "circle.png", mid, 1.125f);
-    inner->setColor(hx("444444"));
-    cannon_base->addChild(inner, -2);
-    auto outer = frame(e, "circle.png", mid, 1.2f);
-    outer->setColor(hx("191919"));
-    cannon_base->addChild(outer, -3);
-    cannon = frame(e, "square_half.png", mid);
-    cannon->setAnchor({0.5f, 0.5f});
-    cannon->setScale(0.4f, 0.7f);
-    cannon->setColor(hx("444444"));
-    cannon_base->addChild(cannon, -5);
-    auto rim = frame(e, "square_half.png", middle_of(*cannon));
-    rim->setScale(1.1f, 1.03f);
-    rim->setColor(hx("191919"));
-    cannon->addChild(rim, -6);
-    eng::Size size = cannon_base->contentSize();
-    auto body = eng::PhysicsBody::createBox({0.25f * size.width, 0.5f * size.height}, {0, 0, 0});
-    play::make_static_field_body(*body);
-    cannon_base->setPhysicsBody(body);
+    play::CannonPieces built = play::build_cannon(*this, launch_point,
+                                                  {.base_color = "222222",
+                                                   .base_opacity = 255,
+                                                   .shadow = false,
+                                                   .ring_z = -2,
+                                                   .barrel_z = -5});
+    cannon_base = built.base;
+    cannon = built.barrel;
 
     guide_dots.build(e, *this, 75);
     guide_dots.layout(0, launch_point, center.x, kSpeedFactor);
