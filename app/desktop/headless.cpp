@@ -1,10 +1,12 @@
 #include "headless.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
 #include "autoplay.h"
+#include "challenge_autoplay.h"
 #include "exit_outputs.h"
 #include "platform/render.h"
 #include "script_player.h"
@@ -20,7 +22,9 @@ int fail(const std::string& message) {
 }
 
 // Without --frames a run ends one frame after the script's last event.
+// The challenge player, without --frames, runs until it has played its challenges.
 int64_t frameCount(const Options& o, const ScriptPlayer& player) {
+    if (!o.frames && o.autoplayChallenge) return INT64_MAX;
     return o.frames ? *o.frames : player.lastFrame() + 2;
 }
 
@@ -46,10 +50,17 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
     std::optional<Autoplay> autoplay;
     if (o.autoplay) autoplay.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u,
                                      o.autoplayContinue, true, o.autoplayTour);
+    std::unique_ptr<ChallengeAutoplayRun> challenges = makeChallengeRun(engine, o, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "varnello: %s\n", error.c_str());
+        shell::quit(engine);
+        return 2;
+    }
     const auto started = std::chrono::steady_clock::now();
     for (int64_t f = 0; f < frames; ++f) {
         FrameRequests req = player.deliver(f, engine, s.adPlugin);
         if (autoplay) autoplay->beforeFrame(engine);
+        if (challenges) challenges->beforeFrame(engine);
         engine.frame(dt, false);
         // Drawn apart from the frame so that a frame in the background, which runs
         // nothing, still shows what the screen last showed.
@@ -60,6 +71,7 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
             break;
         }
         if (req.quit) break;
+        if (challenges && challenges->finished() && !o.frames) break;
     }
     if (autoplay) {
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -67,7 +79,8 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
     }
     if (error.empty()) writeExitOutputs(o, s, static_cast<long>(last), error);
     shell::quit(engine);
-    return error.empty() ? 0 : fail(error);
+    if (!error.empty()) return fail(error);
+    return challenges ? finishChallengeRun(*challenges) : 0;
 }
 
 }  // namespace host

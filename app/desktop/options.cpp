@@ -143,6 +143,24 @@ const std::map<std::string, ValueHandler>& valueOptions() {
                                                   o.cohort = *n;
                                                   return std::nullopt;
                                               }},
+                {"--autoplay-challenge",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     if (v == "all") {
+                         o.autoplayChallenge = Options::kAllChallenges;
+                         return std::nullopt;
+                     }
+                     auto n = parseInteger<int>(v, 0, INT_MAX);
+                     if (!n) return bad("--autoplay-challenge", v, "a challenge number or all");
+                     o.autoplayChallenge = *n;
+                     return std::nullopt;
+                 }},
+                {"--autoplay-challenge-tries",
+                 [](Options& o, const std::string& v) -> std::optional<std::string> {
+                     auto n = parseInteger<int>(v, 1, 1000);
+                     if (!n) return bad("--autoplay-challenge-tries", v, "a count from 1 to 1000");
+                     o.autoplayChallengeTries = *n;
+                     return std::nullopt;
+                 }},
                 {"--leaderboard",
                  [](Options& o, const std::string& v) -> std::optional<std::string> {
                      if (v.empty()) return bad("--leaderboard", v, "a leaderboard name");
@@ -189,6 +207,9 @@ std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>&
         if (auto error = handler->second(o, value)) return OptionsError{*error};
     }
     if (o.autoplayTour) o.autoplay = true;
+    // Two built-in players would fight over the one finger.
+    if (o.autoplay && o.autoplayChallenge)
+        return OptionsError{"--autoplay and --autoplay-challenge cannot be combined"};
     return o;
 }
 
@@ -221,6 +242,12 @@ const char* usageText() {
   --autoplay-tour       --autoplay that also visits, between runs, the customize store,
                         the daily rewards (cohort 5) and a challenge; one "autoplay:
                         visited NAME" line per screen visited
+  --autoplay-challenge N|all
+                        a built-in player plays challenge N (0 is the first) from the
+                        home screen, or every challenge in turn; one line per challenge
+                        and a summary; exit status 1 unless every challenge was won
+  --autoplay-challenge-tries N
+                        games per challenge at most, retries after a loss (default 3)
   --leaderboard NAME    print the local leaderboard NAME (beside the profile) and exit
   --help, --version
 

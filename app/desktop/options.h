@@ -31,6 +31,11 @@ struct Options {
     bool autoplay = false;
     bool autoplayContinue = false;  // the built-in player takes the continue offer
     bool autoplayTour = false;      // it also visits the other screens between runs
+    // --autoplay-challenge N|all: the built-in challenge player plays challenge N, or
+    // (kAllChallenges) every challenge of the catalogue in turn.
+    std::optional<int> autoplayChallenge;
+    static constexpr int kAllChallenges = -1;
+    int autoplayChallengeTries = 3;  // games per challenge at most (retries after a loss)
     std::string leaderboard;  // --leaderboard NAME: print that board and exit
     bool help = false;
     bool version = false;

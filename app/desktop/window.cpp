@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "autoplay.h"
+#include "challenge_autoplay.h"
 #include "exit_outputs.h"
 #include "input.h"
 #include "platform/device.h"
@@ -41,11 +44,15 @@ public:
         // In a window the simulated videos play by themselves, so the player only taps.
         if (o.autoplay) autoplay_.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u,
                                           o.autoplayContinue, false, o.autoplayTour);
+        challenges_ = makeChallengeRun(engine_, o, challengeError_);
     }
 
     // Runs until quit; false with `error` set when a scripted output failed.
     bool run(std::string& error);
     long lastFrame() const { return frame_ > 0 ? static_cast<long>(frame_ - 1) : 0; }
+    const std::string& challengeError() const { return challengeError_; }
+    // The exit status the challenge player asks for (0 when there is none).
+    int challengeStatus() const { return challenges_ ? finishChallengeRun(*challenges_) : 0; }
 
 private:
     bool handle(const SDL_Event& ev);
@@ -63,6 +70,8 @@ private:
     eng::Engine& engine_;
     ScriptPlayer& player_;
     std::optional<Autoplay> autoplay_;
+    std::unique_ptr<ChallengeAutoplayRun> challenges_;
+    std::string challengeError_;
     bool quit_ = false;
     bool background_ = false;
     MouseFinger finger_;
@@ -156,12 +165,14 @@ bool WindowLoop::handle(const SDL_Event& ev) {
 bool WindowLoop::runFrame(float dt, std::string& error) {
     FrameRequests req = player_.deliver(frame_, engine_, s_.adPlugin);
     if (autoplay_) autoplay_->beforeFrame(engine_);
+    if (challenges_) challenges_->beforeFrame(engine_);
     tickProviders(s_, dt);
     engine_.frame(dt, true);
     if (engine_.clock().isFixed()) engine_.clock().advance(dt);
     bool ok = writeFrameOutputs(s_, static_cast<long>(frame_), req.screenshots, req.dumps, error);
     ++frame_;
     if (req.quit || !ok || (o_.frames && frame_ >= *o_.frames)) quit_ = true;
+    if (challenges_ && challenges_->finished() && !o_.frames) quit_ = true;
     return ok;
 }
 
@@ -244,9 +255,15 @@ int runWindow(const Options& o, std::vector<ScriptEvent> script) {
         launchGame(o, s);
         ScriptPlayer player(std::move(script));
         WindowLoop loop(o, window, s, player);
-        if (loop.run(error)) writeExitOutputs(o, s, loop.lastFrame(), error);
-        shell::quit(*s.engine);
-        if (!error.empty()) status = fail(error);
+        if (!loop.challengeError().empty()) {
+            std::fprintf(stderr, "varnello: %s\n", loop.challengeError().c_str());
+            shell::quit(*s.engine);
+            status = 2;
+        } else {
+            if (loop.run(error)) writeExitOutputs(o, s, loop.lastFrame(), error);
+            shell::quit(*s.engine);
+            status = error.empty() ? loop.challengeStatus() : fail(error);
+        }
     }
     // The renderer and its textures go before the window they draw into.
     s.engine.reset();

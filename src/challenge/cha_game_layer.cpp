@@ -244,7 +244,6 @@ void ChaGameLayer::generate_block_row(int r) {
     const challenge::Row& row = rows[r];
     for (int c = 0; c < challenge::kColumns; ++c) {
         const int v = row[c];
-        eng::logLine("value: %d", v);
         challenge::Cell cell = challenge::cell_of(v);
         if (cell == challenge::Cell::Cherry) {
             make_cherry(c, r);

@@ -1,0 +1,539 @@
+#include "challenge_autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "challenge/cha_game_layer.h"
+#include "challenge/challenge_layer.h"
+#include "endless/phy_game_layer.h"
+#include "endless/play_rules.h"
+#include "platform/layer.h"
+#include "progression/alert_layer.h"
+#include "progression/daily_layer.h"
+#include "progression/upgrade_layer.h"
+#include "options.h"
+#include "shell/catalogue.h"
+
+namespace host {
+namespace {
+
+// The cannon turns at most 75 degrees; a little less keeps the finger off the limit.
+constexpr float kMaxAim = 72;
+// How far from the launch point the aiming finger goes down (clear of every button).
+constexpr float kFingerRadius = 40;
+// Frames a screen is left alone before it is touched: its entrance animations (fades of
+// up to 0.5 s, panels sliding in) must be over for its controls to take a tap.
+constexpr int kSettle = 40;
+// A screen that does not move the player on in this many frames means something is
+// wrong (a tap that never lands); the player then gives up rather than spin for ever.
+constexpr int kMenuPatience = 1200;
+// A game with no descent and no countdown could last for ever; after this many frames
+// the player leaves it by the back button.
+constexpr int kGamePatience = 60 * 240;
+// Frames between two choices of aim. A choice simulates every candidate angle.
+constexpr int kAimInterval = 8;
+
+// Field geometry of the challenge game, relative to the visible centre.
+constexpr float kWallX = 90, kCeilingY = 130, kFloorY = -120;
+constexpr float kGravity = -50;
+constexpr float kStep = 1.0f / 60;
+constexpr int kMaxSteps = 60 * 4;
+
+bool shown(const eng::Node* n) { return n && n->visible() && n->opacity() == 255; }
+
+template <class T>
+T* findLayer(eng::Scene& scene) {
+    for (const auto& child : scene.children()) {
+        if (auto* layer = dynamic_cast<T*>(child.get()); layer && layer->isRunning()) return layer;
+    }
+    return nullptr;
+}
+
+// The game measures finger angles with 3.14 for pi; the same constant here makes a drag
+// land on the angle it was meant for.
+eng::Vec2 pointAt(eng::Vec2 origin, float angle) {
+    double t = std::tan(angle / 180.0 * 3.14);
+    double s = std::sqrt(1 + t * t);
+    return {static_cast<float>(origin.x + kFingerRadius * t / s),
+            static_cast<float>(origin.y + kFingerRadius / s)};
+}
+
+float angleTowards(eng::Vec2 from, eng::Vec2 to) {
+    float dx = to.x - from.x, dy = to.y - from.y;
+    if (dy <= 0) return dx > 0 ? kMaxAim : -kMaxAim;
+    return std::clamp(static_cast<float>(std::atan(double(dx) / dy) / 3.14 * 180), -kMaxAim, kMaxAim);
+}
+
+// Something a ball can hit, in the game layer's space at the moment of the choice.
+struct Target {
+    eng::Vec2 at;
+    float halfW = 0, halfH = 0;  // squares: the box grown by the ball's radius
+    float radius = 0;            // circles, hexagons, cherries: grown by the ball's radius
+    bool box = false;
+    bool cherry = false;
+    int index = 0;  // in the game's block list
+    int hits = 0;
+    int kind = 0;
+};
+
+struct PathEnd {
+    int block = -1;      // first block hit, index into the targets
+    int cherry = -1;     // first cherry passed before that
+    bool behind = false; // reached the ceiling before any block: the ball works from above
+};
+
+}  // namespace
+
+ChallengeAutoplay::ChallengeAutoplay(int challenge, int maxTries, uint64_t seed)
+    : challenge_(challenge), maxTries_(std::max(1, maxTries)), rng_(seed) {}
+
+std::string ChallengeAutoplay::report() const {
+    char line[160];
+    if (won_)
+        std::snprintf(line, sizeof line, "challenge %d: won on try %d at frame %ld", challenge_, tries_,
+                      wonFrame_);
+    else if (!trouble_.empty())
+        std::snprintf(line, sizeof line, "challenge %d: not won (%s) after %d %s", challenge_,
+                      trouble_.c_str(), tries_, tries_ == 1 ? "try" : "tries");
+    else
+        std::snprintf(line, sizeof line, "challenge %d: lost %d %s", challenge_, tries_,
+                      tries_ == 1 ? "try" : "tries");
+    return line;
+}
+
+void ChallengeAutoplay::touchDown(eng::Engine& engine, eng::Vec2 p) {
+    if (fingerDown_) touchUp(engine);
+    engine.touch().touchBegan(p);
+    fingerDown_ = true;
+    finger_ = p;
+}
+
+void ChallengeAutoplay::touchUp(eng::Engine& engine) {
+    if (!fingerDown_) return;
+    engine.touch().touchEnded(finger_);
+    fingerDown_ = false;
+    liftAt_ = -1;
+}
+
+void ChallengeAutoplay::tap(eng::Engine& engine, eng::Vec2 p, int pause) {
+    touchDown(engine, p);
+    liftAt_ = frame_ + 1;
+    nextAction_ = frame_ + pause;
+}
+
+void ChallengeAutoplay::giveUp(const std::string& why) {
+    if (trouble_.empty()) trouble_ = why;
+}
+
+void ChallengeAutoplay::beforeFrame(eng::Engine& engine) {
+    const int64_t f = frame_++;
+    if (fingerDown_ && liftAt_ >= 0 && liftAt_ <= f) touchUp(engine);
+    if (phase_ == Phase::Done) return;
+    auto scene = engine.director().runningScene();
+    if (!scene) return;
+    eng::Node* now = nullptr;
+    if (auto* game = findLayer<ChaGameLayer>(*scene)) now = game;
+    else if (auto* sel = findLayer<ChallengeLayer>(*scene)) now = sel;
+    else if (auto* home = findLayer<PhyGameLayer>(*scene)) now = home;
+    if (now && screen_.lock().get() != now) {
+        screen_ = now->ptr();
+        phaseFrames_ = 0;
+        lastProgress_ = f;
+        if (auto* game = dynamic_cast<ChaGameLayer*>(now)) {
+            ++tries_;
+            phase_ = Phase::Play;
+            resultSeen_ = false;
+            nextAim_ = 0;
+            if (game->challenge_number != challenge_) giveUp("the wrong challenge started");
+        }
+    } else {
+        ++phaseFrames_;
+    }
+    if (f < nextAction_) return;
+    if (handleOverlays(engine, *scene)) return;
+    if (!now) return;
+    if (f - lastProgress_ > (dynamic_cast<ChaGameLayer*>(now) ? kGamePatience : kMenuPatience)) {
+        giveUp("stuck");
+        if (!dynamic_cast<ChaGameLayer*>(now)) {
+            phase_ = Phase::Done;
+            return;
+        }
+    }
+    if (auto* game = dynamic_cast<ChaGameLayer*>(now)) onGame(engine, *game);
+    else if (auto* sel = dynamic_cast<ChallengeLayer*>(now)) onSelection(engine, *sel);
+    else if (auto* home = dynamic_cast<PhyGameLayer*>(now)) onHome(engine, *home);
+}
+
+// Screens that may come up over the home screen and wait for their close control.
+bool ChallengeAutoplay::handleOverlays(eng::Engine& engine, eng::Scene& scene) {
+    eng::Node* button = nullptr;
+    if (auto* up = findLayer<UpgradeLayer>(scene)) button = up->closeButton();
+    else if (auto* daily = findLayer<DailyLayer>(scene)) button = daily->closeButton();
+    else if (auto* alert = findLayer<AlertLayer>(scene)) button = alert->laterButton();
+    else return false;
+    if (button) tap(engine, button->worldPosition(), kSettle);
+    return true;
+}
+
+void ChallengeAutoplay::onHome(eng::Engine& engine, PhyGameLayer& home) {
+    if (phase_ == Phase::Leave) {
+        phase_ = Phase::Done;
+        return;
+    }
+    if (phaseFrames_ < kSettle) return;
+    if (home.pop_up_panel && shown(home.pop_up_panel.get())) {
+        tap(engine, home.pop_up_panel->worldPosition(), kSettle);
+        return;
+    }
+    if (home.game_started == 1) {
+        giveUp("an endless run is in progress");
+        phase_ = Phase::Done;
+        return;
+    }
+    // A tap on the button before it shows would land on the field and start a run.
+    if (!shown(home.challenge_button.get())) return;
+    tap(engine, home.challenge_button->worldPosition(), kSettle);
+}
+
+void ChallengeAutoplay::onSelection(eng::Engine& engine, ChallengeLayer& sel) {
+    if (phaseFrames_ < kSettle) return;
+    const eng::Vec2 c = sel.center;
+    const bool panelOpen = sel.panel && sel.panel->opacity() == 255;
+    // A tap on the panel off its play button closes it.
+    const eng::Vec2 offPanel = sel.convertToWorldSpace({c.x, c.y + 40});
+    if (phase_ == Phase::ToSelection) phase_ = Phase::Select;
+    if (phase_ == Phase::Leave || !trouble_.empty()) {
+        phase_ = Phase::Leave;
+        if (panelOpen) {
+            tap(engine, offPanel, kSettle);
+            return;
+        }
+        if (!shown(sel.close_button.get())) return;
+        tap(engine, sel.close_button->worldPosition(), kSettle);
+        return;
+    }
+    if (challenge_ < 0 || challenge_ >= static_cast<int>(sel.challenges.size())) {
+        giveUp("not in the catalogue");
+        return;
+    }
+    if (panelOpen) {
+        if (sel.selected != challenge_) {
+            tap(engine, offPanel, kSettle);
+            return;
+        }
+        const eng::Vec2 play = sel.play_area->worldPosition();
+        if (sel.challenges[challenge_].locked) {
+            if (unlockTried_) {
+                giveUp("locked, not enough stars to unlock it");
+                return;
+            }
+            unlockTried_ = true;
+            lastProgress_ = frame_;
+            tap(engine, play, kSettle);
+            return;
+        }
+        tap(engine, play, 2);
+        return;
+    }
+    const eng::Node* tile = sel.challenges[challenge_].button.get();
+    if (!tile) {
+        giveUp("its tile is missing");
+        return;
+    }
+    scrollTo(engine, sel, tile->worldPosition());
+}
+
+// Taps the tile when it lies well inside the list's window, else drags the list towards
+// it, slowly enough that the list does not fling past.
+void ChallengeAutoplay::scrollTo(eng::Engine& engine, ChallengeLayer& sel, eng::Vec2 tile) {
+    const eng::Vec2 middle = sel.convertToWorldSpace({sel.center.x, sel.center.y - 10});
+    const float off = tile.y - middle.y;
+    if (std::fabs(off) < ChallengeLayer::kListHeight / 2 - 40) {
+        tap(engine, tile, kSettle);
+        return;
+    }
+    if (++scrollSteps_ > 40) {
+        giveUp("its tile cannot be scrolled into view");
+        return;
+    }
+    // Finger up moves the list up, bringing lower tiles into view.
+    const float want = std::clamp(-off, -150.0f, 150.0f);
+    const float startY = middle.y - want / 2;
+    touchDown(engine, {middle.x, startY});
+    const int moves = 15;
+    for (int i = 1; i <= moves; ++i)
+        engine.touch().touchMoved({middle.x, startY + want * i / moves});
+    // Still finger before the lift: no fling.
+    for (int i = 0; i < 6; ++i) engine.touch().touchMoved({middle.x, startY + want});
+    finger_ = {middle.x, startY + want};
+    liftAt_ = frame_ + 1;
+    nextAction_ = frame_ + 30;
+    lastProgress_ = frame_;
+}
+
+void ChallengeAutoplay::onGame(eng::Engine& engine, ChaGameLayer& game) {
+    if (game.game_over == 1) {
+        onResult(engine, game);
+        return;
+    }
+    if (!trouble_.empty()) {
+        // Given up: the back button works once play has started.
+        if (shown(game.back_button.get())) {
+            phase_ = Phase::Leave;
+            tap(engine, game.back_button->worldPosition(), kSettle);
+        } else {
+            aimAt(engine, game, 0);
+        }
+        return;
+    }
+    // The countdown of types 4 and 6 runs from set-up: the first touch comes at once.
+    if (phaseFrames_ < 2) return;
+    if (frame_ < nextAim_) return;
+    nextAim_ = frame_ + kAimInterval;
+    float angle = chooseAim(game);
+    float current = game.cannon ? game.cannon->rotation() : 0;
+    if (game.game_started == 1 && std::fabs(angle - current) < 0.75f) return;
+    aimAt(engine, game, angle);
+}
+
+// One drag: the finger goes down on the cannon's current line (so the cannon does not
+// jump), slides to the wanted line and lifts on the next frame.
+void ChallengeAutoplay::aimAt(eng::Engine& engine, ChaGameLayer& game, float angle) {
+    float current = game.cannon ? std::clamp(game.cannon->rotation(), -kMaxAim, kMaxAim) : 0.f;
+    angle = std::clamp(angle, -kMaxAim, kMaxAim);
+    eng::Vec2 from = game.convertToWorldSpace(pointAt(game.launch_point, current));
+    eng::Vec2 to = game.convertToWorldSpace(pointAt(game.launch_point, angle));
+    touchDown(engine, from);
+    engine.touch().touchMoved(to);
+    finger_ = to;
+    liftAt_ = frame_ + 1;
+    nextAction_ = frame_ + 2;
+    aimAngle_ = angle;
+}
+
+void ChallengeAutoplay::onResult(eng::Engine& engine, ChaGameLayer& game) {
+    // The panel takes touches once its close mark is fully shown.
+    if (!shown(game.close_mark.get())) return;
+    const bool lost = game.retry_area && game.retry_area->opacity() == 255;
+    if (!resultSeen_) {
+        resultSeen_ = true;
+        won_ = !lost;
+        if (won_) wonFrame_ = engine.director().frameCount();
+    }
+    lastProgress_ = frame_;
+    const eng::Vec2 c = game.center;
+    if (lost && tries_ < maxTries_ && trouble_.empty()) {
+        tap(engine, game.retry_area->worldPosition(), kSettle);
+        return;
+    }
+    phase_ = Phase::Leave;
+    tap(engine, game.convertToWorldSpace({c.x, c.y + 40}), kSettle);
+}
+
+// Simulates a ball fired at each candidate angle (gravity, walls, ceiling and the descent
+// of the rows) up to the first block it meets, and picks the angle whose first block
+// serves the goal best: the lowest block (it is the one that ends the game), or for the
+// cherry challenge a cherry the path passes before any block.
+float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
+    const eng::Vec2 c = game.center, L = game.launch_point;
+    float ballR = 4;
+    if (!game.balls.empty() && game.balls.front().sprite) {
+        const eng::Node& b = *game.balls.front().sprite;
+        ballR = 0.5f * b.contentSize().width * b.scaleX();
+    }
+    std::vector<Target> targets;
+    float lowestHidden = 1e9f;
+    eng::Vec2 lowestHiddenAt{};
+    for (int i = 0; i < static_cast<int>(game.blocks.size()); ++i) {
+        const ChaGameLayer::block& b = game.blocks[i];
+        if (b.kind == play::kKindGone || !b.sprite) continue;
+        if (b.kind == play::kKindPowerUp && b.sprite->physicsBody() &&
+            b.sprite->physicsBody()->contactTestBitmask() == 0)
+            continue;  // a collected cherry fading out
+        Target t;
+        t.at = game.convertToNodeSpace(b.sprite->worldPosition());
+        const float w = b.sprite->contentSize().width * std::fabs(b.sprite->scaleX());
+        const float h = b.sprite->contentSize().height * std::fabs(b.sprite->scaleY());
+        t.box = b.kind == play::kKindSquare;
+        t.cherry = b.kind == play::kKindPowerUp;
+        t.halfW = w / 2 + ballR;
+        t.halfH = h / 2 + ballR;
+        t.radius = 0.5f * std::max(w, h) + ballR;
+        t.index = i;
+        t.hits = b.hits;
+        t.kind = b.kind;
+        // Behind the ceiling nothing can be hit yet.
+        if (t.at.y - h / 2 >= c.y + kCeilingY) {
+            if (!t.cherry && t.at.y < lowestHidden) {
+                lowestHidden = t.at.y;
+                lowestHiddenAt = t.at;
+            }
+            continue;
+        }
+        targets.push_back(t);
+    }
+    if (targets.empty()) return lowestHidden < 1e9f ? angleTowards(L, lowestHiddenAt) * 0.3f : 0;
+
+    const float descent =
+        game.game_started == 1 ? 25.0f * game.descent_speed / ChaGameLayer::kDescentInterval : 0;
+    auto simulate = [&](float angle) {
+        PathEnd end;
+        play::FiringPair fp = play::firing_pair(angle, ChaGameLayer::kSpeedFactor);
+        eng::Vec2 p = play::muzzle_point(L, fp);
+        eng::Vec2 v = play::launch_impulse(fp);
+        const float right = c.x + kWallX - ballR, left = c.x - kWallX + ballR;
+        const float top = c.y + kCeilingY - ballR, floor = c.y + kFloorY + ballR;
+        for (int s = 1; s <= kMaxSteps; ++s) {
+            v.y += kGravity * kStep;
+            p += v * kStep;
+            if (p.x > right) { p.x = 2 * right - p.x; v.x = -v.x; }
+            if (p.x < left) { p.x = 2 * left - p.x; v.x = -v.x; }
+            if (p.y > top) {
+                p.y = 2 * top - p.y;
+                v.y = -v.y;
+                end.behind = true;
+            }
+            if (p.y < floor) return end;
+            const float drop = descent * kStep * s;
+            for (int i = 0; i < static_cast<int>(targets.size()); ++i) {
+                const Target& t = targets[i];
+                const float dx = p.x - t.at.x, dy = p.y - (t.at.y - drop);
+                bool inside = t.box ? std::fabs(dx) < t.halfW && std::fabs(dy) < t.halfH
+                                    : dx * dx + dy * dy < t.radius * t.radius;
+                if (!inside) continue;
+                if (t.cherry) {
+                    if (end.cherry < 0) end.cherry = i;
+                    continue;
+                }
+                end.block = i;
+                return end;
+            }
+        }
+        return end;
+    };
+
+    const int n = static_cast<int>(2 * kMaxAim) + 1;
+    std::vector<PathEnd> ends(n);
+    for (int a = 0; a < n; ++a) ends[a] = simulate(static_cast<float>(a) - kMaxAim);
+
+    // A ball that gets above the rows bounces between them and the ceiling and deals many
+    // hits in one flight; one that hits the lowest block from below deals one. So shots
+    // behind the rows come first, unless the lowest block is close enough to the bottom
+    // line that it must go now.
+    const bool cherries = game.type == 6;
+    const bool deadly = game.type != 4 && game.type != 6;
+    float lowest = 1e9f;
+    for (const Target& t : targets)
+        if (!t.cherry) lowest = std::min(lowest, t.at.y);
+    const bool urgent = deadly && lowest < c.y + urgentLine_;
+    constexpr int kBehind = -3;
+    auto keyOf = [&](const PathEnd& e) {
+        if (cherries && e.cherry >= 0) return 1000 + e.cherry;
+        if (e.behind && !urgent && e.block >= 0) return kBehind;
+        return e.block;
+    };
+    // How much a path ending this way is worth; higher is better.
+    auto worth = [&](const PathEnd& e) -> float {
+        if (cherries && e.cherry >= 0) return 10000 - targets[e.cherry].at.y;
+        if (e.block < 0) return -1e9f;
+        if (keyOf(e) == kBehind) return 5000;
+        const Target& t = targets[e.block];
+        // Lowest first; a circle (one more ball) is worth about half a row.
+        return -t.at.y + (t.kind == play::kKindCircle ? 12.0f : 0.0f) - 0.01f * t.hits;
+    };
+    float best = -1e9f;
+    int bestKey = -2;
+    for (int a = 0; a < n; ++a) {
+        float w = worth(ends[a]);
+        if (w > best) {
+            best = w;
+            bestKey = keyOf(ends[a]);
+        }
+    }
+    if (bestKey == -2 || best <= -1e9f) return std::uniform_real_distribution<float>(-40, 40)(rng_);
+    if (cherries && bestKey < 1000) {
+        // No cherry in reach: clear the way to the lowest one.
+        int low = -1;
+        for (int i = 0; i < static_cast<int>(targets.size()); ++i)
+            if (targets[i].cherry && (low < 0 || targets[i].at.y < targets[low].at.y)) low = i;
+        if (low >= 0) return angleTowards(L, targets[low].at);
+    }
+    // The middle of the widest run of angles that reach the chosen target.
+    int runStart = -1, bestStart = 0, bestLen = 0;
+    for (int a = 0; a <= n; ++a) {
+        bool same = a < n && keyOf(ends[a]) == bestKey;
+        if (same && runStart < 0) runStart = a;
+        if (!same && runStart >= 0) {
+            if (a - runStart > bestLen) {
+                bestLen = a - runStart;
+                bestStart = runStart;
+            }
+            runStart = -1;
+        }
+    }
+    float mid = bestStart + (bestLen - 1) / 2.0f;
+    float spread = std::max(0.0f, (bestLen - 1) / 4.0f);
+    float jitter = spread > 0 ? std::uniform_real_distribution<float>(-spread, spread)(rng_) : 0;
+    return mid + jitter - kMaxAim;
+}
+
+// --- a list of challenges -----------------------------------------------------------------
+
+ChallengeAutoplayRun::ChallengeAutoplayRun(std::vector<int> challenges, int maxTries, uint64_t seed)
+    : challenges_(std::move(challenges)), maxTries_(maxTries), seed_(seed) {}
+
+void ChallengeAutoplayRun::beforeFrame(eng::Engine& engine) {
+    if (!current_ && next_ < challenges_.size()) {
+        current_ = std::make_unique<ChallengeAutoplay>(challenges_[next_], maxTries_, seed_ + next_);
+        ++next_;
+    }
+    if (!current_) return;
+    current_->beforeFrame(engine);
+    if (!current_->finished()) return;
+    ++played_;
+    if (current_->won()) ++wins_;
+    std::printf("%s\n", current_->report().c_str());
+    std::fflush(stdout);
+    current_.reset();
+}
+
+void ChallengeAutoplayRun::printSummary() const {
+    if (current_) std::printf("challenge %d: not finished when the run stopped\n", current_->challenge());
+    std::printf("challenge autoplay: %zu of %zu challenges won\n", wins_, challenges_.size());
+    std::fflush(stdout);
+}
+
+std::vector<int> challengesToPlay(eng::Engine& engine, int which, std::string& error) {
+    const int count = static_cast<int>(catalogue::read(engine).challenges.asVector().size());
+    if (which < 0) {
+        std::vector<int> all(count);
+        for (int k = 0; k < count; ++k) all[k] = k;
+        if (all.empty()) error = "the catalogue lists no challenge";
+        return all;
+    }
+    if (which >= count) {
+        error = "challenge " + std::to_string(which) + " is not in the catalogue (it lists " +
+                std::to_string(count) + ")";
+        return {};
+    }
+    return {which};
+}
+
+std::unique_ptr<ChallengeAutoplayRun> makeChallengeRun(eng::Engine& engine, const Options& o,
+                                                       std::string& error) {
+    if (!o.autoplayChallenge) return nullptr;
+    std::vector<int> list = challengesToPlay(engine, *o.autoplayChallenge, error);
+    if (list.empty()) return nullptr;
+    uint64_t seed = o.seed ? static_cast<uint64_t>(*o.seed) : 1u;
+    return std::make_unique<ChallengeAutoplayRun>(std::move(list), o.autoplayChallengeTries, seed);
+}
+
+int finishChallengeRun(const ChallengeAutoplayRun& run) {
+    run.printSummary();
+    if (run.allWon()) return 0;
+    std::fprintf(stderr, "varnello: challenge autoplay: not every challenge was won\n");
+    return 1;
+}
+
+}  // namespace host
