@@ -1,5 +1,5 @@
-// The real challenge screens in a headless engine: fixed seed and clock, in-memory
-// profile, a root scene with the game's physics world, touches through the dispatcher and
+// The real challenge screens on the headless root scene of tests/common: fixed seed and
+// clock, in-memory profile, the game's physics world, touches through the dispatcher and
 // frames through Engine::frame. A Pack is a resource root of our own: the shipped files
 // with a catalogue and level files written by the test.
 #pragma once
@@ -16,10 +16,8 @@
 
 #include "challenge/cha_game_layer.h"
 #include "challenge/challenge_layer.h"
+#include "common/headless_game.h"
 #include "platform/engine.h"
-#include "platform/layer.h"
-#include "platform/physics.h"
-#include "shell/language_manager.h"
 #include "shell/profile_keys.h"
 
 namespace challenge_test {
@@ -90,25 +88,9 @@ private:
 };
 
 inline eng::EngineConfig config(const std::string& resources, long seed) {
-    eng::EngineConfig c;
-    c.headless = true;
-    c.resourceDir = resources;
-    c.profilePath = "";
-    c.language = "en";
-    c.seed = seed;
-    c.clock = 1798761600;
+    eng::EngineConfig c = test_common::headless_config(seed, 60, resources);
     c.timeZone = "UTC";
-    c.fps = 60;
     return c;
-}
-
-inline const std::map<std::string, int>& startup_defaults() {
-    static const std::map<std::string, int> d = {
-        {"ball0.png", 1}, {"used1", 1},         {"unlockedtheme1", 1}, {"usedtheme1", 1},
-        {"sound", 1},     {"vibe", 1},          {"balls", 4},          {"power", 1},
-        {"speed", 1},     {"selected_ball", 1}, {"selected_theme", 1}, {"star_multiplier", 1},
-        {"mixpanel_cohort", -1}};
-    return d;
 }
 
 // Records leaderboard submissions.
@@ -122,28 +104,13 @@ private:
     std::vector<std::pair<std::string, long>>* out_;
 };
 
-class Session {
+class Session : public test_common::HeadlessGame {
 public:
     explicit Session(std::map<std::string, int> profileValues = {},
                      const std::string& resources = VARNELLO_RESOURCE_DIR, long seed = 7)
-        : engine(config(resources, seed)) {
-        auto& d = engine.director();
-        d.setFrameSize(1080, 1920);
-        d.setDesignResolution(480, 320, eng::ResolutionPolicy::NoBorder);
-        d.setMeasuredFrameRate(60);
-        scene = eng::Scene::createWithPhysics(engine);
-        scene->physicsWorld()->setAutoStep(false);
-        scene->physicsWorld()->setGravity({0, -50});
-        d.runWithScene(scene);
+        : HeadlessGame(config(resources, seed), profileValues) {
         engine.setGameServices(std::make_unique<Boards>(&submissions));
-        LanguageManager::init(engine);
-        for (const auto& [k, v] : startup_defaults()) engine.store().setInt(k, v);
-        for (const auto& [k, v] : profileValues) engine.store().setInt(k, v);
-        engine.store().flush();
-        center = {d.visibleOrigin().x + d.visibleSize().width / 2,
-                  d.visibleOrigin().y + d.visibleSize().height / 2};
     }
-    ~Session() { LanguageManager::unbind(engine); }
 
     std::shared_ptr<ChallengeLayer> open_selection() {
         auto l = ChallengeLayer::create(engine);
@@ -160,20 +127,6 @@ public:
         return l;
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            engine.clock().advance(dt);
-            engine.frame(dt, false);
-        }
-    }
-    void seconds(float s) { frames(static_cast<int>(s / dt + 0.5f)); }
-    void tap(eng::Vec2 p) {
-        engine.touch().touchBegan(p);
-        frames(1);
-        engine.touch().touchEnded(p);
-        frames(1);
-    }
-
     // The screens now in the scene.
     template <class T>
     std::shared_ptr<T> find() const {
@@ -181,12 +134,7 @@ public:
             if (auto t = std::dynamic_pointer_cast<T>(c)) return t;
         return nullptr;
     }
-    int profile(const std::string& key) { return engine.store().getInt(key); }
 
-    eng::Engine engine;
-    float dt = 1.0f / 60;
-    std::shared_ptr<eng::Scene> scene;
-    eng::Vec2 center;
     std::vector<std::pair<std::string, long>> submissions;
 };
 
