@@ -77,12 +77,6 @@ struct Target {
     int kind = 0;
 };
 
-struct PathEnd {
-    int block = -1;      // first block hit, index into the targets
-    int cherry = -1;     // first cherry passed before that
-    bool behind = false; // reached the ceiling before any block: the ball works from above
-};
-
 }  // namespace
 
 ChallengeAutoplay::ChallengeAutoplay(int challenge, int maxTries, uint64_t seed)
@@ -331,10 +325,12 @@ void ChallengeAutoplay::onResult(eng::Engine& engine, ChaGameLayer& game) {
     tap(engine, game.convertToWorldSpace({c.x, c.y + 40}), kSettle);
 }
 
-// Simulates a ball fired at each candidate angle (gravity, walls, ceiling and the descent
-// of the rows) up to the first block it meets, and picks the angle whose first block
-// serves the goal best: the lowest block (it is the one that ends the game), or for the
-// cherry challenge a cherry the path passes before any block.
+// Simulates one ball fired at each candidate angle for a few seconds (gravity, walls,
+// ceiling, bounces off the blocks and the descent of the rows) and picks the angle whose
+// flight does the most for the goal: while the lowest block is far from the bottom line,
+// the most hits per second of flight (a ball that finds a way behind the rows or into a
+// hole between them bounces there and deals many); once it comes close, hits on the
+// lowest row; for the cherry challenge, a flight through a cherry.
 float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
     const eng::Vec2 c = game.center, L = game.launch_point;
     float ballR = 4;
@@ -375,107 +371,93 @@ float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
     }
     if (targets.empty()) return lowestHidden < 1e9f ? angleTowards(L, lowestHiddenAt) * 0.3f : 0;
 
+    const bool cherries = game.type == 6;
+    const bool deadly = game.type != 4 && game.type != 6;
+    float lowest = 1e9f;
+    int lowestCherry = -1;
+    for (int i = 0; i < static_cast<int>(targets.size()); ++i) {
+        const Target& t = targets[i];
+        if (!t.cherry) lowest = std::min(lowest, t.at.y);
+        if (t.cherry && (lowestCherry < 0 || t.at.y < targets[lowestCherry].at.y)) lowestCherry = i;
+    }
+    const bool urgent = deadly && lowest < c.y + urgentLine_;
+    const float lowRow = lowest + 12;  // blocks of the lowest row
+
     const float descent =
         game.game_started == 1 ? 25.0f * game.descent_speed / ChaGameLayer::kDescentInterval : 0;
-    auto simulate = [&](float angle) {
-        PathEnd end;
+    const float right = c.x + kWallX - ballR, left = c.x - kWallX + ballR;
+    const float top = c.y + kCeilingY - ballR, floor = c.y + kFloorY + ballR;
+
+    // What one flight is worth for the goal, per second of flight.
+    auto flight = [&](float angle) -> float {
         play::FiringPair fp = play::firing_pair(angle, ChaGameLayer::kSpeedFactor);
         eng::Vec2 p = play::muzzle_point(L, fp);
         eng::Vec2 v = play::launch_impulse(fp);
-        const float right = c.x + kWallX - ballR, left = c.x - kWallX + ballR;
-        const float top = c.y + kCeilingY - ballR, floor = c.y + kFloorY + ballR;
-        for (int s = 1; s <= kMaxSteps; ++s) {
+        float value = 0;
+        int s = 1;
+        for (; s <= kMaxSteps; ++s) {
             v.y += kGravity * kStep;
             p += v * kStep;
             if (p.x > right) { p.x = 2 * right - p.x; v.x = -v.x; }
             if (p.x < left) { p.x = 2 * left - p.x; v.x = -v.x; }
-            if (p.y > top) {
-                p.y = 2 * top - p.y;
-                v.y = -v.y;
-                end.behind = true;
-            }
-            if (p.y < floor) return end;
+            if (p.y > top) { p.y = 2 * top - p.y; v.y = -v.y; }
+            if (p.y < floor) break;
             const float drop = descent * kStep * s;
-            for (int i = 0; i < static_cast<int>(targets.size()); ++i) {
-                const Target& t = targets[i];
-                const float dx = p.x - t.at.x, dy = p.y - (t.at.y - drop);
-                bool inside = t.box ? std::fabs(dx) < t.halfW && std::fabs(dy) < t.halfH
-                                    : dx * dx + dy * dy < t.radius * t.radius;
-                if (!inside) continue;
-                if (t.cherry) {
-                    if (end.cherry < 0) end.cherry = i;
-                    continue;
+            for (const Target& t : targets) {
+                const float ty = t.at.y - drop;
+                const float dx = p.x - t.at.x, dy = p.y - ty;
+                if (t.box) {
+                    float px = t.halfW - std::fabs(dx), py = t.halfH - std::fabs(dy);
+                    if (px <= 0 || py <= 0) continue;
+                    if (px < py) {
+                        p.x += dx > 0 ? px : -px;
+                        v.x = dx > 0 ? std::fabs(v.x) : -std::fabs(v.x);
+                    } else {
+                        p.y += dy > 0 ? py : -py;
+                        v.y = dy > 0 ? std::fabs(v.y) : -std::fabs(v.y);
+                    }
+                } else {
+                    float d2 = dx * dx + dy * dy;
+                    if (d2 >= t.radius * t.radius) continue;
+                    if (t.cherry) {
+                        // Passing a cherry is the point of the cherry challenge.
+                        if (cherries) return 1000.0f + 100.0f / s;
+                        continue;
+                    }
+                    float d = std::sqrt(std::max(d2, 1e-6f));
+                    eng::Vec2 n{dx / d, dy / d};
+                    float vn = v.x * n.x + v.y * n.y;
+                    if (vn < 0) v = v - n * (2 * vn);
+                    p = eng::Vec2{t.at.x, ty} + n * t.radius;
                 }
-                end.block = i;
-                return end;
+                if (urgent) value += t.at.y < lowRow ? 1.0f : 0.05f;
+                else if (game.type == 5) value += 1.0f / std::max(1, t.hits);
+                else value += 1.0f;
+                break;
             }
         }
-        return end;
+        return value / (std::max(s, 30) * kStep);
     };
 
     const int n = static_cast<int>(2 * kMaxAim) + 1;
-    std::vector<PathEnd> ends(n);
-    for (int a = 0; a < n; ++a) ends[a] = simulate(static_cast<float>(a) - kMaxAim);
-
-    // A ball that gets above the rows bounces between them and the ceiling and deals many
-    // hits in one flight; one that hits the lowest block from below deals one. So shots
-    // behind the rows come first, unless the lowest block is close enough to the bottom
-    // line that it must go now.
-    const bool cherries = game.type == 6;
-    const bool deadly = game.type != 4 && game.type != 6;
-    float lowest = 1e9f;
-    for (const Target& t : targets)
-        if (!t.cherry) lowest = std::min(lowest, t.at.y);
-    const bool urgent = deadly && lowest < c.y + urgentLine_;
-    constexpr int kBehind = -3;
-    auto keyOf = [&](const PathEnd& e) {
-        if (cherries && e.cherry >= 0) return 1000 + e.cherry;
-        if (e.behind && !urgent && e.block >= 0) return kBehind;
-        return e.block;
-    };
-    // How much a path ending this way is worth; higher is better.
-    auto worth = [&](const PathEnd& e) -> float {
-        if (cherries && e.cherry >= 0) return 10000 - targets[e.cherry].at.y;
-        if (e.block < 0) return -1e9f;
-        if (keyOf(e) == kBehind) return 5000;
-        const Target& t = targets[e.block];
-        // Lowest first; a circle (one more ball) is worth about half a row.
-        return -t.at.y + (t.kind == play::kKindCircle ? 12.0f : 0.0f) - 0.01f * t.hits;
-    };
-    float best = -1e9f;
-    int bestKey = -2;
+    std::vector<float> worth(n);
+    for (int a = 0; a < n; ++a) worth[a] = flight(static_cast<float>(a) - kMaxAim);
+    // Neighbours count too: an angle is only as good as the ones a little off it.
+    int best = -1;
+    float bestWorth = 0;
     for (int a = 0; a < n; ++a) {
-        float w = worth(ends[a]);
-        if (w > best) {
-            best = w;
-            bestKey = keyOf(ends[a]);
+        float w = worth[a] * 2 + (a > 0 ? worth[a - 1] : 0) + (a + 1 < n ? worth[a + 1] : 0);
+        if (w > bestWorth) {
+            bestWorth = w;
+            best = a;
         }
     }
-    if (bestKey == -2 || best <= -1e9f) return std::uniform_real_distribution<float>(-40, 40)(rng_);
-    if (cherries && bestKey < 1000) {
+    if (cherries && bestWorth < 1000 && lowestCherry >= 0) {
         // No cherry in reach: clear the way to the lowest one.
-        int low = -1;
-        for (int i = 0; i < static_cast<int>(targets.size()); ++i)
-            if (targets[i].cherry && (low < 0 || targets[i].at.y < targets[low].at.y)) low = i;
-        if (low >= 0) return angleTowards(L, targets[low].at);
+        return angleTowards(L, targets[lowestCherry].at);
     }
-    // The middle of the widest run of angles that reach the chosen target.
-    int runStart = -1, bestStart = 0, bestLen = 0;
-    for (int a = 0; a <= n; ++a) {
-        bool same = a < n && keyOf(ends[a]) == bestKey;
-        if (same && runStart < 0) runStart = a;
-        if (!same && runStart >= 0) {
-            if (a - runStart > bestLen) {
-                bestLen = a - runStart;
-                bestStart = runStart;
-            }
-            runStart = -1;
-        }
-    }
-    float mid = bestStart + (bestLen - 1) / 2.0f;
-    float spread = std::max(0.0f, (bestLen - 1) / 4.0f);
-    float jitter = spread > 0 ? std::uniform_real_distribution<float>(-spread, spread)(rng_) : 0;
-    return mid + jitter - kMaxAim;
+    if (best < 0) return std::uniform_real_distribution<float>(-40, 40)(rng_);
+    return static_cast<float>(best) - kMaxAim + std::uniform_real_distribution<float>(-0.5f, 0.5f)(rng_);
 }
 
 // --- a list of challenges -----------------------------------------------------------------
