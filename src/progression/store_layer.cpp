@@ -27,6 +27,27 @@ constexpr float kBallsInner = 450;
 constexpr float kThemesInner = 650;
 // The close button turns this red once a press on it is released or abandoned.
 constexpr const char* kCloseRed = "f34135";
+
+// What a ball record and a theme record share, from the catalogue entry and its unlock
+// state. A goal reached just now is written under the entry's picture name, which is how
+// the home screen's pop-up later announces the new ball or theme.
+template <class Entry>
+void fill_record(StoreLayer::hero& r, eng::SettingsStore& store, const Entry& e,
+                 const catalogue::Unlock& u, bool selected, const std::string& seenKey) {
+    if (u.reached) {
+        store.setInt(e.img, 1);
+        store.flush();
+    }
+    r.owned = (u.owned || u.reached) ? 1 : 0;
+    r.selected = selected ? 1 : 0;
+    r.desc = text_of(e.desc);
+    r.img = e.img;
+    r.unlock_value = e.unlock_value;
+    r.unlock_type = e.unlock_type;
+    r.seen = store.getInt(seenKey);
+    r.progress = u.progress;
+    r.priced_in_stars = u.priced;
+}
 }  // namespace
 
 StoreLayer::StoreLayer(eng::Engine& engine) : eng::Layer(engine), engine_(engine) {}
@@ -216,20 +237,8 @@ void StoreLayer::init_scroll_ball() {
         const catalogue::BallEntry& e = cat.balls[i];
         ++total_count_;
         hero r;
-        catalogue::Unlock u = catalogue::evaluateBall(store, e, stars_);
-        if (u.reached) {
-            store.setInt(e.img, 1);
-            store.flush();
-        }
-        r.owned = (u.owned || u.reached) ? 1 : 0;
-        r.selected = selected == int(i) ? 1 : 0;
-        r.desc = text_of(e.desc);
-        r.img = e.img;
-        r.unlock_value = e.unlock_value;
-        r.unlock_type = e.unlock_type;
-        r.seen = store.getInt(profile::usedBall(int(i) + 1));
-        r.progress = u.progress;
-        r.priced_in_stars = u.priced;
+        fill_record(r, store, e, catalogue::evaluateBall(store, e, stars_), selected == int(i),
+                    profile::usedBall(int(i) + 1));
         build_cell(Kind::Balls, r, int(i), *ball_list_);
         ball_records_.push_back(std::move(r));
     }
@@ -244,21 +253,8 @@ void StoreLayer::init_scroll_theme() {
         const catalogue::ThemeEntry& e = cat.themes[i];
         ++total_count_;
         theme r;
-        catalogue::Unlock u = catalogue::evaluateTheme(store, e, int(i), stars_);
-        if (u.reached) {
-            // The picture-name key: the home screen's pop-up still announces the theme.
-            store.setInt(e.img, 1);
-            store.flush();
-        }
-        r.owned = (u.owned || u.reached) ? 1 : 0;
-        r.selected = selected == int(i) ? 1 : 0;
-        r.desc = text_of(e.desc);
-        r.img = e.img;
-        r.unlock_value = e.unlock_value;
-        r.unlock_type = e.unlock_type;
-        r.seen = store.getInt(profile::usedTheme(int(i) + 1));
-        r.progress = u.progress;
-        r.priced_in_stars = u.priced;
+        fill_record(r, store, e, catalogue::evaluateTheme(store, e, int(i), stars_),
+                    selected == int(i), profile::usedTheme(int(i) + 1));
         r.colors = e.colors;
         r.deco = e.deco;
         build_cell(Kind::Themes, r, int(i), *theme_list_);
