@@ -152,25 +152,8 @@ void PhyGameLayer::make_block(int c, int r, bool powerCell, int starDie, int& bu
 
     // Shape and its hit flash.
     const float reference = n * base_strength;
-    const char* shape = play::shape_frame(b.kind, deco);
-    auto main = eng::Sprite::createWithFrame(e, shape);
-    main->setPosition(b.x, b.y);
-    main->setOpacity(opacity);
-    main->setTag(play::kTagBlockBase + index);
-    set_block_color(*main, b.hits, reference);
-    main->setScale(b.kind == play::kKindHexagon ? 0.78f : 0.75f);
-    block_container->addChild(main, 100);
-    auto flash = eng::Sprite::createWithFrame(e, shape);
-    flash->setPosition(main->contentSize().width / 2, main->contentSize().height / 2);
-    flash->setOpacity(0);
-    main->addChild(flash, -10);
-    b.sprite = main;
-    b.flash = flash;
-    add_decoration(b, b.kind, reference, started);
-
-    main->setPhysicsBody(play::block_body(b.kind, main->contentSize()));
-    if (b.kind == play::kKindHexagon)
-        main->runAction(act::repeatForever(act::rotateBy(4, 360)));
+    add_block_shape(b, index, opacity, b.kind == play::kKindHexagon ? 0.78f : 0.75f, reference,
+                    started);
 
     // Number.
     b.label = eng::Label::create(e, play::number_text(b.hits, b.kind == play::kKindTriangle),
@@ -189,7 +172,7 @@ void PhyGameLayer::make_block(int c, int r, bool powerCell, int starDie, int& bu
                  : c == 6 ? static_cast<int>(lrand48() % 2 + 2)
                           : static_cast<int>(draw % 4);
         static const Vec2 kLabelOffset[4] = {{-4, -5}, {-4, 5}, {4, 5}, {4, -5}};
-        if (turn > 0) main->runAction(act::rotateBy(0.1f, 90.0f * turn));
+        if (turn > 0) b.sprite->runAction(act::rotateBy(0.1f, 90.0f * turn));
         b.label->setPosition(b.x + kLabelOffset[turn].x, b.y + kLabelOffset[turn].y);
     }
     if (deco == 1 || deco == 2 || deco == 3 || deco == 5) b.label->setScale(0.7f, 0.8f);
@@ -248,6 +231,33 @@ void PhyGameLayer::add_decoration(block& b, int kind, float reference, bool star
     b.outline = outline;
 }
 
+// The shape of a block record, for rows and bosses alike: main sprite (tag 100 + index,
+// coloured against `reference`) in the block container, its hit flash, the decoration,
+// the static body, and the endless turn of a hexagon.
+void PhyGameLayer::add_block_shape(block& b, int index, uint8_t opacity, float scale,
+                                   float reference, bool started) {
+    auto& e = engine();
+    const char* shape = play::shape_frame(b.kind, deco);
+    auto main = eng::Sprite::createWithFrame(e, shape);
+    main->setPosition(b.x, b.y);
+    main->setOpacity(opacity);
+    main->setTag(play::kTagBlockBase + index);
+    set_block_color(*main, b.hits, reference);
+    main->setScale(scale);
+    block_container->addChild(main, 100);
+    auto flash = eng::Sprite::createWithFrame(e, shape);
+    flash->setPosition(screen::middle_of(*main));
+    flash->setOpacity(0);
+    main->addChild(flash, -10);
+    b.sprite = main;
+    b.flash = flash;
+    add_decoration(b, b.kind, reference, started);
+
+    main->setPhysicsBody(play::block_body(b.kind, main->contentSize()));
+    if (b.kind == play::kKindHexagon)
+        main->runAction(act::repeatForever(act::rotateBy(4, 360)));
+}
+
 // --- bosses -----------------------------------------------------------------------------
 
 void PhyGameLayer::create_boss(int c, block b) {
@@ -267,25 +277,9 @@ void PhyGameLayer::create_boss(int c, block b) {
     const float reference = ball_count * base_strength;
     const int index = static_cast<int>(blocks.size());
 
-    const char* shape = play::shape_frame(b.kind, deco);
-    auto main = eng::Sprite::createWithFrame(e, shape);
-    main->setPosition(b.x, b.y);
-    main->setOpacity(255);
-    main->setTag(play::kTagBlockBase + index);
-    set_block_color(*main, b.hits, reference);
-    main->setScale(b.kind == play::kKindSquare ? 1.54f : b.kind == play::kKindCircle ? 1.5f : 1.56f);
-    block_container->addChild(main, 100);
-    auto flash = eng::Sprite::createWithFrame(e, shape);
-    flash->setPosition(main->contentSize().width / 2, main->contentSize().height / 2);
-    flash->setOpacity(0);
-    main->addChild(flash, -10);
-    b.sprite = main;
-    b.flash = flash;
-    add_decoration(b, b.kind, reference, game_started == 1);
-
-    main->setPhysicsBody(play::block_body(b.kind, main->contentSize()));
-    if (b.kind == play::kKindHexagon)
-        main->runAction(act::repeatForever(act::rotateBy(4, 360)));
+    const float scale =
+        b.kind == play::kKindSquare ? 1.54f : b.kind == play::kKindCircle ? 1.5f : 1.56f;
+    add_block_shape(b, index, 255, scale, reference, game_started == 1);
 
     b.label = eng::Label::create(e, play::number_text(b.hits, false), "KohinoorTelugu-Light", 12);
     b.label->setPosition(b.x, b.y);

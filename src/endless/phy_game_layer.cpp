@@ -25,10 +25,6 @@ using screen::label;
 using screen::middle_of;
 namespace act = eng::act;
 
-namespace {
-
-}  // namespace
-
 std::shared_ptr<PhyGameLayer> PhyGameLayer::create(eng::Engine& engine) {
     auto layer = std::make_shared<PhyGameLayer>(engine);
     if (!layer->init()) return nullptr;
