@@ -28,6 +28,13 @@ bool run_until(Game& g, Pred pred, int limit) {
     return pred();
 }
 
+// Starts the run and lets the oldest row sink just past the line: the first death.
+void start_and_die(PhyGameLayer& l) {
+    l.start_game();
+    put_oldest_block_at(l, l.center.y - 95);
+    l.check_death(0);
+}
+
 void start_with_a_touch(Game& g) {
     Vec2 c = g.c();
     g.engine.touch().touchBegan({c.x, c.y - 60});
@@ -78,9 +85,7 @@ TEST(Death, BrokenBlocksAndPowerUpsNeverEndTheRun) {
 TEST(Continue, OfferExpiresAfterSixTicks) {
     Game g({{"android_video_ready", 1}});
     auto& l = *g.layer;
-    l.start_game();
-    put_oldest_block_at(l, l.center.y - 95);
-    l.check_death(0);
+    start_and_die(l);
     EXPECT_EQ(l.second_chance_state, 1);
     EXPECT_EQ(l.continue_state, 1);
     EXPECT_EQ(l.game_over, 0);
@@ -97,9 +102,7 @@ TEST(Continue, OfferExpiresAfterSixTicks) {
 TEST(Continue, SecondDeathAfterTheContinueEndsTheRun) {
     Game g({{"android_video_ready", 1}});
     auto& l = *g.layer;
-    l.start_game();
-    put_oldest_block_at(l, l.center.y - 95);
-    l.check_death(0);
+    start_and_die(l);
     ASSERT_EQ(l.continue_state, 1);
     g.seconds(0.2f);
     g.tap(l.revive_button->position());
@@ -127,9 +130,7 @@ std::shared_ptr<test_common::CallLog> offer_with_fake_providers(Game& g) {
     test_common::useFakeProviders(g.engine, log);
     log->pluginAvailable = true;
     auto& l = *g.layer;
-    l.start_game();
-    put_oldest_block_at(l, l.center.y - 95);
-    l.check_death(0);
+    start_and_die(l);
     g.seconds(0.2f);
     log->calls.clear();
     return log;
@@ -181,9 +182,7 @@ TEST(Continue, PluginContinueClosedEarlyEndsTheRunAfterALoneDismiss) {
 TEST(Continue, DecliningEndsTheRun) {
     Game g({{"android_video_ready", 1}});
     auto& l = *g.layer;
-    l.start_game();
-    put_oldest_block_at(l, l.center.y - 95);
-    l.check_death(0);
+    start_and_die(l);
     g.seconds(1.6f);  // the skip help has faded in
     ASSERT_EQ(l.help_label->opacity(), 255);
     g.tap({l.center.x - 60, l.center.y - 130});
