@@ -172,6 +172,12 @@ void writeStrings(Writer& w, const std::vector<std::string>& list) {
     w.EndArray();
 }
 
+void writeStrings(Writer& w, const eng::NameSequence& list) {
+    w.StartArray();
+    for (const std::string& s : list) writeString(w, s);
+    w.EndArray();
+}
+
 void writeLog(Writer& w, const eng::EventLog& log) {
     std::lock_guard<std::mutex> lock(log.mutex);
     w.StartObject();

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <ostream>
 
 namespace eng {
 
@@ -11,6 +12,28 @@ void logLine(const char* fmt, ...) {
     std::vfprintf(stderr, fmt, args);
     va_end(args);
     std::fputc('\n', stderr);
+}
+
+void NameSequence::push_back(const std::string& name) {
+    auto [it, added] = index_.try_emplace(name, static_cast<uint32_t>(names_.size()));
+    if (added) names_.push_back(name);
+    order_.push_back(it->second);
+}
+
+void NameSequence::clear() {
+    order_.clear();
+    names_.clear();
+    index_.clear();
+}
+
+bool operator==(const NameSequence& a, const std::vector<std::string>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+std::ostream& operator<<(std::ostream& out, const NameSequence& s) {
+    out << '{';
+    for (size_t i = 0; i < s.size(); ++i) out << (i ? ", \"" : " \"") << s[i] << '"';
+    return out << (s.empty() ? "}" : " }");
 }
 
 void EventLog::addSound(const std::string& s) {

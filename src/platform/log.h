@@ -1,8 +1,14 @@
 // The platform log and the event log of the state dump.
 #pragma once
 
+#include <cstddef>
+#include <algorithm>
+#include <cstdint>
+#include <iosfwd>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,10 +17,74 @@ namespace eng {
 // One line to the platform log (standard error), printf-style.
 void logLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// A list of names, in order, in which every distinct name is stored once. A long session
+// plays the same dozen effects tens of thousands of times: each entry costs four bytes,
+// not a string (about sixty bytes once the name outgrows the short-string buffer). Reads like a std::vector<std::string> (size, [], iteration, == a vector).
+class NameSequence {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::string;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const std::string*;
+        using reference = const std::string&;
+        const_iterator() = default;
+        reference operator*() const { return (*seq_)[i_]; }
+        pointer operator->() const { return &(*seq_)[i_]; }
+        const_iterator& operator++() { ++i_; return *this; }
+        const_iterator operator++(int) { auto t = *this; ++i_; return t; }
+        const_iterator& operator--() { --i_; return *this; }
+        const_iterator operator--(int) { auto t = *this; --i_; return t; }
+        const_iterator& operator+=(difference_type n) { i_ += static_cast<size_t>(n); return *this; }
+        const_iterator& operator-=(difference_type n) { i_ -= static_cast<size_t>(n); return *this; }
+        const_iterator operator+(difference_type n) const { auto t = *this; return t += n; }
+        const_iterator operator-(difference_type n) const { auto t = *this; return t -= n; }
+        difference_type operator-(const const_iterator& o) const {
+            return static_cast<difference_type>(i_) - static_cast<difference_type>(o.i_);
+        }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+        auto operator<=>(const const_iterator& o) const { return i_ <=> o.i_; }
+
+    private:
+        friend class NameSequence;
+        const_iterator(const NameSequence* s, size_t i) : seq_(s), i_(i) {}
+        const NameSequence* seq_ = nullptr;
+        size_t i_ = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = std::string;
+    using size_type = size_t;
+
+    void push_back(const std::string& name);
+    size_t size() const { return order_.size(); }
+    bool empty() const { return order_.empty(); }
+    const std::string& operator[](size_t i) const { return names_[order_[i]]; }
+    const std::string& back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    void clear();
+    // Distinct names met so far.
+    size_t distinct() const { return names_.size(); }
+    std::vector<std::string> toVector() const { return {begin(), end()}; }
+
+    friend bool operator==(const NameSequence& a, const std::vector<std::string>& b);
+    friend bool operator==(const NameSequence& a, const NameSequence& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+    friend std::ostream& operator<<(std::ostream& out, const NameSequence& s);
+
+private:
+    std::vector<uint32_t> order_;      // index into names_ of each entry
+    std::vector<std::string> names_;   // distinct names, by first appearance
+    std::unordered_map<std::string, uint32_t> index_;
+};
+
 // What the dump's "log" object reports: every effect played, leaderboard submission,
 // link opened, vibration and video request, in order.
 struct EventLog {
-    std::vector<std::string> sounds;
+    NameSequence sounds;
     std::vector<std::pair<std::string, long>> leaderboard;
     std::vector<std::string> links;
     int vibrations = 0;
