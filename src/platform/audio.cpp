@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -16,6 +17,7 @@ struct Audio::Impl {
     bool open = false;
     bool paused = false;
     float volume = 1;
+    SDL_AudioDeviceID device = 0;  // the mixer's device, once found; 0: not known
     std::map<std::string, Mix_Chunk*> chunks;  // by resource path; nullptr: failed to load
 
     explicit Impl(Engine& e) : engine(e) {}
@@ -26,6 +28,7 @@ struct Audio::Impl {
             return false;
         }
         Mix_Init(MIX_INIT_MP3);
+        std::vector<bool> openBefore = openDevices();
         if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
             logLine("sound: cannot open the audio device (%s); effects are not played",
                     Mix_GetError());
@@ -35,10 +38,38 @@ struct Audio::Impl {
         }
         // Bursts of block hits overlap; enough channels that a new hit rarely finds all busy.
         Mix_AllocateChannels(32);
+        device = newlyOpened(openBefore);
         // The mixer marks a paused channel with the tick count, so a pause within the first
         // millisecond after start-up would not take. Let the clock start.
         while (SDL_GetTicks() == 0) SDL_Delay(1);
         return true;
+    }
+
+    // SDL_mixer does not say which device it opened. Device ids are small integers, so the
+    // mixer's is the one that is open now and was not before.
+    static constexpr SDL_AudioDeviceID kProbedIds = 32;
+    static std::vector<bool> openDevices() {
+        std::vector<bool> open(kProbedIds + 1);
+        for (SDL_AudioDeviceID id = 1; id <= kProbedIds; ++id)
+            open[id] = SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED;
+        SDL_ClearError();
+        return open;
+    }
+    static SDL_AudioDeviceID newlyOpened(const std::vector<bool>& before) {
+        std::vector<bool> now = openDevices();
+        for (SDL_AudioDeviceID id = 1; id <= kProbedIds; ++id)
+            if (now[id] && !before[id]) return id;
+        return 0;
+    }
+
+    // Starts a chunk on a free channel. While paused it starts paused, and the mixer's lock
+    // is held from the start to the pause: a short effect would otherwise play, or even
+    // end, in the moment between the two when the machine is busy.
+    void start(Mix_Chunk* c) {
+        if (paused && device) SDL_LockAudioDevice(device);
+        int channel = Mix_PlayChannel(-1, c, 0);
+        if (channel >= 0 && paused) Mix_Pause(channel);
+        if (paused && device) SDL_UnlockAudioDevice(device);
     }
 
     Mix_Chunk* chunk(const std::string& path) {
@@ -70,9 +101,8 @@ void Audio::playEffect(const std::string& path) {
     if (!impl_->open || impl_->volume <= 0) return;
     Mix_Chunk* c = impl_->chunk(path);
     if (!c) return;
-    int channel = Mix_PlayChannel(-1, c, 0);
     // An effect started while everything is paused waits for the resume with the rest.
-    if (channel >= 0 && impl_->paused) Mix_Pause(channel);
+    impl_->start(c);
 }
 
 void Audio::preloadEffect(const std::string& path) {
@@ -106,6 +136,7 @@ void Audio::shutdown() {
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     impl_->open = false;
+    impl_->device = 0;
 }
 
 }  // namespace eng
