@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/desktop/autoplay.h"
+#include "bench/collect.h"
 #include "app/desktop/session.h"
 #include "endless/phy_game_layer.h"
 #include "platform/layer.h"
@@ -79,7 +80,10 @@ struct PlayedGame {
 
 void BM_EndlessFrame(benchmark::State& state) {
     PlayedGame game(static_cast<int>(state.range(0)));
-    for (auto _ : state) game.step(false);
+    {
+        bench::CollectedScope collect;
+        for (auto _ : state) game.step(false);
+    }
     game.report(state);
 }
 // A fixed number of frames keeps every repetition inside the same stretch of the run.

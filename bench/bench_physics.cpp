@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/collect.h"
 #include "platform/engine.h"
 #include "platform/node.h"
 #include "platform/physics.h"
@@ -133,8 +134,11 @@ void rawPhysics(benchmark::State& state, bool hashed) {
         bodies.push_back(body);
         shapes.push_back(s);
     }
-    for (auto _ : state)
-        for (int i = 0; i < 3; ++i) cpSpaceStep(space, 1.0 / 180);
+    {
+        bench::CollectedScope collect;
+        for (auto _ : state)
+            for (int i = 0; i < 3; ++i) cpSpaceStep(space, 1.0 / 180);
+    }
     for (cpShape* s : shapes) {
         cpSpaceRemoveShape(space, s);
         cpShapeFree(s);
