@@ -100,6 +100,24 @@ TEST_F(ChallengeAutoplay, FramesCutTheRunShort) {
     EXPECT_NE(r.out.find("0 of 48 challenges won"), std::string::npos) << r.out;
 }
 
+// The window path (SDL's dummy video driver) runs the same player; its frames pace in real
+// time, so only a short stretch is played here.
+TEST_F(ChallengeAutoplay, RunsInTheWindowToo) {
+    std::vector<std::string> common{"--seed", "1", "--clock", "1798761600", "--profile",
+                                    dir_ + "/window.sqlite"};
+    auto args = common;
+    args.insert(args.end(), {"--autoplay-challenge", "0", "--frames", "90"});
+    auto r = runVarnello(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("challenge 0: not finished when the run stopped"), std::string::npos)
+        << r.out;
+    args = common;
+    args.insert(args.end(), {"--autoplay-challenge", "99"});
+    r = runVarnello(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("challenge 99 is not in the catalogue"), std::string::npos) << r.err;
+}
+
 TEST(ChallengeAutoplayOption, NamesOneChallengeOrAll) {
     struct Case {
         std::vector<std::string> args;
