@@ -72,7 +72,6 @@ struct Target {
     float radius = 0;            // circles, hexagons, cherries: grown by the ball's radius
     bool box = false;
     bool cherry = false;
-    int index = 0;  // in the game's block list
     int hits = 0;
     int kind = 0;
 };
@@ -303,7 +302,6 @@ void ChallengeAutoplay::aimAt(eng::Engine& engine, ChaGameLayer& game, float ang
     finger_ = to;
     liftAt_ = frame_ + 1;
     nextAction_ = frame_ + 2;
-    aimAngle_ = angle;
 }
 
 void ChallengeAutoplay::onResult(eng::Engine& engine, ChaGameLayer& game) {
@@ -356,7 +354,6 @@ float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
         t.halfW = w / 2 + ballR;
         t.halfH = h / 2 + ballR;
         t.radius = 0.5f * std::max(w, h) + ballR;
-        t.index = i;
         t.hits = b.hits;
         t.kind = b.kind;
         // Behind the ceiling nothing can be hit yet.

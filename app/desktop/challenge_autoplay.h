@@ -86,7 +86,6 @@ private:
     int64_t liftAt_ = -1;
     bool unlockTried_ = false;
     bool resultSeen_ = false;
-    float aimAngle_ = 0;
     int64_t nextAim_ = 0;
     int scrollSteps_ = 0;
     // Below this height (units above the visible centre; the bottom line is at -88)
@@ -103,7 +102,8 @@ public:
     bool finished() const { return next_ >= challenges_.size() && !current_; }
     // Every challenge played was won.
     bool allWon() const { return played_ == challenges_.size() && wins_ == played_; }
-    // The summary line; `unfinished` names the challenge still being played, if any.
+    // Prints the summary line, after a line naming the challenge still being played
+    // when the run was cut short.
     void printSummary() const;
 
 private:
