@@ -107,6 +107,10 @@ void Autoplay::beforeFrame(eng::Engine& engine) {
     }
     deliverGesture(engine);
     auto scene = engine.director().runningScene();
+    // Runs are counted by looking, every frame, whatever the finger is doing: a game over
+    // seen only between gestures could be missed behind the upgrade screen.
+    if (scene)
+        if (auto* layer = findLayer<PhyGameLayer>(*scene)) countRun(*layer);
     if (scene && tour_) noteScreens(*scene);
     if (scene && f >= nextAction_ && gesture_.empty() && !(tour_ && tourFrame(engine, *scene)) &&
         !handleOverlays(engine, *scene)) {
@@ -176,7 +180,6 @@ AutoplayStats Autoplay::stats() const {
 }
 
 void Autoplay::playGame(eng::Engine& engine, PhyGameLayer& layer) {
-    countRun(layer);
     if (layer.game_over == 1) return;  // the upgrade screen follows by itself
     if (driveVideo_ && takeContinue_ && !readySent_) {
         // The continue is only offered when a video is ready to be shown.

@@ -50,6 +50,16 @@ TEST_F(Autoplay, PlaysRunsBackToBackAndSummarises) {
     // A finished run went through the game over: its score reached the profile.
     std::string state = readFile(path("state.json"));
     EXPECT_EQ(summaryField(state, R"("last":(\d+))") > 0, true) << state.substr(0, 300);
+    // The game posts every finished run to the leaderboard: the player must have counted
+    // exactly those runs, with their scores, in order (none missed, none counted twice).
+    std::vector<std::string> posted, counted;
+    std::regex postedRe(R"(\["TopScore",(\d+)\])"), countedRe(R"(run \d+ over at frame \d+: score (\d+))");
+    for (std::sregex_iterator i(state.begin(), state.end(), postedRe), end; i != end; ++i)
+        posted.push_back((*i)[1]);
+    for (std::sregex_iterator i(r.out.begin(), r.out.end(), countedRe), end; i != end; ++i)
+        counted.push_back((*i)[1]);
+    EXPECT_EQ(counted, posted) << r.out;
+    EXPECT_EQ(int(counted.size()), summaryField(r.out, R"((\d+) runs played)"));
 }
 
 TEST_F(Autoplay, SameSeedReplaysTheSameGame) {
