@@ -34,6 +34,7 @@ for screen in customize daily challenge upgrade continue; do
   grep -qE "^autoplay: visited $screen " "$log" || missing+=("$screen")
 done
 grep -qE '^autoplay: [1-9][0-9]* runs played' "$log" || missing+=("a finished endless run")
+if grep -qE '^autoplay: tour gave up' "$log"; then missing+=("(the tour got stuck)"); fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "soak: never visited: ${missing[*]} (log: $log)"
   exit 1
