@@ -18,13 +18,11 @@
 #include <random>
 #include <string>
 
+#include "challenge_autoplay.h"
 #include "platform/engine.h"
 
 class PhyGameLayer;
 class StoreLayer;
-class DailyLayer;
-class ChallengeLayer;
-class ChaGameLayer;
 
 namespace host {
 
@@ -87,7 +85,6 @@ private:
     bool dailyStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home);
     bool challengeStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home);
     bool storeAction(eng::Engine& engine, StoreLayer& store);
-    bool playChallenge(eng::Engine& engine, ChaGameLayer& game);
 
     std::mt19937_64 rng_;
     bool takeContinue_, driveVideo_;
@@ -116,11 +113,11 @@ private:
     std::string notes_;   // what was done on the screen, for its visit line
     int target_ = -1;     // the list entry or challenge being worked on
     int starsBefore_ = 0;
-    int64_t gameStart_ = 0;
     float scrolledFrom_ = 0;
     std::weak_ptr<eng::Node> screenSeen_;  // the tour's screen, to time its settling
     int64_t screenSince_ = 0;
     std::weak_ptr<eng::Node> upgradeSeen_, continueSeen_;
+    std::unique_ptr<ChallengeAutoplay> challenger_;  // the challenge being visited
 };
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include "autoplay.h"
 #include "autoplay_scene.h"
 #include "challenge/cha_game_layer.h"
+#include "challenge_autoplay.h"
 #include "challenge/challenge_layer.h"
 #include "endless/phy_game_layer.h"
 #include "progression/alert_layer.h"
@@ -25,16 +26,16 @@ using autoplay::kOverlaySettle;
 using autoplay::shown;
 
 // Frames a stage may take before the tour gives up on it and moves on.
-constexpr int64_t kCustomizeLimit = 2400, kDailyLimit = 1200, kChallengeLimit = 6000;
-// Frames of challenge play before the player leaves by the back button.
-constexpr int64_t kChallengePlay = 2400;
+constexpr int64_t kCustomizeLimit = 2400, kDailyLimit = 1200, kChallengeLimit = 9000;
 // Frames to wait for a screen that a tap should have opened or closed before tapping again.
 constexpr int64_t kRetry = 90;
 // How far the list is dragged, in design units, and over how many frames.
 constexpr float kScrollDistance = 150;
 constexpr int kScrollFrames = 12;
-// The challenges visited in turn: the first row of the selection list.
-constexpr int kChallengesVisited = 3;
+// Tour n plays challenge 7n (modulo the catalogue): every section of the list in turn.
+constexpr int kChallengeStride = 7;
+// One game a visit: a lost challenge is not retried.
+constexpr int kChallengeTries = 1;
 
 // The home screen, ready for a tap on its buttons.
 PhyGameLayer* homeScreen(eng::Scene& scene) {
@@ -120,6 +121,7 @@ void Autoplay::nextStage(const char* visited) {
     notes_.clear();
     target_ = -1;
     screenSeen_.reset();
+    challenger_.reset();
 }
 
 // The endless game's own screens are visited by playing: the upgrade screen after every
@@ -168,7 +170,7 @@ bool Autoplay::tourFrame(eng::Engine& engine, eng::Scene& scene) {
         nextStage(nullptr);
         return true;
     }
-    if (home && popUpShowing(*home)) {
+    if (home && popUpShowing(*home) && !challenger_) {
         // An unlock pop-up takes every tap on the home screen until it is dismissed.
         tap(engine, home->pop_up_panel->worldPosition());
         wait(kOverlaySettle);
@@ -430,112 +432,30 @@ bool Autoplay::dailyStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* h
 
 // --- challenge ----------------------------------------------------------------------------
 
-bool Autoplay::challengeStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home) {
-    auto* sel = findLayer<ChallengeLayer>(scene);
-    auto* game = findLayer<ChaGameLayer>(scene);
-    auto go = [this](int step, int frames) {
-        step_ = step;
-        wait(frames);
-    };
-    auto settled = [this](eng::Node& screen) {
-        if (screenSeen_.lock().get() != &screen) {
-            screenSeen_ = screen.ptr();
-            screenSince_ = frame_;
+// The challenge player does the whole visit: from the home screen to the selection, the
+// tile, one game, and back home by the selection's close button.
+bool Autoplay::challengeStep(eng::Engine& engine, eng::Scene&, PhyGameLayer* home) {
+    if (!challenger_) {
+        if (!home) return true;
+        std::string error;
+        int count = static_cast<int>(challengesToPlay(engine, -1, error).size());
+        if (count == 0) {
+            std::printf("autoplay: tour gave up on challenge: %s\n", error.c_str());
+            nextStage(nullptr);
+            return true;
         }
-        return frame_ - screenSince_ >= kOverlaySettle;
-    };
-    switch (step_) {
-    case 0:  // home: open the selection
-        if (sel) {
-            go(1, 0);
-        } else if (home) {
-            tap(engine, home->challenge_button->worldPosition());
-            go(1, 5);
-        }
-        break;
-    case 1:  // the selection: open a tile's panel
-        if (!sel) {
-            if (frame_ - stepStart_ > kRetry) go(0, 0);
-            break;
-        }
-        if (!settled(*sel)) break;
-        target_ = toursDone_ % kChallengesVisited;
-        if (size_t(target_) >= sel->challenges.size() || !sel->challenges[size_t(target_)].button) {
-            note("no challenge " + std::to_string(target_ + 1));
-            go(6, 0);
-            break;
-        }
-        tap(engine, sel->challenges[size_t(target_)].button->worldPosition());
-        go(2, 30);
-        break;
-    case 2:  // the panel: play
-        if (sel && sel->selected == target_ && shown(sel->panel.get())) {
-            tap(engine, sel->play_area->worldPosition());
-            go(3, 10);
-        } else if (frame_ - stepStart_ > kRetry) {
-            go(1, 0);
-        }
-        break;
-    case 3:  // the game
-        if (game) {
-            note("challenge " + std::to_string(target_ + 1));
-            gameStart_ = frame_;
-            go(4, 0);
-        } else if (frame_ - stepStart_ > kRetry) {
-            go(2, 0);
-        }
-        break;
-    case 4:
-        if (game) return playChallenge(engine, *game);
-        go(6, 0);  // left by itself
-        break;
-    case 5:  // the result panel takes a touch once its close mark is up
-        if (game) {
-            tap(engine, game->convertToWorldSpace({game->center.x, game->center.y + 100}));
-            go(6, 10);
-        } else {
-            go(6, 0);
-        }
-        break;
-    case 6:  // back on the selection: close it
-        if (game) {
-            if (frame_ - stepStart_ > kRetry) go(5, 0);
-            break;
-        }
-        if (!sel) {
-            if (home) nextStage("challenge");
-            break;
-        }
-        if (sel->selected >= 0 || !settled(*sel)) break;
-        tap(engine, sel->close_button->worldPosition());
-        go(7, 10);
-        break;
-    default:
-        if (home && !sel) nextStage("challenge");
-        else if (frame_ - stepStart_ > kRetry) go(6, 0);
-        break;
+        challenger_ = std::make_unique<ChallengeAutoplay>(
+            (toursDone_ * kChallengeStride) % count, kChallengeTries, rng_());
     }
-    return true;
-}
-
-bool Autoplay::playChallenge(eng::Engine& engine, ChaGameLayer& game) {
-    if (game.game_over) {
-        bool lost = game.retry_area && game.retry_area->opacity() == 255;
-        note(std::string(lost ? "lost" : "won") + " after " +
-             std::to_string(frame_ - gameStart_) + " frames");
-        step_ = 5;
-        wait(120);  // the panel's close mark is up after 1.5 s
-        return true;
+    challenger_->beforeFrame(engine);
+    if (!challenger_->finished()) return true;
+    note(challenger_->report());
+    if (challenger_->tries() > 0) {
+        nextStage("challenge");
+    } else {
+        std::printf("autoplay: tour gave up on challenge: %s\n", notes_.c_str());
+        nextStage(nullptr);
     }
-    if (frame_ - gameStart_ > kChallengePlay && shown(game.back_button.get())) {
-        note("left by the back button after " + std::to_string(frame_ - gameStart_) + " frames");
-        tap(engine, game.back_button->worldPosition());
-        step_ = 6;
-        wait(10);
-        return true;
-    }
-    aim(engine, {&game, game.block_container.get(), game.cannon.get(), game.launch_point,
-                 game.center, game.visible});
     return true;
 }
 

@@ -107,7 +107,7 @@ TEST_F(Autoplay, TourVisitsTheOtherScreensBetweenRuns) {
         << r.out;
     EXPECT_NE(customize.find("equipped ball 0"), std::string::npos) << r.out;
     EXPECT_EQ(line("daily"), "claimed day 1") << r.out;
-    EXPECT_EQ(line("challenge").rfind("challenge 1, ", 0), 0u) << r.out;
+    EXPECT_EQ(line("challenge").rfind("challenge 0: ", 0), 0u) << r.out;
 
     std::string state = readFile(path("state.json"));
     EXPECT_EQ(summaryField(state, R"("selected_ball":(-?\d+))"), 1) << state.substr(0, 400);
