@@ -15,11 +15,13 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 log=build-asan/soak.log
 started=$(date +%s)
+# The clock starts three minutes before midnight (UTC), so the daily rewards are claimed on
+# both sides of it: day 1 on the first tour, day 2 after midnight, then "already collected".
 set +e
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   ./build-asan/varnello --headless --autoplay-tour --autoplay-continue --cohort 5 --seed 11 \
-  --clock 1798761600 --profile "$dir/profile.sqlite" --frames "$FRAMES" >"$log" 2>&1
+  --clock 1798761420 --tz UTC --profile "$dir/profile.sqlite" --frames "$FRAMES" >"$log" 2>&1
 status=$?
 set -e
 echo "soak: $FRAMES frames in $(( $(date +%s) - started )) s of wall time"
