@@ -14,6 +14,9 @@
 
 namespace progression {
 
+// Tint of a control while a touch rests on it.
+inline constexpr const char* kPressedTint = "aaaaaa";
+
 // How a pressed control looks, and how it returns to rest when the touch moves off it.
 struct PressTint {
     eng::Color3 pressed;

@@ -18,9 +18,6 @@ namespace progression {
 inline constexpr const char* kStoreLink =
     "https://play.google.com/store/apps/details?id=com.varnello.game";
 
-// Tint of a control while a touch rests on it.
-inline constexpr const char* kPressedTint = "aaaaaa";
-
 // Places a node the shared makers (screen::frame, image, label) do not build, such as a
 // list, a widget button or a boxed label: position, scale, z-order inside `parent`.
 void put(eng::Node& parent, const eng::NodePtr& node, eng::Vec2 at, int z, float sx = 1,
