@@ -196,8 +196,7 @@ void Autoplay::playGame(eng::Engine& engine, PhyGameLayer& layer) {
         return;
     }
     if (layer.paused == 1 || layer.continue_state != 0) return;
-    aim(engine, {&layer, layer.block_container.get(), layer.cannon.get(), layer.launch_point,
-                 layer.center, layer.visible});
+    aim(engine, layer);
 }
 
 void Autoplay::handleOffer(eng::Engine& engine, PhyGameLayer& layer) {
@@ -210,15 +209,15 @@ void Autoplay::handleOffer(eng::Engine& engine, PhyGameLayer& layer) {
     }
 }
 
-bool Autoplay::lowestBlock(const Field& field, eng::Vec2& best) const {
-    if (!field.blocks) return false;
-    float top = field.center.y + field.visible.height / 2;
+bool Autoplay::lowestBlock(PhyGameLayer& layer, eng::Vec2& best) const {
+    if (!layer.block_container) return false;
+    float top = layer.center.y + layer.visible.height / 2;
     bool found = false;
-    for (const auto& child : field.blocks->children()) {
+    for (const auto& child : layer.block_container->children()) {
         if (child->tag() < kFirstBlockTag || child->tag() > kLastBlockTag || !child->visible())
             continue;
-        eng::Vec2 p = field.layer->convertToNodeSpace(child->worldPosition());
-        if (p.y > top || p.y <= field.launch.y) continue;
+        eng::Vec2 p = layer.convertToNodeSpace(child->worldPosition());
+        if (p.y > top || p.y <= layer.launch_point.y) continue;
         if (!found || p.y < best.y) {
             best = p;
             found = true;
@@ -229,19 +228,19 @@ bool Autoplay::lowestBlock(const Field& field, eng::Vec2& best) const {
 
 // One drag: the finger goes down on the cannon's current line (so the cannon does not
 // move), then slides to the target's line, then lifts.
-void Autoplay::aim(eng::Engine& engine, const Field& field) {
+void Autoplay::aim(eng::Engine& engine, PhyGameLayer& layer) {
     std::uniform_real_distribution<float> jitter(-5.f, 5.f);
     float target;
     eng::Vec2 block;
-    if (lowestBlock(field, block)) {
-        target = angleOf({block.x - field.launch.x, block.y - field.launch.y});
+    if (lowestBlock(layer, block)) {
+        target = angleOf({block.x - layer.launch_point.x, block.y - layer.launch_point.y});
     } else {
         target = std::uniform_real_distribution<float>(-40.f, 40.f)(rng_);
     }
     target = std::clamp(target + jitter(rng_), -kMaxAim, kMaxAim);
-    float current = field.cannon ? std::clamp(field.cannon->rotation(), -kMaxAim, kMaxAim) : 0.f;
-    eng::Vec2 from = field.layer->convertToWorldSpace(pointAt(field.launch, current));
-    eng::Vec2 to = field.layer->convertToWorldSpace(pointAt(field.launch, target));
+    float current = layer.cannon ? std::clamp(layer.cannon->rotation(), -kMaxAim, kMaxAim) : 0.f;
+    eng::Vec2 from = layer.convertToWorldSpace(pointAt(layer.launch_point, current));
+    eng::Vec2 to = layer.convertToWorldSpace(pointAt(layer.launch_point, target));
     touchDown(engine, from);
     engine.touch().touchMoved(to);
     finger_ = to;

@@ -6,7 +6,7 @@
 // With the tour on (--autoplay-tour), every home screen between endless runs is first
 // used to visit the other screens: the customize store (scroll, themes tab, a purchase
 // attempt, equip an owned ball, leave), the daily rewards (claim when due, close) and one
-// challenge game (play, leave). Each screen visited prints one "autoplay: visited NAME"
+// challenge game (through the challenge player, challenge_autoplay.h). Each screen visited prints one "autoplay: visited NAME"
 // line, so a soak can check that nothing was skipped.
 //
 // Call beforeFrame() once per frame, before engine.frame(). Main thread only.
@@ -52,16 +52,8 @@ private:
     bool handleOverlays(eng::Engine& engine, eng::Scene& scene);
     void playGame(eng::Engine& engine, PhyGameLayer& layer);
     void handleOffer(eng::Engine& engine, PhyGameLayer& layer);
-    // What aiming needs of a playing field (endless or challenge); nodes are borrowed.
-    struct Field {
-        eng::Node* layer;
-        eng::Node* blocks;  // the block container, or null
-        eng::Node* cannon;  // or null
-        eng::Vec2 launch, center;
-        eng::Size visible;
-    };
-    void aim(eng::Engine& engine, const Field& field);
-    bool lowestBlock(const Field& field, eng::Vec2& best) const;
+    void aim(eng::Engine& engine, PhyGameLayer& layer);
+    bool lowestBlock(PhyGameLayer& layer, eng::Vec2& world) const;
     void countRun(PhyGameLayer& layer);
 
     // A gesture spread over frames: each touch is delivered at the start of its frame.
