@@ -324,14 +324,35 @@ bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
         }
         break;
     }
-    case 9:  // still here, so the balance did not cover unlock-now: close the panel
+    case 9:  // still here, so the balance did not cover unlock-now
         note("not enough stars to unlock now");
+        if (driveVideo_ && shown(store.videoButton())) {
+            // The refusal offers stars for a video; headless, the player plays the provider.
+            if (auto& ready = engine.videoCallbacks().ready) ready();
+            go(14, 2);
+        } else {
+            go(16, 0);
+        }
+        break;
+    case 14:
+        starsBefore_ = store.stars();
+        tap(engine, store.videoButton()->worldPosition());
+        videoStep_ = 3;
+        go(15, 90);  // the balance on screen follows within a second
+        break;
+    case 15:
+        note(store.stars() > starsBefore_
+                 ? "watched a video for " + std::to_string(store.stars() - starsBefore_) + " stars"
+                 : std::string("the star video paid nothing"));
+        go(16, 0);
+        break;
+    case 16:  // close the hint panel
         tap(engine, store.convertToWorldSpace({c.x - 60, c.y + 140}));
         go(10, kOverlaySettle);
         break;
     case 10:
         if (shown(store.hintPanel())) {  // the panel did not close: the tap again
-            go(9, 0);
+            go(16, 0);
             break;
         }
         target_ = firstEntry(store.ballRecords(), balls, [](const StoreLayer::hero& r) {

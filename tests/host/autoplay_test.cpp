@@ -117,15 +117,17 @@ TEST_F(Autoplay, TourVisitsTheOtherScreensBetweenRuns) {
     EXPECT_GT(summaryField(r.out, R"(blocks broken (\d+), \d+ frames at)"), 0) << r.out;
 }
 
-// With nothing to spend the purchase ends in the hint panel; outside cohort 5 there is no
-// gift button, which the tour says, and it goes on with the rest.
+// With nothing to spend the purchase ends in the hint panel, whose refusal offers stars
+// for a video (watched: they are paid); outside cohort 5 there is no gift button, which
+// the tour says, and it goes on with the rest.
 TEST_F(Autoplay, TourWithoutStarsOrGiftButton) {
-    auto r = play({"--autoplay-tour", "--frames", "2500"});
+    auto r = play({"--autoplay-tour", "--frames", "2500", "--dump", path("state.json")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::regex_search(
         r.out, std::regex(R"(visited customize .*hint panel of ball \d+ \(0 stars\), )"
-                          R"(not enough stars to unlock now)")))
+                          R"(not enough stars to unlock now, watched a video for 20 stars)")))
         << r.out;
+    EXPECT_GE(summaryField(readFile(path("state.json")), R"("star":(\d+))"), 20);
     EXPECT_NE(r.out.find("no daily rewards: the gift button is hidden"), std::string::npos);
     EXPECT_EQ(r.out.find("visited daily"), std::string::npos);
     EXPECT_NE(r.out.find("visited challenge"), std::string::npos) << r.out;
