@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "platform/node.h"
+#include "platform/physics_index.h"
 
 namespace eng {
 
@@ -587,7 +588,9 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     // boxes make every ball a candidate pair of a hundred others. A spatial hash with
     // cells about the size of a ball and a block measured an order of magnitude faster
     // at 1000 balls (bench_physics: BM_RawPhysicsTree against BM_RawPhysics).
-    cpSpaceUseSpatialHash(impl_->space, kHashCellSize, kHashCells);
+    // Balls share a group and never meet, so pairs inside a group are not even formed
+    // (physics_index.h): a crowd of balls at the muzzle costs nothing among themselves.
+    useGroupedSpatialHash(impl_->space, kHashCellSize, kHashCells);
     cpCollisionHandler* h = cpSpaceAddDefaultCollisionHandler(impl_->space);
     h->beginFunc = &Impl::beginThunk;
     h->separateFunc = &Impl::separateThunk;
