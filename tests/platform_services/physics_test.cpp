@@ -319,3 +319,48 @@ TEST_F(PhysicsFixture, ListenerOfADestroyedOwnerIsDropped) {
     EXPECT_EQ(begins, 0);
     EXPECT_GT(ball->physicsBody()->velocity().x, 0);
 }
+
+// Moving bodies meet unless they share a group, whatever index the world keeps them in, and
+// a body that changes group mid-flight is paired by its new group from the next step on.
+struct GroupCase {
+    const char* name;
+    int groupA, groupB;
+    int laterGroupB;  // set on b after the first frame
+    bool meet;
+};
+
+class MovingGroups : public PhysicsFixture, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(MovingGroups, DynamicBodiesMeetUnlessTheyShareAGroup) {
+    const GroupCase& c = GetParam();
+    auto a = makeBall({50, 100});
+    auto b = makeBall({90, 100});
+    int groups[2] = {c.groupA, c.groupB};
+    PhysicsBody* bodies[2] = {a->physicsBody(), b->physicsBody()};
+    for (int i = 0; i < 2; ++i) {
+        bodies[i]->setGravityEnable(false);
+        bodies[i]->setGroup(groups[i]);
+        bodies[i]->setCategoryBitmask(1);
+        bodies[i]->setCollisionBitmask(1);
+        bodies[i]->setContactTestBitmask(1);
+    }
+    bodies[0]->setVelocity({300, 0});
+    bodies[1]->setVelocity({-300, 0});
+    frame();
+    EXPECT_EQ(begins, 0);  // still apart
+    bodies[1]->setGroup(c.laterGroupB);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(begins > 0, c.meet);
+    EXPECT_EQ(a->position().x < b->position().x, c.meet);  // bounced back, or passed through
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, MovingGroups,
+    ::testing::Values(GroupCase{"same_group", -1, -1, -1, false},
+                      GroupCase{"two_groups", -1, -2, -2, true},
+                      GroupCase{"group_and_none", -1, 0, 0, true},
+                      GroupCase{"no_groups", 0, 0, 0, true},
+                      GroupCase{"leaves_the_group", -1, -1, -3, true},
+                      GroupCase{"leaves_for_none", -1, -1, 0, true},
+                      GroupCase{"joins_the_group", -1, 0, -1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
