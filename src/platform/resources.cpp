@@ -31,7 +31,7 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
     }
     if (!surface_) {
         if (failed_) return nullptr;  // one log line, not one a frame
-        surface_ = IMG_Load(path_.c_str());
+        surface_ = parts_.empty() ? IMG_Load(path_.c_str()) : composePage();
         if (!surface_) {
             logLine("picture %s cannot be read: %s", path_.c_str(), IMG_GetError());
             failed_ = true;
@@ -45,7 +45,36 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
     return texture_;
 }
 
+SDL_Surface* Texture::composePage() {
+    SDL_Surface* page = SDL_CreateRGBSurfaceWithFormat(0, pw_, ph_, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!page) return nullptr;
+    SDL_FillRect(page, nullptr, 0);  // rows no part covers stay transparent
+    for (const Part& part : parts_) {
+        SDL_Surface* picture = IMG_Load(part.path.c_str());
+        if (!picture) {
+            // Its frames draw nothing; the other atlases of the page still work.
+            logLine("picture %s cannot be read: %s", part.path.c_str(), IMG_GetError());
+            continue;
+        }
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);  // copy the pixels, alpha too
+        SDL_Rect at{0, part.y, picture->w, picture->h};
+        SDL_BlitSurface(picture, nullptr, page, &at);
+        SDL_FreeSurface(picture);
+    }
+    return page;
+}
+
 namespace {
+
+// Pages of atlas pictures: at most this many rows, and a power of two tall, so that a
+// frame's texture coordinates (row / page height) are exact in floating point.
+constexpr int kMaxPageHeight = 4096;
+
+int pageHeightFor(int rows) {
+    int h = 1;
+    while (h < rows) h *= 2;
+    return h;
+}
 
 // Width and height from a PNG's header, without decoding the picture.
 bool pngSize(const std::string& path, int& w, int& h) {
@@ -158,6 +187,10 @@ struct Resources::Impl {
 
     ~Impl();
     Texture* texture(const std::string& path, int w, int h, float density);
+    // The page an atlas picture of w x h pixels goes on, and its first row there in y.
+    Texture* pageFor(const std::string& path, int w, int h, float density, int& y);
+    std::vector<Texture*> pages;  // owned by textures
+    std::map<std::string, std::pair<Texture*, int>> onPage;  // atlas picture -> page, row
     void readManifest();
     std::vector<Candidate>& candidatesFor(const std::string& name);
     bool ensureAtlas();
@@ -178,6 +211,40 @@ Resources::Impl::~Impl() {
 
 Resources::Resources(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
 Resources::~Resources() = default;
+
+Texture* Resources::Impl::pageFor(const std::string& path, int w, int h, float density, int& y) {
+    if (auto it = onPage.find(path); it != onPage.end()) {
+        y = it->second.second;
+        return it->second.first;
+    }
+    Texture* page = nullptr;
+    for (Texture* p : pages)
+        if (p->pw_ == w && p->density_ == density && p->used_ + h <= kMaxPageHeight) page = p;
+    if (!page) {
+        if (h > kMaxPageHeight) {  // too tall to share a page: on its own, as a picture
+            y = 0;
+            return texture(path, w, h, density);
+        }
+        page = texture("\x01page " + std::to_string(pages.size()), w, 0, density);
+        pages.push_back(page);
+    }
+    y = page->used_;
+    page->parts_.push_back({path, y});
+    page->used_ += h;
+    if (page->texture_ || page->surface_) {
+        // Already drawn with fewer parts: built again when next drawn. Frames already
+        // handed out keep working, since their coordinates are taken at draw time.
+        if (page->texture_) retired.push_back(page->texture_);
+        if (page->surface_) SDL_FreeSurface(page->surface_);
+        page->texture_ = nullptr;
+        page->surface_ = nullptr;
+        page->owner_ = nullptr;
+    }
+    page->ph_ = pageHeightFor(page->used_);
+    page->failed_ = false;
+    onPage[path] = {page, y};
+    return page;
+}
 
 Texture* Resources::Impl::texture(const std::string& path, int w, int h, float density) {
     auto& slot = textures[path];
@@ -211,7 +278,8 @@ bool Resources::loadAtlas(const std::string& plist) {
         logLine("atlas %s: picture %s is missing or not a PNG", plist.c_str(), picturePath.c_str());
         return false;
     }
-    Texture* tex = impl_->texture(picturePath, pw, ph, float(density));
+    int pageY = 0;
+    Texture* tex = impl_->pageFor(picturePath, pw, ph, float(density), pageY);
     for (const auto& [name, v] : (*doc)["frames"].asMap()) {
         SpriteFrame f;
         f.name = name;
@@ -227,6 +295,7 @@ bool Resources::loadAtlas(const std::string& plist) {
             continue;
         }
         f.size = {float(f.w / density), float(f.h / density)};
+        f.y += pageY;
         impl_->frames[name] = f;
     }
     impl_->atlases.insert(plist);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unordered_map>
 
 #include "platform/types.h"
@@ -41,6 +42,15 @@ public:
 
 private:
     friend class Resources;
+    // A page: atlas pictures of one width stacked top to bottom in one texture, so frames
+    // of different atlases share draw batches. Empty: the picture at path_ alone.
+    struct Part {
+        std::string path;
+        int y = 0;
+    };
+    std::vector<Part> parts_;
+    int used_ = 0;  // rows of the page taken by parts
+    SDL_Surface* composePage();
     std::string path_;
     SDL_Surface* surface_ = nullptr;
     SDL_Texture* texture_ = nullptr;

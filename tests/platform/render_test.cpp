@@ -202,3 +202,47 @@ TEST_F(Drawing, InterleavedSpritesAndLabelsBatchByTextureButKeepOverlapsInOrder)
     EXPECT_EQ(pixel(shot, 540, 960), 0x00ff00u);
     SDL_FreeSurface(shot);
 }
+
+TEST_F(Drawing, AtlasesOfOneWidthShareATextureAlsoWhenOneArrivesAfterDrawing) {
+    writePicture("effects.png", 384, 64, {{0, 0, 64, 64, 0xffff0000}});
+    writePicture("narrow.png", 64, 64, {{0, 0, 64, 64, 0xff0000ff}});
+    auto atlas = [&](const char* plist, const char* picture, const char* frame) {
+        write(plist, std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>texture</key><string>)") + picture + R"(</string>
+<key>density</key><real>6</real>
+<key>frames</key><dict>
+<key>)" + frame + R"(</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>64</integer><key>h</key><integer>64</integer></dict>
+</dict></dict></plist>)");
+    };
+    atlas("effects.plist", "effects.png", "spark.png");
+    atlas("narrow.plist", "narrow.png", "dot.png");
+    Resources& res = engine->resources();
+    ASSERT_TRUE(res.loadAtlas("animation.plist"));
+    auto square = Sprite::createWithFrame(*engine, "square.png");
+    square->setPosition(240, 160);
+    scene->addChild(square);
+    engine->frame(1.0f / 60, true);  // the square's texture is made here
+
+    ASSERT_TRUE(res.loadAtlas("effects.plist"));
+    ASSERT_TRUE(res.loadAtlas("narrow.plist"));
+    EXPECT_EQ(res.frame("spark.png")->texture, res.frame("square.png")->texture);
+    EXPECT_NE(res.frame("dot.png")->texture, res.frame("square.png")->texture);
+    auto spark = Sprite::createWithFrame(*engine, "spark.png");
+    spark->setPosition(240, 240);
+    scene->addChild(spark);
+    auto bar = Sprite::createWithFrame(*engine, "bar.png");
+    bar->setPosition(240, 80);
+    scene->addChild(bar);
+    engine->frame(1.0f / 60, true);
+    EXPECT_EQ(engine->renderContext()->batchesThisFrame(), 1);
+    std::string png = (root / "page.png").string();
+    ASSERT_TRUE(engine->renderContext()->savePng(png));
+    SDL_Surface* shot = IMG_Load(png.c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(pixel(shot, 540, 960), 0xffffffu);            // the square, from the first atlas
+    EXPECT_EQ(pixel(shot, 540, 960 - 6 * 80), 0xff0000u);   // the spark, from the second
+    EXPECT_EQ(pixel(shot, 540, 960 + 6 * 80), 0x00ff00u);   // the bar, first atlas again
+    EXPECT_EQ(pixel(shot, 540 + 6 * 20, 960 - 6 * 80), 0u);  // beside the spark
+    SDL_FreeSurface(shot);
+}
