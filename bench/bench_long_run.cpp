@@ -6,12 +6,16 @@
 //   VARNELLO_LONG_RUN=108000 varnello-bench --benchmark_filter=BM_LongRun
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/desktop/autoplay.h"
 #include "app/desktop/session.h"
@@ -34,14 +38,50 @@ double residentMb() {
     return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
 }
 
+// Bytes the allocator has handed out and not had back: growth here is ours, growth of
+// resident memory alone may be the allocator keeping freed pages.
+double heapInUseMb() { return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024); }
+
+// Per-frame costs grouped by ball count. A frame's cost is the CPU time of this thread,
+// so the time the scheduler gives other processes on a busy machine does not count, and
+// each ball count is summed up by its median, so a few disturbed frames (a page fault, a
+// cache flushed by a neighbour) do not move the figure.
 struct CostByBalls {
-    std::map<int, std::pair<double, int>> sum;  // balls -> (seconds, frames)
-    void add(int balls, double s) {
-        auto& e = sum[balls];
-        e.first += s;
-        ++e.second;
+    std::map<int, std::vector<double>> frames;  // balls -> seconds of each frame
+    void add(int balls, double s) { frames[balls].push_back(s); }
+    static double median(std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
     }
 };
+
+// Equal ball counts: the counts seen in both minutes, each count's median weighted by the
+// smaller of its two frame numbers. Returns {first, last, matched frames}.
+struct Comparison {
+    double first = 0, last = 0, weight = 0;
+};
+Comparison compare(const CostByBalls& first, const CostByBalls& last) {
+    Comparison c;
+    for (const auto& [balls, a] : first.frames) {
+        auto it = last.frames.find(balls);
+        if (it == last.frames.end()) continue;
+        double w = static_cast<double>(std::min(a.size(), it->second.size()));
+        c.first += CostByBalls::median(a) * w;
+        c.last += CostByBalls::median(it->second) * w;
+        c.weight += w;
+    }
+    if (c.weight > 0) {
+        c.first /= c.weight;
+        c.last /= c.weight;
+    }
+    return c;
+}
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 int ballsInPlay(eng::Engine& engine) {
     auto scene = engine.director().runningScene();
@@ -72,39 +112,32 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
         double launchMs = 0, rssStart = 0, rssMid = 0;
         for (int64_t f = 0; f < frames; ++f) {
             player.beforeFrame(engine);
-            const auto t0 = Clock::now();
+            const double t0 = threadSeconds();
             engine.frame(1.0f / 60, false);
-            const double cost = std::chrono::duration<double>(Clock::now() - t0).count();
+            const double cost = threadSeconds() - t0;
             if (engine.clock().isFixed()) engine.clock().advance(1.0 / 60);
             if (f == 0)
                 launchMs = std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
             if (f == kMinute) rssStart = residentMb();
             if (f == frames / 2) rssMid = residentMb();
             // Resident memory every five minutes, to tell a fill-up from a steady leak.
-            if (f % (5 * kMinute) == 0 && f > 0)
-                state.counters["rss_mb_at_" + std::to_string(f / kMinute) + "min"] = residentMb();
+            if (f % (5 * kMinute) == 0 && f > 0) {
+                const std::string at = std::to_string(f / kMinute) + "min";
+                state.counters["rss_mb_at_" + at] = residentMb();
+                state.counters["heap_mb_at_" + at] = heapInUseMb();
+            }
             int balls = ballsInPlay(engine);
             if (balls < 0) continue;
             if (f < kMinute) first.add(balls, cost);
             if (f >= frames - kMinute) last.add(balls, cost);
         }
-        // Equal ball counts: the frames of each count seen in both minutes, each minute's
-        // mean weighted by the smaller of the two frame numbers.
-        double a = 0, b = 0, weight = 0;
-        for (const auto& [balls, e] : first.sum) {
-            auto it = last.sum.find(balls);
-            if (it == last.sum.end()) continue;
-            double w = std::min(e.second, it->second.second);
-            a += e.first / e.second * w;
-            b += it->second.first / it->second.second * w;
-            weight += w;
-        }
+        const Comparison c = compare(first, last);
         const auto stats = player.stats();
         state.counters["launch_ms"] = launchMs;
-        state.counters["first_min_us"] = weight ? a / weight * 1e6 : 0;
-        state.counters["last_min_us"] = weight ? b / weight * 1e6 : 0;
-        state.counters["ratio"] = a > 0 ? b / a : 0;
-        state.counters["matched_frames"] = weight;
+        state.counters["first_min_us"] = c.first * 1e6;
+        state.counters["last_min_us"] = c.last * 1e6;
+        state.counters["ratio"] = c.first > 0 ? c.last / c.first : 0;
+        state.counters["matched_frames"] = c.weight;
         // Growth over the whole run and over its second half: steady growth is a leak or
         // an ever-growing log, a step early on is caches filling.
         state.counters["rss_growth_mb"] = residentMb() - rssStart;
