@@ -105,12 +105,8 @@ void PhyGameLayer::break_block(block& b, int index) {
     const Vec2 p = block_container->convertToWorldSpace(b.sprite->position());
 
     if (kind == play::kKindCircle && b.boss == 0) {
-        play::circle_reward_effect(e, *block_container, *b.sprite, deco);
-        if (b.bonus_ball) play::remove_by_action(*b.bonus_ball, 0.6f);
-        Vec2 at = convertToNodeSpace(p);
-        runAction(act::sequence({act::delay(0.6f), act::call([this, at](eng::Node* n) {
-                                     generate_ball_delay(n, at.x, at.y - 12);
-                                 })}));
+        play::circle_reward(e, *this, *block_container, *b.sprite, b.bonus_ball.get(), deco, p,
+                            [this](eng::Node* n, Vec2 at) { generate_ball_delay(n, at.x, at.y); });
     } else {
         play::BurstParams bp;
         int range = static_cast<int>(ball_count * difficulty);

@@ -453,8 +453,8 @@ void flash_hit(eng::Node& flash, eng::Color3 color) {
     flash.runAction(eng::act::fadeTo(0.2f, 0));
 }
 
-void circle_reward_effect(eng::Engine& engine, eng::Node& container, const eng::Node& main,
-                          int deco) {
+static void circle_reward_effect(eng::Engine& engine, eng::Node& container,
+                                 const eng::Node& main, int deco) {
     bool boarder = deco == 2 || deco == 3 || deco == 5;
     auto ring = eng::Sprite::createWithFrame(engine, boarder ? "circle_boarder.png" : "circle.png");
     ring->setPosition(main.position());
@@ -467,6 +467,18 @@ void circle_reward_effect(eng::Engine& engine, eng::Node& container, const eng::
     ring->runAction(easeSineOut(moveBy(0.5f, {0, -7})));
     ring->runAction(sequence({tintTo(0.4f, {225, 225, 225}), delay(0.1f),
                               call([](eng::Node* n) { screen::sp_clean(n); })}));
+}
+
+void circle_reward(eng::Engine& engine, eng::Node& layer, eng::Node& container,
+                   const eng::Node& main, eng::Node* bonusBall, int deco, Vec2 p,
+                   std::function<void(eng::Node*, Vec2)> newBall) {
+    circle_reward_effect(engine, container, main, deco);
+    if (bonusBall) remove_by_action(*bonusBall, 0.6f);
+    Vec2 at = layer.convertToNodeSpace(p);
+    at.y -= 12;
+    layer.runAction(eng::act::sequence(
+        {eng::act::delay(0.6f),
+         eng::act::call([at, newBall = std::move(newBall)](eng::Node* n) { newBall(n, at); })}));
 }
 
 static void burst_outline(eng::Engine& engine, eng::Node& layer, Vec2 at, const eng::Node& main,

@@ -218,10 +218,14 @@ int ball_damage(const eng::Node& ball, int unit);
 // The hit flash on a block's flash sprite as an action, unless one is already running
 // (layers that flash often use HitFlashes instead).
 void flash_hit(eng::Node& flash, eng::Color3 color);
-// The shrinking copy of a broken circle (one ball is won): at the main sprite's place in
-// the container, z-order 69.
-void circle_reward_effect(eng::Engine& engine, eng::Node& container, const eng::Node& main,
-                          int deco);
+// A broken circle wins one ball: the shrinking copy of the circle at the main sprite's
+// place in the container (z-order 69), the extra-ball picture (may be null) removed after
+// 0.6 s, and after 0.6 s newBall(layer, q) with q the layer point 12 units below p, the
+// circle's world point. The delayed call is an action of the layer: it does not run once
+// the layer is gone.
+void circle_reward(eng::Engine& engine, eng::Node& layer, eng::Node& container,
+                   const eng::Node& main, eng::Node* bonusBall, int deco, eng::Vec2 p,
+                   std::function<void(eng::Node*, eng::Vec2)> newBall);
 // The break burst of a square, triangle or hexagon at world point p on layer: the
 // outline copy and count + 1 particles of particleFrame.
 struct BurstParams {
