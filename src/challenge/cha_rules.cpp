@@ -281,18 +281,7 @@ void ChaGameLayer::end_game(int won) {
     if (eng::Scene* s = scene(); s && s->physicsWorld()) s->physicsWorld()->removeAllBodies();
     game_over = 1;
     block_container->stopAllActions();
-    for (auto& b : balls) {
-        eng::PhysicsBody* body = b.sprite->physicsBody();
-        if (!body) continue;
-        body->setGravityEnable(false);
-        body->setVelocity({0, 0});
-        body->setEnabled(false);
-        play::set_bitmasks(*body, 0, 0, 0);
-    }
-    danger_line->stopAllActions();
-    danger_line->setOpacity(255);
-    danger_zone->stopAllActions();
-    danger_zone->setOpacity(0);
+    play::freeze_at_game_over(balls, *danger_line, *danger_zone);
     st.setInt(profile::kTrackBlock, st.getInt(profile::kTrackBlock) + broken_count);
     st.flush();
 

@@ -521,4 +521,15 @@ void break_burst(eng::Engine& engine, eng::Node& layer, Vec2 p, const eng::Node&
     for (int i = 0; i <= params.count; ++i) burst_particle(engine, layer, at, params);
 }
 
+// --- game over ----------------------------------------------------------------------
+
+void freeze_ball(eng::Node& ball) {
+    eng::PhysicsBody* body = ball.physicsBody();
+    if (!body) return;
+    body->setGravityEnable(false);
+    body->setVelocity({0, 0});
+    body->setEnabled(false);
+    set_bitmasks(*body, 0, 0, 0);
+}
+
 }  // namespace play

@@ -242,4 +242,19 @@ void break_burst(eng::Engine& engine, eng::Node& layer, eng::Vec2 p, const eng::
 // Runs sp_clean on node at the next action step (removal through an action).
 void remove_by_action(eng::Node& node, float delay = 0);
 
+// --- game over ----------------------------------------------------------------------
+// Freezes a ball where it is: gravity off, still, body disabled and deaf to every
+// contact. A ball without a body is left alone.
+void freeze_ball(eng::Node& ball);
+// The end of a game on the field: every ball of the list (records with a `sprite`) is
+// frozen, the danger line stops lit (255) and the danger zone stops dark (0).
+template <class BallList>
+void freeze_at_game_over(BallList& balls, eng::Node& dangerLine, eng::Node& dangerZone) {
+    for (auto& b : balls) freeze_ball(*b.sprite);
+    dangerLine.stopAllActions();
+    dangerLine.setOpacity(255);
+    dangerZone.stopAllActions();
+    dangerZone.setOpacity(0);
+}
+
 }  // namespace play

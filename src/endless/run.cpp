@@ -304,18 +304,7 @@ void PhyGameLayer::end_game() {
     for (const char* t : {"powerup_cannon", "endpowerup_ball", "endpowerup_cannon", "endpowerup_time"})
         unschedule(t);
     returns.clear();  // a ball on its way to the muzzle stays where it is
-    for (auto& b : balls) {
-        auto* body = b.sprite->physicsBody();
-        if (!body) continue;
-        body->setGravityEnable(false);
-        body->setVelocity({0, 0});
-        body->setEnabled(false);
-        play::set_bitmasks(*body, 0, 0, 0);
-    }
-    danger_line->stopAllActions();
-    danger_line->setOpacity(255);
-    danger_zone->stopAllActions();
-    danger_zone->setOpacity(0);
+    play::freeze_at_game_over(balls, *danger_line, *danger_zone);
 
     if (score >= best) st.setInt(profile::kBest, score);
     st.setInt(profile::kLast, score);
