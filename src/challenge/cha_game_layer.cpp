@@ -23,10 +23,6 @@ using screen::label;
 using screen::middle_of;
 namespace act = eng::act;
 
-namespace {
-
-}  // namespace
-
 std::shared_ptr<ChaGameLayer> ChaGameLayer::create(eng::Engine& engine) {
     auto layer = std::make_shared<ChaGameLayer>(engine);
     if (!layer->init()) return nullptr;
