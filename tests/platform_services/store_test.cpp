@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/profile_file.h"
 #include "platform/store.h"
 
 namespace fs = std::filesystem;
@@ -18,16 +19,8 @@ using eng::SettingsStore;
 
 namespace {
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public test_common::ProfileFileTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/varnello-store-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/profile.db";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::vector<fs::path> movedAside() const {
         std::vector<fs::path> out;
         for (auto& e : fs::directory_iterator(dir_))
@@ -36,8 +29,6 @@ protected:
                 out.push_back(e.path());
         return out;
     }
-
-    std::string dir_, path_;
 };
 
 // Reads the file the way a fresh process would, without repairing anything.
@@ -168,11 +159,7 @@ TEST_F(StoreTest, FailedWriteKeepsTheOldFileAndTheGameGoesOnFromMemory) {
     if (pid == 0) {
         // A full disk, as the process sees it: no file may grow past its present size.
         SettingsStore s(path_);
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{0, 0};
-        getrlimit(RLIMIT_FSIZE, &lim);
-        lim.rlim_cur = 4096;
-        setrlimit(RLIMIT_FSIZE, &lim);
+        test_common::limit_file_size(4096);
         for (int i = 0; i < 2000; ++i) s.setInt("bulk_" + std::to_string(i), i);
         s.setInt("star", 99);
         bool flushed = s.flush();
@@ -217,33 +204,18 @@ TEST_F(StoreTest, KillDuringFlushesLeavesOneWholeFlush) {
     std::mt19937 rng(12345);
     int lastSeen = 0;
     for (int round = 0; round < 200; ++round) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(ready[0]);
+        auto flushForEver = [this](auto ready) {
             SettingsStore s(path_);
             int gen = s.getInt("k0");
-            bool told = false;
             for (;;) {
                 ++gen;
                 for (int k = 0; k < kKeys; ++k) s.setInt("k" + std::to_string(k), gen);
                 s.flush();
-                if (!told) {
-                    char c = 1;
-                    if (write(ready[1], &c, 1) != 1) _exit(2);
-                    told = true;
-                }
+                ready();
             }
-        }
-        close(ready[1]);
-        char c;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
-        usleep(std::uniform_int_distribution<int>(0, 3000)(rng));
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        };
+        const auto delay = std::uniform_int_distribution<int>(0, 3000)(rng);
+        ASSERT_TRUE(test_common::kill_while_working(flushForEver, delay)) << "round " << round;
 
         RawState raw = readRaw(path_);
         ASSERT_TRUE(raw.intact) << "round " << round;

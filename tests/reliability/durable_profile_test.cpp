@@ -3,35 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <random>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/profile_file.h"
 #include "platform/engine.h"
 #include "platform/store.h"
 #include "shell/app.h"
 #include "shell/profile_keys.h"
 #include "shell/rewarded_video.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr int kPay = 20;
 
-class DurableProfile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/varnello-durable-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/profile.db";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string dir_, path_;
-};
+using DurableProfile = test_common::ProfileFileTest;
 
 // A child plays star videos without end: each one is asked for (mailbox 100, the amount,
 // and a count of videos asked for, in one flush) and then completed. Killed at random
@@ -40,14 +27,8 @@ protected:
 TEST_F(DurableProfile, KillDuringTheStarVideoMailboxPaysOnceOrNotAtAll) {
     std::mt19937 rng(99);
     for (int round = 0; round < 60; ++round) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(ready[0]);
+        auto playVideos = [this](auto ready) {
             eng::SettingsStore s(path_);
-            bool told = false;
             for (;;) {
                 if (s.getInt(profile::kVideoContinue) != profile::mailbox::kStarVideo) {
                     s.setInt(profile::kVideoContinue, profile::mailbox::kStarVideo);
@@ -56,20 +37,11 @@ TEST_F(DurableProfile, KillDuringTheStarVideoMailboxPaysOnceOrNotAtAll) {
                     s.flush();
                 }
                 rewarded::applyCompletion(s, 1798761600);
-                if (!told) {
-                    char c = 1;
-                    if (write(ready[1], &c, 1) != 1) _exit(2);
-                    told = true;
-                }
+                ready();
             }
-        }
-        close(ready[1]);
-        char c;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
-        usleep(std::uniform_int_distribution<int>(0, 4000)(rng));
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        };
+        const auto delay = std::uniform_int_distribution<int>(0, 4000)(rng);
+        ASSERT_TRUE(test_common::kill_while_working(playVideos, delay)) << "round " << round;
 
         eng::SettingsStore after(path_);
         const int asked = after.getInt("videos_asked");
@@ -93,11 +65,7 @@ TEST_F(DurableProfile, DiskFullKeepsTheOldProfileAndTheSessionGoesOn) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         eng::SettingsStore s(path_);
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{0, 0};
-        getrlimit(RLIMIT_FSIZE, &lim);
-        lim.rlim_cur = 1;  // any growth of any file fails with EFBIG, as on a full disk
-        setrlimit(RLIMIT_FSIZE, &lim);
+        test_common::limit_file_size(1);  // any growth of any file fails
         for (int i = 0; i < 3000; ++i) s.setInt("filler_" + std::to_string(i), i);
         s.setInt(profile::kVideoContinue, profile::mailbox::kStarVideo);
         s.setInt(profile::kVideoContinueStar, kPay);
