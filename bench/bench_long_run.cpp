@@ -19,6 +19,7 @@
 
 #include "app/desktop/autoplay.h"
 #include "app/desktop/session.h"
+#include "bench/collect.h"
 #include "endless/phy_game_layer.h"
 #include "platform/layer.h"
 #include "platform/render.h"
@@ -40,7 +41,11 @@ double residentMb() {
 
 // Bytes the allocator has handed out and not had back: growth here is ours, growth of
 // resident memory alone may be the allocator keeping freed pages.
-double heapInUseMb() { return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024); }
+// Large blocks (pictures, the glyph atlas) are mapped apart from the heap and count too.
+double heapInUseMb() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024 * 1024);
+}
 
 // Per-frame costs grouped by ball count. A frame's cost is the CPU time of this thread,
 // so the time the scheduler gives other processes on a busy machine does not count, and
@@ -111,6 +116,13 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
         CostByBalls first, last;
         double launchMs = 0, rssStart = 0, rssMid = 0;
         for (int64_t f = 0; f < frames; ++f) {
+            // Under callgrind (--collect-atstart=no) the first and the last minute are
+            // counted and dumped apart, to compare them function by function.
+            if (f == kMinute) {
+                VARNELLO_TOGGLE_COLLECT();
+                VARNELLO_DUMP_STATS("first minute");
+            }
+            if (f == 0 || f == frames - kMinute) VARNELLO_TOGGLE_COLLECT();
             player.beforeFrame(engine);
             const double t0 = threadSeconds();
             engine.frame(1.0f / 60, false);
@@ -125,12 +137,15 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
                 const std::string at = std::to_string(f / kMinute) + "min";
                 state.counters["rss_mb_at_" + at] = residentMb();
                 state.counters["heap_mb_at_" + at] = heapInUseMb();
+                state.counters["glyph_rows_at_" + at] = engine.resources().glyphAtlasHeight();
             }
             int balls = ballsInPlay(engine);
             if (balls < 0) continue;
             if (f < kMinute) first.add(balls, cost);
             if (f >= frames - kMinute) last.add(balls, cost);
         }
+        VARNELLO_TOGGLE_COLLECT();
+        VARNELLO_DUMP_STATS("last minute");
         const Comparison c = compare(first, last);
         const auto stats = player.stats();
         state.counters["launch_ms"] = launchMs;

@@ -7,8 +7,10 @@
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define VARNELLO_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#define VARNELLO_DUMP_STATS(reason) CALLGRIND_DUMP_STATS_AT(reason)
 #else
 #define VARNELLO_TOGGLE_COLLECT() ((void)0)
+#define VARNELLO_DUMP_STATS(reason) ((void)0)
 #endif
 
 namespace bench {

@@ -460,6 +460,9 @@ float Resources::kerning(const FontFace& face, char32_t left, char32_t right) {
 namespace {
 constexpr int kAtlasWidth = 1024;
 constexpr int kAtlasMaxHeight = 4096;
+// The atlas grows by this many rows when it runs out (1 MB), not by doubling: a long
+// session that meets a few new glyphs late would otherwise take 4 or 8 MB more for them.
+constexpr int kAtlasGrowRows = 256;
 constexpr int kPad = 1;
 }  // namespace
 
@@ -491,9 +494,9 @@ bool Resources::Impl::place(int w, int h, int& x, int& y) {
         shelfH = 0;
     }
     if (shelfY + h + kPad > atlas->h) {
-        int newH = atlas->h;
-        while (shelfY + h + kPad > newH && newH < kAtlasMaxHeight) newH *= 2;
-        if (shelfY + h + kPad > newH) return false;
+        int need = shelfY + h + kPad;
+        if (need > kAtlasMaxHeight) return false;
+        int newH = std::min(kAtlasMaxHeight, (need + kAtlasGrowRows - 1) / kAtlasGrowRows * kAtlasGrowRows);
         SDL_Surface* grown = SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, newH, 32,
                                                             SDL_PIXELFORMAT_ARGB8888);
         if (!grown) return false;
