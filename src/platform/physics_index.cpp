@@ -2,6 +2,7 @@
 
 #include <chipmunk/chipmunk_structs.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -10,12 +11,25 @@ namespace eng {
 
 namespace {
 
+// Every part's table is cleared each step, so it is sized to what it holds: about ten
+// cells a shape (fewer make false candidates, more only cost clearing), at most the
+// world's own figure.
+constexpr int kMinCells = 64;
 cpBB shapeBB(void* obj) { return cpShapeGetBB(static_cast<cpShape*>(obj)); }
 
 struct Part {
     cpGroup group;          // CP_NO_GROUP: shapes that may collide with one another
     cpSpatialIndex* index;  // a spatial hash
+    int cells;
 };
+
+void fitCells(Part& p, int most, cpFloat cellSize) {
+    int want = std::clamp(10 * cpSpatialIndexCount(p.index), kMinCells, most);
+    if (want > p.cells || 4 * want < p.cells) {
+        cpSpaceHashResize(reinterpret_cast<cpSpaceHash*>(p.index), cellSize, want);
+        p.cells = want;
+    }
+}
 
 struct State {
     cpFloat cellSize;
@@ -36,7 +50,7 @@ State& stateOf(cpSpatialIndex* index) { return *reinterpret_cast<GroupedIndex*>(
 cpSpatialIndex* partFor(State& s, cpGroup group) {
     for (Part& p : s.parts)
         if (p.group == group) return p.index;
-    s.parts.push_back({group, cpSpaceHashNew(s.cellSize, s.cells, shapeBB, nullptr)});
+    s.parts.push_back({group, cpSpaceHashNew(s.cellSize, kMinCells, shapeBB, nullptr), kMinCells});
     return s.parts.back().index;
 }
 
@@ -121,6 +135,7 @@ void regroup(State& s) {
 void reindexQuery(cpSpatialIndex* index, cpSpatialIndexQueryFunc func, void* data) {
     State& s = stateOf(index);
     regroup(s);
+    for (Part& p : s.parts) fitCells(p, s.cells, s.cellSize);
     for (size_t i = 0; i < s.parts.size(); ++i) {
         cpSpatialIndex* part = s.parts[i].index;
         if (s.parts[i].group == CP_NO_GROUP)
