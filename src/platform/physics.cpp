@@ -112,6 +112,27 @@ struct PhysicsBody::Impl {
     cpVect target = cpvzero;  // non-dynamic: where the node wants the body after the step
     double targetAngle = 0;
 
+    // Dynamic: the node as the last write-back left it. While neither the node nor its
+    // parent's world transform has changed since, the node still says what the body says,
+    // and the next sync has nothing to do.
+    struct Written {
+        bool valid = false;
+        Vec2 position, anchor;
+        Size size;
+        float scaleX = 1, scaleY = 1, rotation = 0;
+        const Node* parent = nullptr;
+        Affine parentWorld;
+        Vec2 offset;  // the node's content centre in its parent, less its position
+    } written;
+
+    static bool sameShape(const Written& w, const Node& n) {
+        return w.anchor == n.anchor() && w.size == n.contentSize() && w.scaleX == n.scaleX() &&
+               w.scaleY == n.scaleY() && w.rotation == n.rotation() && w.parent == n.parent();
+    }
+    static bool sameAffine(const Affine& x, const Affine& y) {
+        return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+    }
+
     void applyFilter() {
         cpGroup g = group < 0 ? static_cast<cpGroup>(-static_cast<long>(group)) : CP_NO_GROUP;
         cpShapeSetFilter(shape, cpShapeFilterNew(g, static_cast<cpBitmask>(static_cast<unsigned>(category)),
@@ -300,6 +321,12 @@ struct PhysicsWorld::Impl {
 
     void syncDynamic(PhysicsBody* b) {
         auto* bi = b->impl();
+        const Node& n = *b->node_;
+        const auto& w = bi->written;
+        if (bi->placed && w.valid && w.position == n.position() && PhysicsBody::Impl::sameShape(w, n) &&
+            (!n.parent() || PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))))
+            return;
+        bi->written.valid = false;
         Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
         bi->applyScale(p.sx, p.sy);
         if (cpBodyGetAngle(bi->body) != p.angle) cpBodySetAngle(bi->body, p.angle);
@@ -341,10 +368,22 @@ struct PhysicsWorld::Impl {
             cpVect c = cpBodyGetPosition(bi->body);
             Vec2 world{static_cast<float>(c.x), static_cast<float>(c.y)};
             Vec2 inParent = n.parent() ? parents.inverse(n.parent()).apply(world) : world;
-            Size s = n.contentSize();
-            Vec2 centreNow = n.nodeToParentTransform().apply({s.width * 0.5f, s.height * 0.5f});
-            Vec2 offset = centreNow - n.position();
-            n.setPosition(inParent - offset);
+            auto& w = bi->written;
+            if (!w.valid || !PhysicsBody::Impl::sameShape(w, n)) {
+                Size s = n.contentSize();
+                Vec2 centreNow = n.nodeToParentTransform().apply({s.width * 0.5f, s.height * 0.5f});
+                w.offset = centreNow - n.position();
+                w.anchor = n.anchor();
+                w.size = s;
+                w.scaleX = n.scaleX();
+                w.scaleY = n.scaleY();
+                w.rotation = n.rotation();
+                w.parent = n.parent();
+            }
+            n.setPosition(inParent - w.offset);
+            w.position = n.position();
+            w.parentWorld = n.parent() ? parents.world(n.parent()) : Affine{};
+            w.valid = true;
             // What the node now says is where the body is: keep the body's own, more
             // precise position unless game code moves the node.
             bi->placed = true;
