@@ -381,22 +381,13 @@ void ChaGameLayer::anim_congrats(eng::Node*, int side) { fx::anim_congrats(engin
 
 void ChaGameLayer::onEnter() {
     eng::Layer::onEnter();
-    eng::Scene* s = scene();
-    if (contact_listener_ < 0 && s && s->physicsWorld()) {
-        eng::ContactHandlers h;
-        h.begin = [this](eng::PhysicsContact& c) { return on_contact_begin(c); };
-        h.separate = [](eng::PhysicsContact&) {};
-        contact_listener_ = s->physicsWorld()->addContactListener(this, h);
-    }
+    contacts_.attach(scene(), this, [this](eng::PhysicsContact& c) { return on_contact_begin(c); });
 }
 
 void ChaGameLayer::onExit() {
     // A win pays its reward one second after the panel appears; leaving earlier by the
     // back button must not lose it.
     if (reward_pending_) update_star();
-    eng::Scene* s = scene();
-    if (contact_listener_ >= 0 && s && s->physicsWorld())
-        s->physicsWorld()->removeContactListener(contact_listener_);
-    contact_listener_ = -1;
+    contacts_.detach(scene());
     eng::Layer::onExit();
 }

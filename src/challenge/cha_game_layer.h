@@ -134,7 +134,7 @@ private:
     void schedule_timer(const char* name, void (ChaGameLayer::*fn)(float), float interval);
 
     int touch_listener_ = -1;
-    int contact_listener_ = -1;
+    play::ContactListener contacts_;
     int first_live_ = 0;           // bottom-line check: no live block before this index
     bool reward_pending_ = false;  // a won reward not yet added to "star"
 };

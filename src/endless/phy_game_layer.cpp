@@ -81,20 +81,12 @@ bool PhyGameLayer::init() {
 
 void PhyGameLayer::onEnter() {
     eng::Layer::onEnter();
-    eng::Scene* s = owning_scene();
-    if (contact_listener_ < 0 && s && s->physicsWorld()) {
-        eng::ContactHandlers h;
-        h.begin = [this](eng::PhysicsContact& c) { return on_contact_begin(c); };
-        h.separate = [](eng::PhysicsContact&) {};
-        contact_listener_ = s->physicsWorld()->addContactListener(this, h);
-    }
+    contacts_.attach(owning_scene(), this,
+                     [this](eng::PhysicsContact& c) { return on_contact_begin(c); });
 }
 
 void PhyGameLayer::onExit() {
-    eng::Scene* s = owning_scene();
-    if (contact_listener_ >= 0 && s && s->physicsWorld())
-        s->physicsWorld()->removeContactListener(contact_listener_);
-    contact_listener_ = -1;
+    contacts_.detach(owning_scene());
     eng::Layer::onExit();
 }
 

@@ -213,7 +213,7 @@ private:
     play::Launcher launcher();
 
     int touch_listener_ = -1;
-    int contact_listener_ = -1;
+    play::ContactListener contacts_;
     std::string button_sound_;
     std::string firing_sound_;  // "sound/bounce.mp3" or the cohort's sound
     // Room test: indices of squares, circles and hexagons in the order made; a broken one

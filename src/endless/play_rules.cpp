@@ -521,6 +521,23 @@ void break_burst(eng::Engine& engine, eng::Node& layer, Vec2 p, const eng::Node&
     for (int i = 0; i <= params.count; ++i) burst_particle(engine, layer, at, params);
 }
 
+// --- contact listener ---------------------------------------------------------------
+
+void ContactListener::attach(eng::Scene* scene, eng::Node* owner,
+                             std::function<bool(eng::PhysicsContact&)> begin) {
+    if (id_ >= 0 || !scene || !scene->physicsWorld()) return;
+    eng::ContactHandlers h;
+    h.begin = std::move(begin);
+    h.separate = [](eng::PhysicsContact&) {};
+    id_ = scene->physicsWorld()->addContactListener(owner, h);
+}
+
+void ContactListener::detach(eng::Scene* scene) {
+    if (id_ >= 0 && scene && scene->physicsWorld())
+        scene->physicsWorld()->removeContactListener(id_);
+    id_ = -1;
+}
+
 // --- game over ----------------------------------------------------------------------
 
 void freeze_ball(eng::Node& ball) {

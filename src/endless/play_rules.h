@@ -19,6 +19,7 @@
 
 #include "platform/engine.h"
 #include "platform/label.h"
+#include "platform/layer.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
 
@@ -241,6 +242,22 @@ void break_burst(eng::Engine& engine, eng::Node& layer, eng::Vec2 p, const eng::
                  eng::Color3 outlineColor, int kind, int deco, const BurstParams& params);
 // Runs sp_clean on node at the next action step (removal through an action).
 void remove_by_action(eng::Node& node, float delay = 0);
+
+// --- contact listener ---------------------------------------------------------------
+// A game layer's contact-begin listener on its scene's physics world (the end of a
+// contact does nothing). The layer listens only while it is on stage: attach() from
+// onEnter, detach() from onExit, so a layer that hands over hears no contact of the next.
+class ContactListener {
+public:
+    // Registers begin for owner unless it is registered already or the scene has no
+    // physics world (scene may be null).
+    void attach(eng::Scene* scene, eng::Node* owner,
+                std::function<bool(eng::PhysicsContact&)> begin);
+    void detach(eng::Scene* scene);
+
+private:
+    int id_ = -1;
+};
 
 // --- game over ----------------------------------------------------------------------
 // Freezes a ball where it is: gravity off, still, body disabled and deaf to every
