@@ -278,10 +278,8 @@ void ChaGameLayer::end_game(int won) {
     unschedule("check_death");
     unschedule("powerup_cannon");
     unschedule("challenge_timer");
-    if (eng::Scene* s = scene(); s && s->physicsWorld()) s->physicsWorld()->removeAllBodies();
     game_over = 1;
-    block_container->stopAllActions();
-    play::freeze_at_game_over(balls, *danger_line, *danger_zone);
+    play::stop_field_at_game_over(scene(), *block_container, balls, *danger_line, *danger_zone);
     st.setInt(profile::kTrackBlock, st.getInt(profile::kTrackBlock) + broken_count);
     st.flush();
 

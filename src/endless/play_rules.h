@@ -263,10 +263,14 @@ private:
 // Freezes a ball where it is: gravity off, still, body disabled and deaf to every
 // contact. A ball without a body is left alone.
 void freeze_ball(eng::Node& ball);
-// The end of a game on the field: every ball of the list (records with a `sprite`) is
-// frozen, the danger line stops lit (255) and the danger zone stops dark (0).
+// The field stops at the end of a game: every body leaves the scene's physics world
+// (scene may be null), the rows halt, every ball of the list (records with a `sprite`) is
+// frozen, the danger line stays lit (255) and the danger zone dark (0).
 template <class BallList>
-void freeze_at_game_over(BallList& balls, eng::Node& dangerLine, eng::Node& dangerZone) {
+void stop_field_at_game_over(eng::Scene* scene, eng::Node& blockContainer, BallList& balls,
+                             eng::Node& dangerLine, eng::Node& dangerZone) {
+    if (scene && scene->physicsWorld()) scene->physicsWorld()->removeAllBodies();
+    blockContainer.stopAllActions();
     for (auto& b : balls) freeze_ball(*b.sprite);
     dangerLine.stopAllActions();
     dangerLine.setOpacity(255);

@@ -298,13 +298,12 @@ void PhyGameLayer::end_game() {
     unschedule("check_death");
     unschedule("check_continue_timer");
     unschedule("difficulty_increase");
-    if (eng::Scene* s = owning_scene(); s && s->physicsWorld()) s->physicsWorld()->removeAllBodies();
-    game_over = 1;
-    block_container->stopAllActions();
     for (const char* t : {"powerup_cannon", "endpowerup_ball", "endpowerup_cannon", "endpowerup_time"})
         unschedule(t);
+    game_over = 1;
     returns.clear();  // a ball on its way to the muzzle stays where it is
-    play::freeze_at_game_over(balls, *danger_line, *danger_zone);
+    play::stop_field_at_game_over(owning_scene(), *block_container, balls, *danger_line,
+                                  *danger_zone);
 
     if (score >= best) st.setInt(profile::kBest, score);
     st.setInt(profile::kLast, score);
