@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/headless_game.h"
 #include "common/profile_file.h"
 #include "platform/engine.h"
 #include "platform/store.h"
@@ -36,7 +37,7 @@ TEST_F(DurableProfile, KillDuringTheStarVideoMailboxPaysOnceOrNotAtAll) {
                     s.setInt("videos_asked", s.getInt("videos_asked") + 1);
                     s.flush();
                 }
-                rewarded::applyCompletion(s, 1798761600);
+                rewarded::applyCompletion(s, test_common::kTestEpoch);
                 ready();
             }
         };
@@ -69,7 +70,7 @@ TEST_F(DurableProfile, DiskFullKeepsTheOldProfileAndTheSessionGoesOn) {
         for (int i = 0; i < 3000; ++i) s.setInt("filler_" + std::to_string(i), i);
         s.setInt(profile::kVideoContinue, profile::mailbox::kStarVideo);
         s.setInt(profile::kVideoContinueStar, kPay);
-        rewarded::applyCompletion(s, 1798761600);
+        rewarded::applyCompletion(s, test_common::kTestEpoch);
         bool goesOn = s.getInt(profile::kStar) == 50 + kPay &&
                       s.getInt(profile::kVideoContinue) == profile::mailbox::kIdle;
         s.setInt(profile::kStar, s.getInt(profile::kStar) + 1);
@@ -90,13 +91,8 @@ TEST_F(DurableProfile, BackgroundThenKillLosesNothing) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        eng::EngineConfig c;
-        c.headless = true;
-        c.resourceDir = VARNELLO_RESOURCE_DIR;
+        eng::EngineConfig c = test_common::headless_config(1);
         c.profilePath = path_;
-        c.language = "en";
-        c.seed = 1;
-        c.clock = 1798761600;
         c.timeZone = "UTC";
         eng::Engine e(c);
         shell::launch(e);
