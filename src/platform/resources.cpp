@@ -39,7 +39,15 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
         }
     }
     texture_ = SDL_CreateTextureFromSurface(r, surface_);
-    if (!texture_) return nullptr;
+    if (!texture_) {
+        // A page is up to 4096 rows: a renderer with a smaller limit says so here, once.
+        if (!warned_)
+            logLine("picture %s (%d x %d) cannot become a texture: %s",
+                    parts_.empty() ? path_.c_str() : parts_.front().path.c_str(), pw_, ph_,
+                    SDL_GetError());
+        warned_ = true;
+        return nullptr;
+    }
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
     owner_ = r;
     return texture_;

@@ -58,6 +58,7 @@ private:
     int pw_ = 0, ph_ = 0;
     float density_ = 1;
     bool failed_ = false;
+    bool warned_ = false;  // could not become a texture; said once
 };
 
 struct SpriteFrame {
