@@ -227,10 +227,7 @@ void ChaGameLayer::break_block(block& b) {
         play::BurstParams bp;
         int range = static_cast<int>((ball_count + 1) * kFragmentBase);
         bp.colorValue = static_cast<int>(lrand48() % (range > 0 ? range : 1)) / 4;
-        bool themed = theme_index >= 1 && theme_index <= 4;
-        bp.count = themed ? 15 : 30;  // count + 1 particles
-        bp.duration = themed ? 2.0f : 1.0f;
-        bp.multiplier = themed ? 4.0f : 1.0f;
+        play::set_theme_particles(bp, theme_index);
         bp.particleFrame = particle_frame;
         bp.colorReference = multiplier * 12.5f;
         bp.palette = palette;

@@ -111,10 +111,7 @@ void PhyGameLayer::break_block(block& b, int index) {
         play::BurstParams bp;
         int range = static_cast<int>(ball_count * difficulty);
         bp.colorValue = static_cast<int>(lrand48() % (range > 0 ? range : 1)) / 4;
-        bool themed = theme_index >= 1 && theme_index <= 4;
-        bp.count = themed ? 15 : 30;
-        bp.duration = themed ? 2.0f : 1.0f;
-        bp.multiplier = themed ? 4.0f : 1.0f;
+        play::set_theme_particles(bp, theme_index);
         if (b.boss == 1) {
             bp.count *= 2;
             bp.multiplier *= 2;

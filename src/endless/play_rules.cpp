@@ -514,6 +514,13 @@ static void burst_particle(eng::Engine& engine, eng::Node& layer, Vec2 at, const
     piece->runAction(easeSineOut(moveBy(1.1f * dur, {dx, dy})));
 }
 
+void set_theme_particles(BurstParams& params, int themeIndex) {
+    const bool themed = themeIndex >= 1 && themeIndex <= 4;
+    params.count = themed ? 15 : 30;
+    params.duration = themed ? 2.0f : 1.0f;
+    params.multiplier = themed ? 4.0f : 1.0f;
+}
+
 void break_burst(eng::Engine& engine, eng::Node& layer, Vec2 p, const eng::Node& main,
                  eng::Color3 outlineColor, int kind, int deco, const BurstParams& params) {
     Vec2 at = layer.convertToNodeSpace(p);

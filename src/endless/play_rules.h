@@ -238,6 +238,9 @@ struct BurstParams {
     float colorReference = 1;
     Palette palette;
 };
+// The particle set of a theme (index counted from 0): themes 1 ... 4 burst into 15 + 1
+// large particles over 2 s (size multiplier 4), the others into 30 + 1 over 1 s.
+void set_theme_particles(BurstParams& params, int themeIndex);
 void break_burst(eng::Engine& engine, eng::Node& layer, eng::Vec2 p, const eng::Node& main,
                  eng::Color3 outlineColor, int kind, int deco, const BurstParams& params);
 // Runs sp_clean on node at the next action step (removal through an action).
