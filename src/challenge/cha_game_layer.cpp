@@ -377,7 +377,9 @@ fx::Stage ChaGameLayer::stage() const {
 }
 
 void ChaGameLayer::anim_background(float) { fx::anim_background(engine(), *this, stage()); }
-void ChaGameLayer::anim_congrats(eng::Node*, int side) { fx::anim_congrats(engine(), *this, stage(), side); }
+void ChaGameLayer::anim_congrats(eng::Node*, int side) {
+    play::congrats_burst(engine(), *this, center, visible, side);
+}
 
 void ChaGameLayer::onEnter() {
     eng::Layer::onEnter();

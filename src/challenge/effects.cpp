@@ -111,39 +111,4 @@ void anim_background(eng::Engine& e, eng::Node& layer, const Stage& st) {
     }
 }
 
-void anim_congrats(eng::Engine& e, eng::Node& layer, const Stage& st, int side) {
-    static const char* const kColors[6] = {"fcff00", "ffcc00", "ff5a00", "36ff00", "00ffcc", "ff00f6"};
-    auto& rnd = e.random();
-    for (int i = 0; i < 51; ++i) {
-        float sy = static_cast<float>(rnd.uniform() * 0.06 + 0.03);
-        float sx = static_cast<float>(rnd.uniform() * 0.15 + 0.15);
-        float flip = static_cast<float>(rnd.uniform() * 0.3 + 0.2);
-        float rise = rnd.uniform() + 1;
-        float x, dx;
-        if (side == 0) {
-            x = st.center.x - 0.5f * st.visible.width - 20;
-            dx = (rnd.uniform() + 0.1f) * st.visible.width;
-        } else {
-            x = st.center.x + 0.5f * st.visible.width + 10;
-            dx = -(rnd.uniform() + 0.1f) * st.visible.width;
-        }
-        int j = static_cast<int>(roll(6));
-        auto s = eng::Sprite::createWithFrame(e, "square.png");
-        s->setPosition(x, st.center.y + 40 + roll(20));
-        s->setRotation(static_cast<float>(roll(1500)));
-        s->setScale(sx, sy);
-        s->setOpacity(255);
-        s->setColor(screen::hx(kColors[j]));
-        layer.addChild(s, 6000);
-        s->runAction(act::repeatForever(act::sequence(
-            {act::easeSineInOut(act::scaleTo(flip, sx, -sy)),
-             act::easeSineInOut(act::scaleTo(flip, sx, sy))})));
-        s->runAction(act::rotateBy(3, static_cast<float>(roll(720) - 360)));
-        s->runAction(act::easeSineOut(act::moveBy(2, {dx, 0})));
-        s->runAction(act::easeSineIn(act::moveBy(2, {0, -500})));
-        s->runAction(act::easeSineOut(act::moveBy(rise, {0, static_cast<float>(roll(200) + 10)})));
-        s->runAction(act::sequence({act::delay(3), clean()}));
-    }
-}
-
 }  // namespace fx

@@ -308,37 +308,5 @@ void PhyGameLayer::anim_background(float) {
 }
 
 void PhyGameLayer::anim_congrats(eng::Node*, int side) {
-    auto& e = engine();
-    static const char* const kColors[6] = {"fcff00", "ffcc00", "ff5a00", "36ff00", "00ffcc", "ff00f6"};
-    const float vw = visible.width;
-    for (int i = 0; i < 51; ++i) {
-        float sy = static_cast<float>(e.random().uniform() * 0.06 + 0.03);
-        float sx = static_cast<float>(e.random().uniform() * 0.15 + 0.15);
-        float c = static_cast<float>(e.random().uniform() * 0.3 + 0.2);
-        float d = e.random().uniform() + 1;
-        float x, dx;
-        if (side == 0) {
-            x = center.x - 0.5f * vw - 20;
-            dx = (e.random().uniform() + 0.1f) * vw;
-        } else {
-            x = center.x + 0.5f * vw + 10;
-            dx = -(e.random().uniform() + 0.1f) * vw;
-        }
-        int j = static_cast<int>(lrand48() % 6);
-        float y = center.y + 40 + roll(20);
-        auto piece = eng::Sprite::createWithFrame(e, "square.png");
-        piece->setPosition(x, y);
-        piece->setRotation(static_cast<float>(roll(1500)));
-        piece->setScale(sx, sy);
-        piece->setColor(hx(kColors[j]));
-        addChild(piece, 6000);
-        piece->runAction(act::repeatForever(
-            act::sequence({act::easeSineInOut(act::scaleTo(c, sx, -sy)),
-                           act::easeSineInOut(act::scaleTo(c, sx, sy))})));
-        piece->runAction(act::rotateBy(3, static_cast<float>(roll(720) - 360)));
-        piece->runAction(act::easeSineOut(act::moveBy(2, {dx, 0})));
-        piece->runAction(act::easeSineIn(act::moveBy(2, {0, -500})));
-        piece->runAction(act::easeSineOut(act::moveBy(d, {0, static_cast<float>(roll(200) + 10)})));
-        piece->runAction(act::sequence({act::delay(3), clean()}));
-    }
+    play::congrats_burst(engine(), *this, center, visible, side);
 }

@@ -402,6 +402,44 @@ ContactRoute route_contact(const eng::PhysicsContact& c) {
     return with(Route::Block, ball, other);
 }
 
+void congrats_burst(eng::Engine& engine, eng::Node& layer, Vec2 center, eng::Size visible,
+                    int side) {
+    using namespace eng::act;
+    static const char* const kColors[6] = {"fcff00", "ffcc00", "ff5a00",
+                                           "36ff00", "00ffcc", "ff00f6"};
+    auto& rnd = engine.random();
+    const float vw = visible.width;
+    for (int i = 0; i < 51; ++i) {
+        float sy = static_cast<float>(rnd.uniform() * 0.06 + 0.03);
+        float sx = static_cast<float>(rnd.uniform() * 0.15 + 0.15);
+        float flip = static_cast<float>(rnd.uniform() * 0.3 + 0.2);
+        float rise = rnd.uniform() + 1;
+        float x, dx;
+        if (side == 0) {
+            x = center.x - 0.5f * vw - 20;
+            dx = (rnd.uniform() + 0.1f) * vw;
+        } else {
+            x = center.x + 0.5f * vw + 10;
+            dx = -(rnd.uniform() + 0.1f) * vw;
+        }
+        int j = static_cast<int>(lrand48() % 6);
+        float y = center.y + 40 + lrand48() % 20;
+        auto piece = eng::Sprite::createWithFrame(engine, "square.png");
+        piece->setPosition(x, y);
+        piece->setRotation(static_cast<float>(lrand48() % 1500));
+        piece->setScale(sx, sy);
+        piece->setColor(screen::hx(kColors[j]));
+        layer.addChild(piece, 6000);
+        piece->runAction(repeatForever(sequence(
+            {easeSineInOut(scaleTo(flip, sx, -sy)), easeSineInOut(scaleTo(flip, sx, sy))})));
+        piece->runAction(rotateBy(3, static_cast<float>(lrand48() % 720 - 360)));
+        piece->runAction(easeSineOut(moveBy(2, {dx, 0})));
+        piece->runAction(easeSineIn(moveBy(2, {0, -500})));
+        piece->runAction(easeSineOut(moveBy(rise, {0, static_cast<float>(lrand48() % 200 + 10)})));
+        remove_by_action(*piece, 3);
+    }
+}
+
 void remove_by_action(eng::Node& node, float delay) {
     auto clean = eng::act::call([](eng::Node* n) { screen::sp_clean(n); });
     if (delay > 0)

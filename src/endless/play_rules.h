@@ -243,6 +243,11 @@ struct BurstParams {
 void set_theme_particles(BurstParams& params, int themeIndex);
 void break_burst(eng::Engine& engine, eng::Node& layer, eng::Vec2 p, const eng::Node& main,
                  eng::Color3 outlineColor, int kind, int deco, const BurstParams& params);
+// A celebration's confetti: 51 pieces at z-order 6000 on layer, thrown in from beyond the
+// left edge (side 0) or the right edge (any other side) of the visible area, each gone
+// after 3 s. center is the visible centre, visible the visible size.
+void congrats_burst(eng::Engine& engine, eng::Node& layer, eng::Vec2 center, eng::Size visible,
+                    int side);
 // Runs sp_clean on node at the next action step (removal through an action).
 void remove_by_action(eng::Node& node, float delay = 0);
 
