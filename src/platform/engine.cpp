@@ -79,6 +79,7 @@ Engine::~Engine() {
 void Engine::setRenderContext(std::unique_ptr<RenderContext> r) {
     if (resources_) resources_->releaseTextures();
     render_ = std::move(r);
+    if (resources_ && render_) resources_->setMaxTextureHeight(render_->maxTextureHeight());
 }
 
 void Engine::frame(float dt, bool draw) {

@@ -102,6 +102,12 @@ std::unique_ptr<RenderContext> RenderContext::createForWindow(SDL_Window* window
     return ctx;
 }
 
+int RenderContext::maxTextureHeight() const {
+    SDL_RendererInfo info{};
+    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) return 0;
+    return info.max_texture_height;
+}
+
 RenderContext::~RenderContext() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);

@@ -46,6 +46,8 @@ public:
     void flush();  // submits every pending batch, in order
     void endFrame();  // flush and present
     int batchesThisFrame() const { return batches_; }
+    // The tallest texture this renderer takes, pixels; 0 when it names no limit.
+    int maxTextureHeight() const;
 
     // Writes the last drawn frame as a PNG; false (with a log line) on failure. On a
     // window the frame is only readable before it is presented: use captureNextFrame.

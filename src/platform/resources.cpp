@@ -40,7 +40,7 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
     }
     texture_ = SDL_CreateTextureFromSurface(r, surface_);
     if (!texture_) {
-        // A page is up to 4096 rows: a renderer with a smaller limit says so here, once.
+        // A picture taller than the renderer takes says so here, once.
         if (!warned_)
             logLine("picture %s (%d x %d) cannot become a texture: %s",
                     parts_.empty() ? path_.c_str() : parts_.front().path.c_str(), pw_, ph_,
@@ -198,6 +198,7 @@ struct Resources::Impl {
     // The page an atlas picture of w x h pixels goes on, and its first row there in y.
     Texture* pageFor(const std::string& path, int w, int h, float density, int& y);
     std::vector<Texture*> pages;  // owned by textures
+    int pageLimit = kMaxPageHeight;  // rows a page may take on the current renderer
     std::map<std::string, std::pair<Texture*, int>> onPage;  // atlas picture -> page, row
     void readManifest();
     std::vector<Candidate>& candidatesFor(const std::string& name);
@@ -227,9 +228,9 @@ Texture* Resources::Impl::pageFor(const std::string& path, int w, int h, float d
     }
     Texture* page = nullptr;
     for (Texture* p : pages)
-        if (p->pw_ == w && p->density_ == density && p->used_ + h <= kMaxPageHeight) page = p;
+        if (p->pw_ == w && p->density_ == density && p->used_ + h <= pageLimit) page = p;
     if (!page) {
-        if (h > kMaxPageHeight) {  // too tall to share a page: on its own, as a picture
+        if (h > pageLimit) {  // too tall to share a page: on its own, as a picture
             y = 0;
             return texture(path, w, h, density);
         }
@@ -593,6 +594,14 @@ void Resources::releaseTextures() {
     impl_->atlasTexture = nullptr;
     impl_->atlasOwner = nullptr;
     frameDrawn();
+}
+
+void Resources::setMaxTextureHeight(int pixels) {
+    // Largest power of two within the limit, so page coordinates stay exact.
+    int limit = kMaxPageHeight;
+    if (pixels > 0)
+        while (limit > pixels) limit /= 2;
+    impl_->pageLimit = limit;
 }
 
 void Resources::frameDrawn() {

@@ -122,6 +122,9 @@ public:
     // exists; they are made again on the next draw. The engine calls it before it drops or
     // replaces its render context.
     void releaseTextures();
+    // The tallest texture the renderer takes (pixels, 0 for no limit): atlas pages loaded
+    // from now on stay within it. The engine sets it with each render context.
+    void setMaxTextureHeight(int pixels);
     // After a frame was submitted: frees atlas textures that were replaced during it.
     void frameDrawn();
 

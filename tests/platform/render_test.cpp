@@ -246,3 +246,37 @@ TEST_F(Drawing, AtlasesOfOneWidthShareATextureAlsoWhenOneArrivesAfterDrawing) {
     EXPECT_EQ(pixel(shot, 540 + 6 * 20, 960 - 6 * 80), 0u);  // beside the spark
     SDL_FreeSurface(shot);
 }
+
+TEST_F(Drawing, AtlasPagesStayWithinTheRenderersTextureLimit) {
+    auto atlas = [&](const char* plist, const char* picture, const char* frame, uint32_t argb) {
+        writePicture(picture, 384, 64, {{0, 0, 64, 64, argb}});
+        write(plist, std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>texture</key><string>)") + picture + R"(</string>
+<key>density</key><real>6</real>
+<key>frames</key><dict>
+<key>)" + frame + R"(</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>64</integer><key>h</key><integer>64</integer></dict>
+</dict></dict></plist>)");
+    };
+    atlas("effects.plist", "effects.png", "spark.png", 0xffff0000);
+    atlas("more.plist", "more.png", "ember.png", 0xff0000ff);
+    Resources& res = engine->resources();
+    // 300 rows allowed: pages of 256, so the 192-row atlas and one 64-row atlas fill one.
+    res.setMaxTextureHeight(300);
+    ASSERT_TRUE(res.loadAtlas("animation.plist"));
+    ASSERT_TRUE(res.loadAtlas("effects.plist"));
+    ASSERT_TRUE(res.loadAtlas("more.plist"));
+    EXPECT_EQ(res.frame("spark.png")->texture, res.frame("square.png")->texture);
+    EXPECT_NE(res.frame("ember.png")->texture, res.frame("square.png")->texture);
+
+    auto ember = Sprite::createWithFrame(*engine, "ember.png");
+    ember->setPosition(240, 240);
+    scene->addChild(ember);
+    engine->frame(1.0f / 60, true);
+    std::string png = (root / "limited.png").string();
+    ASSERT_TRUE(engine->renderContext()->savePng(png));
+    SDL_Surface* shot = IMG_Load(png.c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(pixel(shot, 540, 960 - 6 * 80), 0x0000ffu);  // the ember, from its own page
+    SDL_FreeSurface(shot);
+}
