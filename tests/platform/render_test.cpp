@@ -61,6 +61,23 @@ protected:
         SDL_FreeSurface(s);
     }
     void write(const std::string& name, const std::string& text) { std::ofstream(root / name) << text; }
+    // An atlas of one 64 x 64 frame at the picture's top left.
+    void writeOneFrameAtlas(const std::string& plist, const std::string& picture,
+                            const std::string& frame) {
+        write(plist, R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>texture</key><string>)" + picture + R"(</string>
+<key>density</key><real>6</real>
+<key>frames</key><dict>
+<key>)" + frame + R"(</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>64</integer><key>h</key><integer>64</integer></dict>
+</dict></dict></plist>)");
+    }
+    // The last drawn frame, saved under root and read back; nullptr when either fails.
+    SDL_Surface* savedFrame(const std::string& name) {
+        std::string png = (root / name).string();
+        EXPECT_TRUE(engine->renderContext()->savePng(png));
+        return IMG_Load(png.c_str());
+    }
     // Pixel of a saved screenshot as 0xRRGGBB.
     static uint32_t pixel(SDL_Surface* s, int x, int y) {
         SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -103,9 +120,7 @@ TEST_F(Drawing, HeadlessFrameShowsTintedSpritesAndSavesAPng) {
     child->setPosition(16, 64);  // above the square, inside its space
     sq->addChild(child);         // the parent's tint does not cascade
     engine->frame(1.0f / 60, true);
-    std::string png = (root / "shot.png").string();
-    ASSERT_TRUE(engine->renderContext()->savePng(png));
-    SDL_Surface* shot = IMG_Load(png.c_str());
+    SDL_Surface* shot = savedFrame("shot.png");
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->w, 1080);
     EXPECT_EQ(shot->h, 1920);
@@ -195,9 +210,7 @@ TEST_F(Drawing, InterleavedSpritesAndLabelsBatchByTextureButKeepOverlapsInOrder)
     scene->addChild(over);
     engine->frame(1.0f / 60, true);
     EXPECT_EQ(engine->renderContext()->batchesThisFrame(), 3);
-    std::string png = (root / "order.png").string();
-    ASSERT_TRUE(engine->renderContext()->savePng(png));
-    SDL_Surface* shot = IMG_Load(png.c_str());
+    SDL_Surface* shot = savedFrame("order.png");
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(pixel(shot, 540, 960), 0x00ff00u);
     SDL_FreeSurface(shot);
@@ -206,17 +219,8 @@ TEST_F(Drawing, InterleavedSpritesAndLabelsBatchByTextureButKeepOverlapsInOrder)
 TEST_F(Drawing, AtlasesOfOneWidthShareATextureAlsoWhenOneArrivesAfterDrawing) {
     writePicture("effects.png", 384, 64, {{0, 0, 64, 64, 0xffff0000}});
     writePicture("narrow.png", 64, 64, {{0, 0, 64, 64, 0xff0000ff}});
-    auto atlas = [&](const char* plist, const char* picture, const char* frame) {
-        write(plist, std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>texture</key><string>)") + picture + R"(</string>
-<key>density</key><real>6</real>
-<key>frames</key><dict>
-<key>)" + frame + R"(</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>64</integer><key>h</key><integer>64</integer></dict>
-</dict></dict></plist>)");
-    };
-    atlas("effects.plist", "effects.png", "spark.png");
-    atlas("narrow.plist", "narrow.png", "dot.png");
+    writeOneFrameAtlas("effects.plist", "effects.png", "spark.png");
+    writeOneFrameAtlas("narrow.plist", "narrow.png", "dot.png");
     Resources& res = engine->resources();
     ASSERT_TRUE(res.loadAtlas("animation.plist"));
     auto square = Sprite::createWithFrame(*engine, "square.png");
@@ -236,9 +240,7 @@ TEST_F(Drawing, AtlasesOfOneWidthShareATextureAlsoWhenOneArrivesAfterDrawing) {
     scene->addChild(bar);
     engine->frame(1.0f / 60, true);
     EXPECT_EQ(engine->renderContext()->batchesThisFrame(), 1);
-    std::string png = (root / "page.png").string();
-    ASSERT_TRUE(engine->renderContext()->savePng(png));
-    SDL_Surface* shot = IMG_Load(png.c_str());
+    SDL_Surface* shot = savedFrame("page.png");
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(pixel(shot, 540, 960), 0xffffffu);            // the square, from the first atlas
     EXPECT_EQ(pixel(shot, 540, 960 - 6 * 80), 0xff0000u);   // the spark, from the second
@@ -248,18 +250,10 @@ TEST_F(Drawing, AtlasesOfOneWidthShareATextureAlsoWhenOneArrivesAfterDrawing) {
 }
 
 TEST_F(Drawing, AtlasPagesStayWithinTheRenderersTextureLimit) {
-    auto atlas = [&](const char* plist, const char* picture, const char* frame, uint32_t argb) {
-        writePicture(picture, 384, 64, {{0, 0, 64, 64, argb}});
-        write(plist, std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>texture</key><string>)") + picture + R"(</string>
-<key>density</key><real>6</real>
-<key>frames</key><dict>
-<key>)" + frame + R"(</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>64</integer><key>h</key><integer>64</integer></dict>
-</dict></dict></plist>)");
-    };
-    atlas("effects.plist", "effects.png", "spark.png", 0xffff0000);
-    atlas("more.plist", "more.png", "ember.png", 0xff0000ff);
+    writePicture("effects.png", 384, 64, {{0, 0, 64, 64, 0xffff0000}});
+    writePicture("more.png", 384, 64, {{0, 0, 64, 64, 0xff0000ff}});
+    writeOneFrameAtlas("effects.plist", "effects.png", "spark.png");
+    writeOneFrameAtlas("more.plist", "more.png", "ember.png");
     Resources& res = engine->resources();
     // 300 rows allowed: pages of 256, so the 192-row atlas and one 64-row atlas fill one.
     res.setMaxTextureHeight(300);
@@ -273,9 +267,7 @@ TEST_F(Drawing, AtlasPagesStayWithinTheRenderersTextureLimit) {
     ember->setPosition(240, 240);
     scene->addChild(ember);
     engine->frame(1.0f / 60, true);
-    std::string png = (root / "limited.png").string();
-    ASSERT_TRUE(engine->renderContext()->savePng(png));
-    SDL_Surface* shot = IMG_Load(png.c_str());
+    SDL_Surface* shot = savedFrame("limited.png");
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(pixel(shot, 540, 960 - 6 * 80), 0x0000ffu);  // the ember, from its own page
     SDL_FreeSurface(shot);
