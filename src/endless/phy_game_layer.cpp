@@ -10,6 +10,7 @@
 #include "platform/physics.h"
 #include "platform/touch.h"
 #include "shell/catalogue.h"
+#include "shell/daily_calendar.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
 #include "shell/rewarded_video.h"
@@ -233,9 +234,8 @@ void PhyGameLayer::build_home_buttons() {
     addChild(gift_button, 200);
     if (st.getInt(profile::kMixpanelCohort) == profile::cohort::kDailyRewards) {
         gift_button->setOpacity(255);
-        long due = static_cast<long>(st.getInt(profile::kDailyBasetime)) +
-                   static_cast<long>(st.getInt(profile::kDailyDaysCollected)) * 86400L;
-        if (st.getInt(profile::kPlayedTime) != 0 && due < e.clock().now()) {
+        if (st.getInt(profile::kPlayedTime) != 0 &&
+            daily::reward_due(st, e.clock(), e.clock().now())) {
             gift_button->runAction(act::repeatForever(act::sequence(
                 {act::delay(3), act::rotateBy(0.15f, 10), act::rotateBy(0.15f, -20),
                  act::rotateBy(0.15f, 20), act::rotateBy(0.15f, -20), act::rotateBy(0.15f, 20),
