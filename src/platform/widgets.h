@@ -31,6 +31,10 @@ public:
     // Offset of the inner container's origin from the view's origin (y ≤ 0 when scrolled
     // to the top of a tall list).
     Vec2 innerPosition() const;
+    // Moves the content by dy units at once (a mouse wheel): dy > 0 moves it up, towards
+    // the end of the list, as a finger dragging up does. Stays within the list's range and
+    // stops a fling; ignored while a finger holds the list.
+    void scrollBy(float dy);
     void scrollToTop();
 
     const char* typeName() const override { return "ScrollView"; }
