@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/touch.h"
 #include "platform/widgets.h"
+#include "shell/bar_fill.h"
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
@@ -88,7 +89,7 @@ bool ChallengeLayer::init() {
         stars_possible > 0 ? std::min(1.0, static_cast<double>(stars_earned) / stars_possible) : 1.0;
     progress_fill = frame(e, "step_rect.png", {cx - 42, cy + 123});
     progress_fill->setAnchor({0, 0.5f});
-    progress_fill->setScale(static_cast<float>(1.96 * fraction), 1.3f);
+    screen::set_bar_fill(*progress_fill, static_cast<float>(1.96 * fraction), 1.3f);
     progress_fill->setColor(hx("00ff80"));
     addChild(progress_fill, 1001);
     char text[32];
@@ -297,6 +298,9 @@ void ChallengeLayer::select_challenge(int k) {
     unlock_label->setOpacity(rec.locked ? 255 : 0);
 
     const int t = rec.best;
+    // The line names the tier the next win reaches; every selection writes it, so a
+    // finished challenge (no next tier) never shows the line of the panel before.
+    tier_label->setString(t == 2 ? text_of("lb_grandmaster") : t == 1 ? text_of("lb_expert") : "");
     if (t > 2) {
         reward_label->setOpacity(0);
         reward_star->setOpacity(0);
@@ -306,7 +310,6 @@ void ChallengeLayer::select_challenge(int k) {
     reward_label->setOpacity(255);
     reward_star->setOpacity(255);
     tick->setOpacity(0);
-    tier_label->setString(t == 2 ? text_of("lb_grandmaster") : t == 1 ? text_of("lb_expert") : "");
     std::snprintf(text, sizeof text, "%d", ::challenge::next_reward(rec.reward, t));
     reward_label->setString(text);
     const float w = panel->contentSize().width, h = panel->contentSize().height;

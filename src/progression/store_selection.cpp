@@ -120,8 +120,8 @@ void StoreLayer::open_hint_panel(Kind kind, int a) {
     hero& r = record(kind, a);
     panel_kind_ = kind;
     list(kind)->setTouchEnabled(false);
-    ball_list_->runAction(act::moveBy(0.01f, {0, -1000}));
-    theme_list_->runAction(act::moveBy(0.01f, {0, -1000}));
+    lists_lowered_ = true;
+    move_lists(0.01f, false);
     cover_->runAction(act::fadeTo(0.2f, 255));
 
     panel_->setOpacity(kOpen);
@@ -177,7 +177,7 @@ void StoreLayer::try_with_video() {
         engine_.store().flush();
     };
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        progression::showMessage(*this, text_of("lb_loading_video"), {cx_, cy_ - 85}, 5000);
+        show_message(text_of("lb_loading_video"));
 }
 
 void StoreLayer::unlock_now() {
@@ -185,7 +185,7 @@ void StoreLayer::unlock_now() {
     // A video may have paid stars since the last counter refresh: spend the real balance.
     stars_ = store.getInt(profile::kStar);
     if (stars_ < kUnlockNowPrice) {
-        progression::showMessage(*this, text_of("lb_not_enough_stars"), {cx_, cy_ - 85}, 5000);
+        show_message(text_of("lb_not_enough_stars"));
         LanguageManager::getInstance()->android_load_reward_ad();
         engine_.adPlugin().cache("rewardvideo");
         video_button_->runAction(act::fadeTo(0.2f, 255));
@@ -212,8 +212,8 @@ void StoreLayer::close_hint_panel() {
     cover_->runAction(act::fadeTo(0.5f, 0));
     panel_->runAction(act::easeSineIn(act::moveTo(0.5f, {cx_, cy_ - 1000})));
     panel_->runAction(act::sequence({act::delay(0.5f), act::fadeTo(0.1f, kClosed)}));
-    ball_list_->runAction(act::moveBy(0.2f, {0, 1000}));
-    theme_list_->runAction(act::moveBy(0.2f, {0, 1000}));
+    lists_lowered_ = false;
+    move_lists(0.2f, false);
     star_label_->runAction(act::fadeTo(0.1f, 0));
     star_icon_->runAction(act::fadeTo(0.1f, 0));
     video_button_->stopAllActions();
@@ -314,6 +314,8 @@ void StoreLayer::buy_entry(Kind kind, int a) {
     stars_ -= r.unlock_value;
     store.setInt(profile::kStar, stars_);
     store.flush();
+    ++owned_count_;
+    show_collection();
 
     screen::delay_sound(engine_, "win.mp3");
     star_label_->setString(progression::num(stars_));
