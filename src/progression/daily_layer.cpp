@@ -104,8 +104,6 @@ void DailyLayer::settle_run(int64_t now) {
         store.setInt(profile::kDailyDaysCollected, 0);
         store.flush();
     }
-    // A clock before the run's day with more claims than the calendar has: show it full.
-    days_collected_ = std::clamp(days_collected_, 0, kDays);
 }
 
 // The calendar as the settled run has it: check marks of the claimed days, the due day's
