@@ -45,13 +45,13 @@ TEST(ChallengePlay, WinsABreakCounterChallenge) {
     s.engine.touch().touchBegan({s.center.x, s.center.y});
     s.frames(1);
     // Sweep the aim now and then so the balls reach every column.
-    for (int t = 0; t < 120 && g->game_over == 0; ++t) {
+    for (int t = 0; t < 120 && !g->over(); ++t) {
         float x = s.center.x + ((t % 4) - 1.5f) * 30;
         s.engine.touch().touchMoved({x, s.center.y + 40});
         s.seconds(1);
     }
     s.engine.touch().touchEnded({s.center.x, s.center.y});
-    ASSERT_EQ(g->game_over, 1);
+    ASSERT_TRUE(g->over());
     EXPECT_EQ(g->retry_area->opacity(), 1);  // won
     EXPECT_GE(g->progress, 15);
     EXPECT_EQ(*g->status_label->text(), std::to_string(g->progress));
@@ -70,9 +70,9 @@ TEST(ChallengePlay, LosesACountdownChallenge) {
     ASSERT_TRUE(g);
     ASSERT_EQ(g->type, 4);
     s.seconds(49);
-    EXPECT_EQ(g->game_over, 0);
+    EXPECT_FALSE(g->over());
     s.seconds(1.2f);
-    ASSERT_EQ(g->game_over, 1);
+    ASSERT_TRUE(g->over());
     EXPECT_EQ(*g->status_label->text(), "0.00s");
     EXPECT_EQ(g->retry_area->opacity(), 255);
     EXPECT_EQ(s.profile("challenge3"), 0);
