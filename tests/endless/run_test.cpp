@@ -1,5 +1,9 @@
 // The run: death and warning, the continue offer, game over, and whole seeded runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "common/fake_providers.h"
 #include "endless/phy_game_layer.h"
@@ -335,4 +339,67 @@ TEST(Run, SeededRunThroughTheContinue) {
     // Six rows of room at 25 units per 2.85 s: the run goes on for well over ten seconds.
     EXPECT_GT(framesAfter, 60 * 10) << "the run went on after the continue";
     EXPECT_EQ(g.profile("track_again"), 1);
+}
+
+TEST(GameOver, AWorseRunKeepsTheBest) {
+    Game g({{"best", 500}, {"last", 400}});
+    auto& l = *g.layer;
+    l.start_game();
+    l.score = 120;
+    l.end_game();
+    EXPECT_EQ(g.profile("best"), 500);
+    EXPECT_EQ(g.profile("last"), 120);
+    ASSERT_EQ(g.engine.events().leaderboard.size(), 1u);
+    EXPECT_EQ(g.engine.events().leaderboard[0].second, 120);
+}
+
+// The result must be on disk when the run ends: the app may be killed under the upgrade
+// screen. A second store opened on the same file sees only what was flushed.
+TEST(GameOver, TheResultIsOnDiskAtTheGameOver) {
+    std::string dir = ::testing::TempDir() + "/varnello-flush-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    eng::EngineConfig config = test_common::headless_config(7);
+    config.profilePath = dir + "/profile.db";
+    {
+        test_common::HeadlessGame g(config, {{"best", 50}});
+        auto layer = PhyGameLayer::create(g.engine);
+        g.scene->addChild(layer, 100, 1);
+        g.frames(1);
+        layer->start_game();
+        g.seconds(0.5f);
+        layer->score = 321;
+        layer->blocks_broken = 17;
+        layer->ball_count = 6;
+        layer->end_game();
+        eng::SettingsStore reopened(config.profilePath);
+        EXPECT_EQ(reopened.getInt("best"), 321);
+        EXPECT_EQ(reopened.getInt("last"), 321);
+        EXPECT_EQ(reopened.getInt("track_block"), 17);
+        EXPECT_EQ(reopened.getInt("track_block1"), 17);
+        EXPECT_EQ(reopened.getInt("track_ball"), 2);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// While the time power-up holds the board, resuming still restarts the death check: a
+// block left under the line by the pause ends the run at the next check.
+TEST(Pause, ResumeUnderTheTimePowerUpStillChecksForDeath) {
+    Game g;
+    auto& l = *g.layer;
+    start_with_a_touch(g);
+    g.seconds(0.6f);
+    l.powerup_time_on = 1;  // what a time power-up pick-up leaves
+    l.block_container->stopAllActions();
+    l.unschedule("move_block_row");
+    l.unschedule("check_death");
+    g.tap(l.pause_button->position());
+    ASSERT_EQ(l.run_state(), RunState::Paused);
+    put_oldest_block_at(l, l.center.y - 95);
+    g.seconds(0.3f);
+    g.tap({l.center.x, l.center.y - 40});  // resume
+    ASSERT_EQ(l.run_state(), RunState::Playing);
+    EXPECT_FALSE(l.isScheduled("move_block_row")) << "the board stays held";
+    g.seconds(0.6f);
+    EXPECT_EQ(l.run_state(), RunState::GameOver);
 }

@@ -90,7 +90,7 @@ const std::vector<EndlessCase>& endless_cases() {
         {"pause and resume after the game over", "", [](Endless& t) {
              ASSERT_TRUE(t.die());
              ASSERT_EQ(t.state(), RunState::GameOver);
-             t.g.play(tap(5, kPauseSpot) + tap(50, kHelpLabel));
+             t.g.play(tap(5, kPauseSpot) + tap(30, kHelpLabel));
              t.g.frames(120);
          }, RunState::HandedOver, true},
         // Skipping while the video is on its way ends the run; the result that comes
