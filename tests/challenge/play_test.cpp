@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "platform/render.h"
+#include "shell/app.h"
 #include "shell/language_manager.h"
 
 using challenge_test::Session;
@@ -115,6 +116,12 @@ TEST(ChallengePlay, Screenshots) {
     s.seconds(4);
     EXPECT_TRUE(shoot(s, "challenge_running.png"));
     s.engine.touch().touchEnded({s.center.x, s.center.y});
+    shell::enterBackground(s.engine);
+    shell::enterForeground(s.engine);
+    s.seconds(0.5f);
+    EXPECT_TRUE(shoot(s, "challenge_paused.png"));
+    s.tap({s.center.x, s.center.y});
+    ASSERT_EQ(g->run_state(), ChallengeState::Playing);
     g->end_game(1);
     s.seconds(1.7f);
     EXPECT_TRUE(shoot(s, "challenge_won.png"));
@@ -128,4 +135,16 @@ TEST(ChallengePlay, Screenshots) {
     g2->end_game(0);
     lost.seconds(1.7f);
     EXPECT_TRUE(shoot(lost, "challenge_lost.png"));
+    g2->removeFromParent();
+
+    // A countdown challenge before the first touch: the balance beside the clock.
+    for (int k = 0; k < 60; ++k) {
+        auto timed = lost.open_game(k);
+        if (timed->type == 4) {
+            lost.seconds(1.1f);
+            EXPECT_TRUE(shoot(lost, "challenge_timed_ready.png"));
+            break;
+        }
+        timed->removeFromParent();
+    }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/dump.h"
 #include "run_state_fixture.h"
 
 namespace hosttest {
@@ -216,6 +217,19 @@ TEST(RunStateEndless, EventSequences) {
         if (::testing::Test::HasFatalFailure()) return;
         check_once(t, c);
     }
+}
+
+// A script can wait for a state: the game layer's node in the dump names it.
+TEST(RunStateEndless, TheDumpNamesTheState) {
+    Endless t("runstate-dump", "");
+    ASSERT_TRUE(t.run);
+    EXPECT_NE(host::dumpNode(*t.run).find("\"run_state\":\"Playing\""), std::string::npos);
+    ASSERT_TRUE(t.die());
+    EXPECT_NE(host::dumpNode(*t.run).find("\"run_state\":\"GameOver\""), std::string::npos);
+    t.close_upgrade();
+    auto home = t.g.find<PhyGameLayer>();
+    ASSERT_TRUE(home);
+    EXPECT_NE(host::dumpNode(*home).find("\"run_state\":\"Home\""), std::string::npos);
 }
 
 }  // namespace
