@@ -205,6 +205,10 @@ void PhyGameLayer::difficulty_increase(float) {
 // --- death ------------------------------------------------------------------------------
 
 void PhyGameLayer::check_death(float) {
+    if (state_ != RunState::Playing) {
+        dropped("death check");  // its timer belongs to play; only a direct call lands here
+        return;
+    }
     const float cy = center.y;
     const int total = static_cast<int>(blocks.size());
     bool warned = false;
