@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "challenge/cha_game_layer.h"
+#include "endless/phy_game_layer.h"
 #include "platform/layer.h"
 #include "platform/physics.h"
 
@@ -109,6 +111,14 @@ void writeBody(Writer& w, const eng::PhysicsBody& body) {
     w.EndObject();
 }
 
+// The state of a game layer's run, so a script can wait for it; nullptr for other nodes.
+const char* runStateOf(const eng::Node& n) {
+    if (auto* game = dynamic_cast<const PhyGameLayer*>(&n)) return run_state_name(game->run_state());
+    if (auto* game = dynamic_cast<const ChaGameLayer*>(&n))
+        return challenge_state_name(game->run_state());
+    return nullptr;
+}
+
 bool showsFrame(const eng::Node& n) {
     std::string type = n.typeName();
     return type == "Sprite" || type == "Button" || !n.frameName().empty();
@@ -121,6 +131,10 @@ void writeNode(Writer& w, const eng::Node& n) {
     if (std::string cls = n.className(); !cls.empty()) {
         writeKey(w, "class");
         writeString(w, cls);
+    }
+    if (const char* state = runStateOf(n)) {
+        writeKey(w, "run_state");
+        w.String(state);
     }
     writeKey(w, "tag");
     w.Int(n.tag());

@@ -127,7 +127,7 @@ void PhyGameLayer::make_block(int c, int r, bool powerCell, int starDie, int& bu
     auto& e = engine();
     const int n = ball_count;
     const float d = difficulty;
-    const bool started = game_started == 1;
+    const bool started = run_started();
     const uint8_t opacity = started ? 255 : 0;
 
     block b;
@@ -279,7 +279,7 @@ void PhyGameLayer::create_boss(int c, block b) {
 
     const float scale =
         b.kind == play::kKindSquare ? 1.54f : b.kind == play::kKindCircle ? 1.5f : 1.56f;
-    add_block_shape(b, index, 255, scale, reference, game_started == 1);
+    add_block_shape(b, index, 255, scale, reference, run_started());
 
     b.label = eng::Label::create(e, play::number_text(b.hits, false), "KohinoorTelugu-Light", 12);
     b.label->setPosition(b.x, b.y);

@@ -123,3 +123,49 @@ TEST(ChallengeSelectionOnScreen, ASmallProgressFillStaysInsideTheBar) {
     EXPECT_GT(greens, 0);
     EXPECT_EQ(outside, 0);
 }
+
+namespace {
+
+// The box of a dumped node in scene space (unrotated, its own scale).
+struct Box {
+    float left, right;
+};
+Box box_of(const rapidjson::Value& n) {
+    float x = n["world"][0].GetFloat(), w = n["size"][0].GetFloat() * n["scale"][0].GetFloat();
+    float ax = n["anchor"][0].GetFloat();
+    return {x - w * ax, x + w * (1 - ax)};
+}
+
+const rapidjson::Value* find_class(const rapidjson::Value& n, const char* cls) {
+    if (n.HasMember("class") && std::string(n["class"].GetString()) == cls) return &n;
+    for (const auto& c : n["children"].GetArray())
+        if (const auto* f = find_class(c, cls)) return f;
+    return nullptr;
+}
+
+}  // namespace
+
+// Before the first touch of a countdown or counter challenge the balance sits beside the
+// status at the top, not over it.
+TEST(ChallengeCommandLine, BalanceBesideTheStatusBeforeTheFirstTouch) {
+    const struct {
+        const char* name;
+        const char *x, *y;
+    } tiles[] = {{"counter", "240", "200"}, {"countdown", "187", "140"}};
+    for (const auto& t : tiles) {
+        SCOPED_TRACE(t.name);
+        auto d = play(std::string("hud-") + t.name, open_challenge(t.x, t.y), 240);
+        ASSERT_TRUE(d.IsObject());
+        const rapidjson::Value* game = find_class(d["scene"], "ChaGameLayer");
+        ASSERT_TRUE(game);
+        EXPECT_STREQ((*game)["run_state"].GetString(), "Ready");
+        const rapidjson::Value *balance = nullptr, *status = nullptr;
+        for (const auto& c : (*game)["children"].GetArray()) {
+            if (c["type"] != "Label" || c["z"].GetInt() != 6000) continue;
+            if (c["color"] == "ffd300") balance = &c;
+            else if (c["opacity"].GetInt() == 255) status = &c;
+        }
+        ASSERT_TRUE(balance && status);
+        EXPECT_LT(box_of(*balance).right, box_of(*status).left);
+    }
+}

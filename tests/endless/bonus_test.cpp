@@ -30,7 +30,7 @@ TEST(DoubleStar, ButtonVideoGrantsTheBonusToTheNextHomeScreen) {
     auto first = g.layer;
     ASSERT_EQ(first->multiplier_button->opacity(), 255) << "offered while no bonus runs";
     g.tap(first->multiplier_button->position());
-    EXPECT_EQ(first->game_started, 0) << "the tap does not start the run";
+    EXPECT_EQ(first->run_state(), RunState::Home) << "the tap does not start the run";
     EXPECT_EQ(g.profile("video_continue"), 300);
     EXPECT_EQ(g.profile("android_video_ready"), 0) << "the host shows its video";
 
@@ -79,7 +79,7 @@ TEST(DoubleStar, NoVideoSeenNoBonus) {
         EXPECT_EQ(g.profile("video_continue"), 0);
         EXPECT_EQ(g.profile("star_multiplier"), 1);
         EXPECT_EQ(first->star_multiplier, 1);
-        EXPECT_EQ(first->game_started, 0);
+        EXPECT_EQ(first->run_state(), RunState::Home);
         EXPECT_FALSE(first->isScheduled("check_death")) << "no continue offer to close";
         EXPECT_EQ(first->multiplier_button->opacity(), 255) << "the offer stays";
     }
