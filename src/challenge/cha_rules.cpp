@@ -92,7 +92,7 @@ void ChaGameLayer::build_result_panel() {
         act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
                        act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));
     result_panel->addChild(panel_button, 10);
-    button_label = label(e, "BACK", "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
+    button_label = label(e, text_of("lb_back"), "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
     button_label->setOpacity(0);
     result_panel->addChild(button_label, 10);
 

@@ -162,7 +162,7 @@ void ChallengeLayer::init_scroll_levels() {
     const char* headers[] = {"lb_easy", "lb_medium", "lb_hard"};
     const float drops[] = {20, 295, 575, 855};
     for (int i = 0; i < (premium ? 4 : 3); ++i) {
-        auto h = label(e, i < 3 ? text_of(headers[i]) : std::string("PREMIUM"),
+        auto h = label(e, i < 3 ? text_of(headers[i]) : text_of("lb_premium"),
                        "HelveticaNeue-Medium", 12, {80, kInnerHeight - drops[i]});
         h->setUnderline(true);
         list_inner->addChild(h, 100);
@@ -272,7 +272,7 @@ void ChallengeLayer::build_panel() {
     unlock_button = image(e, "b_unlocknow.png", {w / 2, h / 2 - 58}, 0.8f);
     unlock_button->setOpacity(0);
     panel->addChild(unlock_button, 11);
-    unlock_label = label(e, "Unlock to Play", "HelveticaNeue-Bold", 6, {w / 2, h / 2 - 58 - 8});
+    unlock_label = label(e, text_of("lb_unlock_to_play"), "HelveticaNeue-Bold", 6, {w / 2, h / 2 - 58 - 8});
     unlock_label->setOpacity(0);
     panel->addChild(unlock_label, 12);
 }

@@ -124,7 +124,7 @@ void PhyGameLayer::setup_hint_panel(const std::string& picture, const std::strin
     shadow->setColor(hx("000000"));
     shadow->setOpacity(32);
     ok->addChild(shadow, -10);
-    ok->addChild(panel_label(e, "OK", "HelveticaNeue-Bold", 13, okMid, "ffffff"), 10);
+    ok->addChild(panel_label(e, translated("lb_ok"), "HelveticaNeue-Bold", 13, okMid, "ffffff"), 10);
     ok->runAction(act::repeatForever(
         act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
                        act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));

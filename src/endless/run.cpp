@@ -288,7 +288,7 @@ RunRating rate_run(int score, int best, int power) {
     if (score > power * 5000) return {"lb_amazing", nullptr, 17, 2, true};
     if (score > power * 2000) return {"lb_great_score", nullptr, 16, 2, true};
     if (score > power * 1000) return {"lb_nice_job", nullptr, 15, 0, true};
-    return {nullptr, "Ooops...", 15, 0, false};
+    return {"lb_ooops", nullptr, 15, 0, false};
 }
 
 void PhyGameLayer::end_game() {

@@ -149,8 +149,11 @@ void StoreLayer::open_hint_panel(Kind kind, int a) {
     int p = r.priced_in_stars ? stars_ : r.progress;
     char text[64];
     if (r.priced_in_stars) {
-        std::snprintf(text, sizeof text, "Collect %d Stars", r.unlock_value);
-        panel_desc_->setString(text);
+        // The translated sentence holds the price where its "%d" stands.
+        std::string goal = text_of("lb_collect_stars");
+        size_t at = goal.find("%d");
+        if (at != std::string::npos) goal.replace(at, 2, std::to_string(r.unlock_value));
+        panel_desc_->setString(goal);
     } else {
         panel_desc_->setString(r.desc);
     }
