@@ -205,7 +205,7 @@ void PhyGameLayer::star_multiplier_timer(float) {
     if (game_started == 0) {
         multiplier_button->setOpacity(255);
         multiplier_button->runAction(act::sequence(
-            {act::delay(0.5f), act::easeSineOut(act::moveTo(1, {center.x, center.y + 123}))}));
+            {act::delay(0.5f), act::easeSineOut(act::moveTo(1, {center.x, center.y + kMultiplierButtonY}))}));
     }
 }
 

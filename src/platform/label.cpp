@@ -153,10 +153,12 @@ void Label::setBox(Size box) {
     remeasure();
 }
 
-void Label::setMaxWidth(float width) {
+void Label::setMaxWidth(float width, float minFit) {
     width = std::max(0.0f, width);
-    if (width == maxWidth_) return;
+    minFit = std::clamp(minFit, 0.1f, 1.0f);
+    if (width == maxWidth_ && minFit == minFit_) return;
     maxWidth_ = width;
+    minFit_ = minFit;
     remeasure();
 }
 
@@ -175,8 +177,8 @@ void Label::remeasure() {
     float limit = box_.width > 0 ? box_.width : maxWidth_;  // design units; 0: none
     const FontFace* face = nullptr;
     float maxW = 0, textH = 0;  // pixels
-    for (float fit = 1;; fit = std::max(kMinFit, fit - 0.05f)) {
-        bool floor = fit <= kMinFit + 1e-4f;
+    for (float fit = 1;; fit = std::max(minFit_, fit - 0.05f)) {
+        bool floor = fit <= minFit_ + 1e-4f;
         int px = std::max(1, int(std::lround(fontSize_ * fit * scale)));
         face = res.face(font_, text_, px);
         if (!face) break;

@@ -39,8 +39,8 @@ public:
     void setAlignment(HAlign h, VAlign v);
     void setBox(Size box);
     // A width limit for a label without a box (0: none): a wider text shrinks, down to
-    // kMinFit of its size, and below that wraps at the limit.
-    void setMaxWidth(float width);
+    // minFit of its size, and below that wraps at the limit.
+    void setMaxWidth(float width, float minFit = kMinFit);
     float maxWidth() const { return maxWidth_; }
     float fontSize() const { return fontSize_; }
     const std::string& fontName() const { return font_; }
@@ -70,6 +70,7 @@ private:
     float fontSize_ = 12;
     Size box_;
     float maxWidth_ = 0;
+    float minFit_ = kMinFit;
     HAlign h_ = HAlign::Center;
     VAlign v_ = VAlign::Center;
     bool underline_ = false;

@@ -82,7 +82,8 @@ bool DailyLayer::init() {
                            act::easeSineInOut(act::scaleTo(0.5f, 0.5f))})));
     }
 
-    close_button_ = screen::image(engine_, "b_close.png", {cx_ + 80, cy_ + 100}, 0.6f);
+    // Inside the visible area: at cx + 80 its 24 units ran past the edge.
+    close_button_ = screen::image(engine_, "b_close.png", {cx_ + 76, cy_ + 100}, 0.6f);
     addChild(close_button_, 110);
     auto cover = screen::image(engine_, "alert_view_back.png",
                                {visible_.width / 2, visible_.height / 2}, 200);
