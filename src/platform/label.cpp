@@ -267,6 +267,32 @@ void Label::rasterise(float scale) {
     if (res.glyphGeneration() != layout->generation) layout->generation = -1;
 }
 
+std::vector<std::string> Label::lines() const {
+    std::vector<std::string> out;
+    for (const auto& line : lines_) {
+        std::string s;
+        for (char32_t c : line) {
+            if (c < 0x80) {
+                s += char(c);
+            } else if (c < 0x800) {
+                s += char(0xC0 | (c >> 6));
+                s += char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                s += char(0xE0 | (c >> 12));
+                s += char(0x80 | ((c >> 6) & 0x3F));
+                s += char(0x80 | (c & 0x3F));
+            } else {
+                s += char(0xF0 | (c >> 18));
+                s += char(0x80 | ((c >> 12) & 0x3F));
+                s += char(0x80 | ((c >> 6) & 0x3F));
+                s += char(0x80 | (c & 0x3F));
+            }
+        }
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 Rect Label::textRect() const {
     Size box = contentSize();
     float x = 0, y = 0;

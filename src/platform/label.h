@@ -54,6 +54,7 @@ public:
     Rect textRect() const;
     float fitScale() const { return fit_; }
     int lineCount() const { return static_cast<int>(lines_.size()); }
+    std::vector<std::string> lines() const;  // UTF-8
     int missingGlyphs() const { return missing_; }
     // Pixel size of the glyphs of the last drawing (0 before the first).
     int drawnPixelSize() const { return drawnPx_; }
