@@ -100,7 +100,7 @@ VideoStandIn::VideoStandIn(eng::Engine& engine, const std::string& title, float 
     closeButton_->setAnchor({1, 1});
     closeButton_->setPosition({s.width - 6, s.height - 6});
     root_->addChild(closeButton_, 1);
-    addLabel(*closeButton_, tr("lb_close"), 9, {22, 10});
+    addLabel(*closeButton_, tr("lb_close"), 9, {22, 10})->setMaxWidth(38);
     updateCountdown();
 }
 

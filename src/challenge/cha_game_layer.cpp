@@ -89,6 +89,12 @@ bool ChaGameLayer::init() {
     } else if (type == 5) {
         status_label->setOpacity(255);
     }
+    if (status_label->opacity() == 255) {
+        // The countdown or counter takes the middle of the top bar from the start: the
+        // star balance waits where play puts it, not under the numbers.
+        star_icon->setPosition(center.x - 79, center.y + 145);
+        star_label->setPosition(center.x - 68, center.y + 144);
+    }
     return true;
 }
 
