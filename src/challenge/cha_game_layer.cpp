@@ -209,7 +209,7 @@ void ChaGameLayer::build_cannon() {
     cannon_base = built.base;
     cannon = built.barrel;
 
-    guide_dots.build(e, *this, 75);
+    guide_dots.build(e, *this, 69);  // under the blocks: numbers stay readable
     guide_dots.layout(0, launch_point, center.x, kSpeedFactor);
     guide_dots.setOpacity(0);
 
@@ -317,6 +317,7 @@ void ChaGameLayer::make_block(int c, int r, int v) {
         char ballFrame[32];
         std::snprintf(ballFrame, sizeof ballFrame, "ball%d.png", ball_index);
         auto bonus = frame(e, ballFrame, {b.x, b.y - 7}, 0.2f);
+        b.label->setPosition(b.x, b.y + 2.5f);  // the number clear of the extra ball
         block_container->addChild(bonus, 109);
         auto ring = frame(e, "circle.png", middle_of(*bonus), 1.1f);
         ring->setColor(hx("000000"));

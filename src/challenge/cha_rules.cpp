@@ -62,7 +62,9 @@ void ChaGameLayer::build_result_panel() {
     result_panel->addChild(tier_label, 10);
     result_label = label(e, text_of("lb_passed"), "KohinoorTelugu-Light", 20, {w / 2, h / 2 + 35});
     result_panel->addChild(result_label, 10);
-    panel_goal = label(e, goal_text, "HelveticaNeue-Medium", 8, {w / 2, h / 2 + 10}, {80, 60});
+    // The goal keeps to the room between the result and the reward caption: a long one
+    // shrinks rather than run into either.
+    panel_goal = label(e, goal_text, "HelveticaNeue-Medium", 8, {w / 2, h / 2 + 8.5f}, {80, 23});
     panel_goal->setColor(hx("ffb400"));
     result_panel->addChild(panel_goal, 10);
     reward_caption = label(e, text_of("lb_reward"), "HelveticaNeue-Thin", 10, {w / 2, h / 2 - 10});
@@ -93,7 +95,7 @@ void ChaGameLayer::build_result_panel() {
         act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
                        act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));
     result_panel->addChild(panel_button, 10);
-    button_label = label(e, "BACK", "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
+    button_label = label(e, text_of("lb_back"), "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
     button_label->setOpacity(0);
     result_panel->addChild(button_label, 10);
 

@@ -206,7 +206,7 @@ void PhyGameLayer::star_multiplier_timer(float) {
     if (state_ == RunState::Home) {
         multiplier_button->setOpacity(255);
         multiplier_button->runAction(act::sequence(
-            {act::delay(0.5f), act::easeSineOut(act::moveTo(1, {center.x, center.y + 123}))}));
+            {act::delay(0.5f), act::easeSineOut(act::moveTo(1, {center.x, center.y + kMultiplierButtonY}))}));
     }
 }
 

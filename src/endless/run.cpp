@@ -166,10 +166,13 @@ void PhyGameLayer::fade_home_screen_out() {
     pause_button->runAction(act::sequence({act::delay(0.3f), act::fadeTo(0.2f, 255)}));
     star_icon->runAction(act::moveTo(0.2f, {cx - 79, cy + 145}));
     star_label->runAction(act::moveTo(0.2f, {cx - 68, cy + 144}));
+    // In a run the balance sits left of the score: a long one shrinks rather than run
+    // under it.
+    star_label->setMaxWidth(kRunStarWidth, 0.4f);
     multiplier_button->stopAllActions();
     multiplier_button->runAction(act::fadeTo(0.2f, 0));
     multiplier_button->runAction(act::moveTo(0.2f, {cx, cy + 143}));
-    multiplier_timer->runAction(act::moveBy(0.2f, {-65, 0}));
+    multiplier_timer->runAction(act::moveBy(0.2f, {kTimerRunShift, 0}));
 }
 
 // Three fixed sub-steps whatever the frame time: the simulation slows down with the frame
@@ -420,7 +423,7 @@ RunRating rate_run(int score, int best, int power) {
     if (score > power * 5000) return {"lb_amazing", nullptr, 17, 2, true};
     if (score > power * 2000) return {"lb_great_score", nullptr, 16, 2, true};
     if (score > power * 1000) return {"lb_nice_job", nullptr, 15, 0, true};
-    return {nullptr, "Ooops...", 15, 0, false};
+    return {"lb_ooops", nullptr, 15, 0, false};
 }
 
 // The one way into GameOver: the result of a run is recorded here, once.
