@@ -32,7 +32,7 @@ for t in "${TARGETS[@]}"; do
   dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
   "$BUILD_DIR/fuzz/fuzz_$t" "$BUILD_DIR/corpus/$t" "${dict[@]}" \
-    -max_total_time="$SECONDS_PER_TARGET" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$SECONDS_PER_TARGET" -max_len=262144 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$BUILD_DIR/crashers/$t/" >"$BUILD_DIR/fuzz_$t.log" 2>&1 &
   pids+=($!)
 done
