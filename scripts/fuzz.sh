@@ -20,7 +20,7 @@ fi
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNELLO_FUZZ=ON -DVARNELLO_TESTS=OFF -DVARNELLO_BENCH=OFF -DVARNELLO_SANITIZE=OFF >/dev/null
-ninja -C "$BUILD_DIR" $(printf 'fuzz/fuzz_%s ' "${TARGETS[@]}")
+ninja -C "$BUILD_DIR" -j "${NINJA_JOBS:-4}" $(printf 'fuzz/fuzz_%s ' "${TARGETS[@]}")
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -2,6 +2,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/log.h"
 
@@ -126,17 +129,25 @@ Definition definition_from(const eng::Value& e) {
     d.y_adjust = e["y_adjust"].asInt();
     d.speed_adjust = e["speed_adjust"].asInt();
     d.ball_count = e["ball_count"].asInt();
-    auto bound = [&d](int& v, int lo, int hi, const char* key) {
+    // Every screen that shows a challenge reads its entry again: each fault is told once.
+    static std::mutex saidMutex;
+    static std::set<std::string> said;
+    auto first = [&d](const char* key, int v) {
+        std::lock_guard<std::mutex> lock(saidMutex);
+        return said.insert(d.desc + '\n' + key + '\n' + std::to_string(v)).second;
+    };
+    auto bound = [&](int& v, int lo, int hi, const char* key) {
         if (v >= lo && v <= hi) return;
         int cut = v < lo ? lo : hi;
-        eng::logLine("challenge \"%s\": %s %d lies outside %d ... %d; using %d", d.desc.c_str(),
+        if (first(key, v))
+            eng::logLine("challenge \"%s\": %s %d lies outside %d ... %d; using %d", d.desc.c_str(),
                      key, v, lo, hi, cut);
         v = cut;
     };
     bound(d.ball_count, 0, kMaxBallCount, "ball_count");
     bound(d.y_adjust, -kMaxRowAdjust, kMaxRowAdjust, "y_adjust");
     bound(d.speed_adjust, -kMaxRowAdjust, kMaxRowAdjust, "speed_adjust");
-    if (d.challenge_type < 1 || d.challenge_type > 6)
+    if ((d.challenge_type < 1 || d.challenge_type > 6) && first("challenge_type", d.challenge_type))
         eng::logLine("challenge \"%s\": challenge_type %d is not 1 ... 6; it has no goal, "
                      "only the bottom line ends it",
                      d.desc.c_str(), d.challenge_type);

@@ -42,7 +42,7 @@ int read_cell(std::string_view cell);
 // row of empty cells (so the rows above keep their height); invalid codes read as empty.
 // At most kMaxRows rows are read (no shipped level comes near): the rest is cut with one
 // log line, so a huge file cannot stall the game building thousands of blocks.
-inline constexpr int kMaxRows = 500;
+inline constexpr int kMaxRows = 200;
 std::vector<Row> read_level(const std::string& text);
 // The level of challenge k through the file service; a missing file gives no rows.
 std::vector<Row> load_level(const eng::FileService& files, int k);
