@@ -2,6 +2,7 @@
 // (XML or binary), then every catalogue entry through the unlock rule and the cell texts
 // with the balances a profile can hold.
 #include <climits>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,12 +26,13 @@ void touchValue(const eng::Value& v, int depth) {
 }
 
 // Deep nesting takes megabytes, far past what a fuzzer mutates. An input that starts with
-// 0xFE (XML) or 0xFD (binary) is a recipe instead: the next three bytes give a depth (up to
-// 16 million), the rest the innermost value, and the list is built nested that deep.
+// 0xFE (XML) or 0xFD (binary) is a recipe instead: the next three bytes give a depth (at
+// most 300,000), the rest the innermost value, and the list is built nested that deep.
 std::string expandNesting(const uint8_t* data, size_t size) {
     std::string raw(reinterpret_cast<const char*>(data), size);
     if (size < 4 || (data[0] != 0xFE && data[0] != 0xFD)) return raw;
-    size_t depth = (size_t(data[1]) << 16) | (size_t(data[2]) << 8) | data[3];
+    // 300,000 levels (some 4 MB) is past every limit and was enough to crash libplist.
+    size_t depth = std::min<size_t>(300000, (size_t(data[1]) << 16) | (size_t(data[2]) << 8) | data[3]);
     std::string inner = raw.substr(4);
     if (data[0] == 0xFE) {
         std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
