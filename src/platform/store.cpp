@@ -72,8 +72,7 @@ bool isCorruption(int rc) {
 
 using Clock = std::chrono::steady_clock;
 
-// Between two attempts to reopen a file that could be read but not written.
-constexpr auto kReopenInterval = std::chrono::seconds(5);
+constexpr auto kReopenInterval = std::chrono::duration<double>(SettingsStore::kReopenSeconds);
 
 }  // namespace
 
@@ -369,6 +368,7 @@ SettingsStore::SettingsStore(const std::string& path) : impl_(std::make_unique<I
         std::string firstWhy = why;
         if (m.readOnly(why, rc)) {
             m.reopenPending = true;
+            m.failing = true;  // this line says it; the next says when writing works again
             m.lastReopen = Clock::now();
             logLine("settings store %s: cannot be opened for writing (%s); playing on from "
                     "the %zu values read, the file left as it is; writing is tried again later",

@@ -44,6 +44,9 @@ public:
     // Called every frame; flushes when a flushSoon() request is due.
     void flushIfDue();
     static constexpr double kCoalesceSeconds = 0.5;
+    // A file read but not writable at opening: flushes try to open it again at most this
+    // often (each try may wait for a lock), and write everything memory holds once it opens.
+    static constexpr double kReopenSeconds = 2;
     // Every key and value, for the state dump.
     std::map<std::string, int> all() const;
     const std::string& path() const;
