@@ -81,7 +81,8 @@ int printLeaderboard(const Options& o) {
 
 int run(const std::vector<std::string>& args) {
     auto parsed = parseOptions(args);
-    if (auto* error = std::get_if<OptionsError>(&parsed)) return usageError(error->message);
+    if (auto* error = std::get_if<OptionsError>(&parsed))
+        return usageError(printable(error->message, 400));
     const Options& o = std::get<Options>(parsed);
     if (o.help) {
         std::fputs(usageText(), stdout);
