@@ -357,13 +357,13 @@ SettingsStore::SettingsStore(const std::string& path) : impl_(std::make_unique<I
                     "read (%s); keeping settings in memory only", path.c_str(), why.c_str());
         return;
     }
+    m.removeReadOnlyShm();  // SQLite would open it read-only and fail every write later
     if (m.open(why, rc)) return;
     if (!fileExists(path)) {
         logLine("settings store %s: cannot be created (%s); keeping settings in memory only",
                 path.c_str(), why.c_str());
         return;
     }
-    if (!isCorruption(rc) && m.removeReadOnlyShm() && m.open(why, rc)) return;
     if (!isCorruption(rc)) {
         std::string firstWhy = why;
         if (m.readOnly(why, rc)) {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -308,23 +309,62 @@ TEST(ProfileValues, TheDataFolderIsPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// Folder and file permissions mean nothing to root, so as root the game runs as "nobody"
+// on files given to "nobody"; as anyone else it runs as itself.
+constexpr uid_t kNobody = 65534;
+void giveAway(const fs::path& p) {
+    if (geteuid() != 0) return;
+    for (const auto& e : fs::recursive_directory_iterator(p)) (void)lchown(e.path().c_str(), kNobody, kNobody);
+    (void)lchown(p.c_str(), kNobody, kNobody);
+}
+std::function<void()> asPlayer() {
+    return [] {
+        if (geteuid() != 0) return;
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+    };
+}
+
 // A folder the player cannot write: the game plays from the file and leaves it alone.
-// (Root writes anyway, so there is nothing to see as root.)
 TEST(ProfileValues, AReadOnlyFolderPlaysFromTheFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     TempDir tmp;
     const fs::path dataDir = tmp.path / "data", profile = dataDir / "profile.sqlite";
     fs::create_directories(dataDir);
     writeProfile(profile, kSaved);
+    const std::string before = slurp(profile);
+    giveAway(tmp.path);
     fs::permissions(dataDir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
     Outcome o = runGame({"--headless", "--frames", "150", "--profile", profile.string(), "--dump",
                          (tmp.path / "dump.json").string()},
-                        tmp.path);
+                        tmp.path, asPlayer());
     fs::permissions(dataDir, fs::perms::owner_all, fs::perm_options::replace);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(dumpedProfile(tmp.path / "dump.json")["star"], 120) << o.err;
-    EXPECT_EQ(readProfile(profile)["star"], 120);
+    EXPECT_EQ(slurp(profile), before);
+    EXPECT_FALSE(movedAside(dataDir));
     EXPECT_EQ(countOf(o.err, "cannot be opened for writing"), 1) << o.err;
+}
+
+// A "-shm" file someone else left behind, read-only: removed (the store holds the lock, and
+// SQLite rebuilds the file), and the game writes its profile as usual.
+TEST(ProfileValues, AReadOnlyShmFileIsRecovered) {
+    TempDir tmp;
+    const fs::path dataDir = tmp.path / "data", profile = dataDir / "profile.sqlite";
+    fs::create_directories(dataDir);
+    writeProfile(profile, kSaved);
+    giveAway(tmp.path);
+    const fs::path shm = dataDir / "profile.sqlite-shm";
+    spit(shm, std::string(32768, '\0'));
+    fs::permissions(shm, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    Outcome o = runGame({"--headless", "--frames", "150", "--profile", profile.string(), "--dump",
+                         (tmp.path / "dump.json").string()},
+                        tmp.path, asPlayer());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(dumpedProfile(tmp.path / "dump.json")["star"], 120) << o.err;
+    Values after = readProfile(profile);
+    EXPECT_EQ(after["star"], 120);
+    EXPECT_EQ(after["mixpanel_cohort"], -1) << "start-up's writes did not reach the file";
+    EXPECT_EQ(countOf(o.err, "removed the read-only"), 1) << o.err;
 }
 
 // Stars picked up in a run reach the file within about a second, without the run ending.
