@@ -555,7 +555,7 @@ TEST_P(ScriptLines, LineAndExitStatus) {
                         tmp.path);
     EXPECT_EQ(o.status, c.status) << o.err;
     if (c.line) EXPECT_NE(o.err.find(c.line), std::string::npos) << o.err;
-    EXPECT_LE(countOf(o.err, "\n"), 1) << "one line at most:\n" << o.err;
+    EXPECT_EQ(countOf(o.err, "varnello:"), c.status ? 1 : 0) << "one error line:\n" << o.err;
     for (char ch : o.err) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << o.err;
     std::istringstream lines(o.err);
     for (std::string l; std::getline(lines, l);) EXPECT_LT(l.size(), 400u) << l;
