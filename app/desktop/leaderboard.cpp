@@ -45,10 +45,11 @@ LocalLeaderboard::~LocalLeaderboard() {
     sqlite3_close(db_);
 }
 
-// A damaged file (its quick check fails) would lose scores without a word: its index no
-// longer finds them. It is moved aside, never deleted, and a fresh board starts.
+// A damaged file (its integrity check fails, an index out of step included) would lose
+// scores without a word: its index no longer finds them. It is moved aside, never
+// deleted, and a fresh board starts.
 static bool damaged(sqlite3* db) {
-    Statement st(db, "PRAGMA quick_check");
+    Statement st(db, "PRAGMA integrity_check");
     if (!st) return sqlite3_errcode(db) == SQLITE_CORRUPT || sqlite3_errcode(db) == SQLITE_NOTADB;
     int rc = sqlite3_step(st.get());
     if (rc != SQLITE_ROW) return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;

@@ -128,7 +128,7 @@ struct SettingsStore::Impl {
         }
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 2000);
-        bool ok = quickCheckOk(why, rc) && run("PRAGMA journal_mode=WAL", why, rc) &&
+        bool ok = integrityOk(why, rc) && run("PRAGMA journal_mode=WAL", why, rc) &&
                   run("PRAGMA synchronous=FULL", why, rc) &&
                   run("CREATE TABLE IF NOT EXISTS settings ("
                       "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
@@ -170,7 +170,7 @@ struct SettingsStore::Impl {
                 sqlite3_extended_result_codes(db, 1);
                 sqlite3_busy_timeout(db, 500);
                 values.clear();
-                if (quickCheckOk(why, rc) && load(why, rc)) {
+                if (integrityOk(why, rc) && load(why, rc)) {
                     close();
                     return true;
                 }
@@ -184,9 +184,9 @@ struct SettingsStore::Impl {
         return false;
     }
 
-    bool quickCheckOk(std::string& why, int& rc) {
+    bool integrityOk(std::string& why, int& rc) {
         sqlite3_stmt* st = nullptr;
-        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+        rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
         if (rc != SQLITE_OK) {
             why = sqlite3_errmsg(db);
             return false;

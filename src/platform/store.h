@@ -6,7 +6,7 @@
 // Thread-safe: host callbacks may call it from another thread.
 //
 // Opening, the file is treated by what SQLite says about it:
-// - not a database, or damaged (its quick check fails): moved aside under a timestamped
+// - not a database, or damaged (its integrity check fails): moved aside under a timestamped
 //   name (never deleted) and a fresh store is started;
 // - any other failure (a full disk, a read-only folder, a lock held too long): the file
 //   is left exactly as it is. What can be read is played on from memory and writing is
