@@ -28,6 +28,19 @@ namespace eng {
 class Engine;
 class FileService;
 
+// Pictures larger than this many pixels on a side are refused (one log line) before they
+// are decoded: a small file can claim a picture of gigabytes.
+inline constexpr int kMaxPictureSide = 4096;
+// Densities (pixels per design unit) outside this range are refused: too small a density
+// makes a picture thousands of units wide, which neither the renderer nor the physics
+// world survives.
+inline constexpr double kMinDensity = 0.5;
+inline constexpr double kMaxDensity = 100;
+
+// What the first 24 bytes of a PNG say about its size, without decoding anything.
+enum class PngHeader { Ok, NotPng, TooLarge };
+PngHeader pngHeaderSize(const uint8_t* data, size_t size, int& w, int& h);
+
 // Code points of UTF-8 text; each malformed byte reads as U+FFFD.
 std::u32string decodeUtf8(const std::string& s);
 
