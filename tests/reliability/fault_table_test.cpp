@@ -240,7 +240,9 @@ TEST_P(ProfileFaults, FileUntouchedValuesKeptOneLine) {
     // 1: the file is untouched, or at least intact and never moved aside
     EXPECT_FALSE(movedAside(f.dir)) << o.err;
     EXPECT_TRUE(fs::is_regular_file(f.profile));
-    if (c.status != 0) EXPECT_EQ(slurp(f.profile), before);
+    if (c.status != 0) {
+        EXPECT_EQ(slurp(f.profile), before);
+    }
     // 2: the values survived, in the file and in the game
     Values after = readProfile(f.profile);
     for (const auto& [k, v] : kSaved) EXPECT_EQ(after[k], v) << k << "\n" << o.err;
@@ -480,7 +482,9 @@ TEST_P(BadInputs, LineAndExitStatus) {
         EXPECT_TRUE(o.status == 0 || o.status == 1) << o.status << "\n" << o.err;
     else
         EXPECT_EQ(o.status, c.status) << o.err;
-    if (c.line) EXPECT_EQ(countOf(o.err, c.line), 1) << "the log was:\n" << o.err;
+    if (c.line) {
+        EXPECT_EQ(countOf(o.err, c.line), 1) << "the log was:\n" << o.err;
+    }
     if (c.check) c.check(tmp.path);
 }
 
@@ -554,7 +558,9 @@ TEST_P(ScriptLines, LineAndExitStatus) {
                          (tmp.path / "s.txt").string()},
                         tmp.path);
     EXPECT_EQ(o.status, c.status) << o.err;
-    if (c.line) EXPECT_NE(o.err.find(c.line), std::string::npos) << o.err;
+    if (c.line) {
+        EXPECT_NE(o.err.find(c.line), std::string::npos) << o.err;
+    }
     EXPECT_EQ(countOf(o.err, "varnello:"), c.status ? 1 : 0) << "one error line:\n" << o.err;
     for (char ch : o.err) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << o.err;
     std::istringstream lines(o.err);
