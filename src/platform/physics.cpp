@@ -727,4 +727,6 @@ void PhysicsWorld::removeBody(PhysicsBody* body) {
 
 void PhysicsWorld::setMovingStatics(MovingStatics m) { impl_->moving = m; }
 
+cpSpace* PhysicsWorld::chipmunkSpace() const { return impl_->space; }
+
 }  // namespace eng
