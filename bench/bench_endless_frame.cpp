@@ -7,6 +7,7 @@
 // BM_RawPhysics is its comparator: bare Chipmunk stepping a copy of the same game's space,
 // taken where BM_EndlessFrame starts measuring, with the same index, so the difference is
 // what the engine and the game add to Chipmunk's own work.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <chipmunk/chipmunk.h>
 #include <chipmunk/chipmunk_structs.h>
@@ -302,5 +303,29 @@ void BM_DrawFrame(benchmark::State& state) {
     game.report(state);
 }
 BENCHMARK(BM_DrawFrame)->Arg(200)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The floor of drawing a frame: what BM_DrawFrame's target costs at the least, a clear and
+// one full-frame textured quad (a picture of the frame's size, blended as sprites are),
+// on the same headless 1080 x 1920 software renderer.
+void BM_DrawFloor(benchmark::State& state) {
+    auto ctx = eng::RenderContext::createHeadless(1080, 1920);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < picture->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(picture->pixels) + y * picture->pitch);
+        for (int x = 0; x < picture->w; ++x) row[x] = 0xff000000u | static_cast<Uint32>((x * 7) ^ (y * 13)) << 4;
+    }
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(ctx->sdl(), picture);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_FreeSurface(picture);
+    for (auto _ : state) {
+        ctx->beginFrame({34, 34, 34});
+        // Local y grows upwards, as the game's design space does on the screen.
+        ctx->drawQuad(tex, eng::Affine{1, 0, 0, -1, 0, 1920}, 1080, 1920, 0, 0, 1, 1, {255, 255, 255}, 255);
+        ctx->endFrame();
+    }
+    state.counters["batches"] = ctx->batchesThisFrame();
+    SDL_DestroyTexture(tex);
+}
+BENCHMARK(BM_DrawFloor)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -22,6 +22,26 @@ Texture::~Texture() {
     if (surface_) SDL_FreeSurface(surface_);
 }
 
+// Whether every pixel of `s` is the same opaque colour, and which.
+static bool oneOpaqueColour(SDL_Surface* s, Color3* c) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return false;
+    bool one = argb->w > 0 && argb->h > 0 && SDL_LockSurface(argb) == 0;
+    if (one) {
+        const auto* row0 = static_cast<const Uint32*>(argb->pixels);
+        Uint32 first = row0[0];
+        one = (first >> 24) == 255;
+        for (int y = 0; one && y < argb->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+            for (int x = 0; one && x < argb->w; ++x) one = row[x] == first;
+        }
+        *c = {static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first)};
+        SDL_UnlockSurface(argb);
+    }
+    SDL_FreeSurface(argb);
+    return one;
+}
+
 SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
     if (!r) return nullptr;
     if (texture_ && owner_ == r) return texture_;
@@ -38,6 +58,7 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
             return nullptr;
         }
     }
+    if (parts_.empty()) solid_ = oneOpaqueColour(surface_, &solidColor_);
     texture_ = SDL_CreateTextureFromSurface(r, surface_);
     if (!texture_) {
         // A picture taller than the renderer takes says so here, once.
