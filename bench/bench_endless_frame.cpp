@@ -8,6 +8,7 @@
 // taken where BM_EndlessFrame starts measuring, with the same index, so the difference is
 // what the engine and the game add to Chipmunk's own work.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <chipmunk/chipmunk.h>
 #include <chipmunk/chipmunk_structs.h>
@@ -304,15 +305,26 @@ void BM_DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrame)->Arg(200)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
-// The floor of drawing a frame: what BM_DrawFrame's target costs at the least, a clear and
-// one full-frame textured quad (a picture of the frame's size, blended as sprites are),
-// on the same headless 1080 x 1920 software renderer.
+// The floor of drawing a frame, on the same headless 1080 x 1920 software renderer as
+// BM_DrawFrame: a clear and one full-frame textured quad, blended as sprites are.
+// Arg 0: the game's launch picture (640 x 1136) stretched over the frame, as the game draws
+// its pictures, scaled. Arg 1: a picture of the frame's own size copied pixel for pixel,
+// the least any full frame of texture costs on this renderer.
 void BM_DrawFloor(benchmark::State& state) {
     auto ctx = eng::RenderContext::createHeadless(1080, 1920);
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
-    for (int y = 0; y < picture->h; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(picture->pixels) + y * picture->pitch);
-        for (int x = 0; x < picture->w; ++x) row[x] = 0xff000000u | static_cast<Uint32>((x * 7) ^ (y * 13)) << 4;
+    SDL_Surface* picture = nullptr;
+    if (state.range(0) == 0) {
+        picture = IMG_Load(VARNELLO_RESOURCE_DIR "/launch-640x1136.png");
+    } else {
+        picture = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
+        for (int y = 0; picture && y < picture->h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(picture->pixels) + y * picture->pitch);
+            for (int x = 0; x < picture->w; ++x) row[x] = 0xff000000u | static_cast<Uint32>((x * 7) ^ (y * 13)) << 4;
+        }
+    }
+    if (!picture) {
+        state.SkipWithError("no picture");
+        return;
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(ctx->sdl(), picture);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -324,8 +336,9 @@ void BM_DrawFloor(benchmark::State& state) {
         ctx->endFrame();
     }
     state.counters["batches"] = ctx->batchesThisFrame();
+    state.SetLabel(state.range(0) == 0 ? "launch picture, stretched" : "frame-sized picture, 1:1");
     SDL_DestroyTexture(tex);
 }
-BENCHMARK(BM_DrawFloor)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawFloor)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

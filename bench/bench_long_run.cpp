@@ -5,6 +5,8 @@
 // Minutes of wall time: registered only when VARNELLO_LONG_RUN is set, e.g.
 //   VARNELLO_LONG_RUN=108000 varnello-bench --benchmark_filter=BM_LongRun
 #include <benchmark/benchmark.h>
+#include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include "bench/collect.h"
 #include "endless/phy_game_layer.h"
 #include "platform/layer.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 #include "shell/app.h"
 
@@ -95,7 +98,29 @@ int ballsInPlay(eng::Engine& engine) {
                                                              : -1;
 }
 
-void BM_LongRun(benchmark::State& state, int64_t frames) {
+int nodesUnder(const eng::Node& n) {
+    int k = 1;
+    for (const auto& c : n.children()) k += nodesUnder(*c);
+    return k;
+}
+
+// What the running game holds, to tell what grows with the session.
+void reportHeld(benchmark::State& state, eng::Engine& engine, const std::string& at) {
+    auto scene = engine.director().runningScene();
+    if (!scene) return;
+    state.counters["nodes_at_" + at] = nodesUnder(*scene);
+    if (eng::PhysicsWorld* w = scene->physicsWorld()) {
+        cpSpace* space = w->chipmunkSpace();
+        state.counters["bodies_at_" + at] = w->bodyCount();
+        state.counters["arbiters_at_" + at] = space->arbiters->num;
+    }
+    auto* layer = dynamic_cast<PhyGameLayer*>(scene->childByTag(1).get());
+    if (layer) state.counters["block_records_at_" + at] = static_cast<double>(layer->blocks.size());
+    state.counters["sounds_logged_at_" + at] = static_cast<double>(engine.events().sounds.size());
+    state.counters["sound_runs_at_" + at] = static_cast<double>(engine.events().sounds.runs());
+}
+
+void BM_LongRun(benchmark::State& state, int64_t frames, int balls) {
     for (auto _ : state) {
         const auto launched = Clock::now();
         host::Options o;
@@ -103,6 +128,7 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
         o.profile = ":memory:";
         o.seed = 9;
         o.clock = 1798761600;
+        if (balls > 0) o.sets = {{"balls", balls}};
         host::Session s;
         std::string error;
         if (!host::createSession(o, true, 1080, 1920, host::ProviderMode::Scripted, s, error)) {
@@ -138,6 +164,7 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
                 state.counters["rss_mb_at_" + at] = residentMb();
                 state.counters["heap_mb_at_" + at] = heapInUseMb();
                 state.counters["glyph_rows_at_" + at] = engine.resources().glyphAtlasHeight();
+                reportHeld(state, engine, at);
             }
             int balls = ballsInPlay(engine);
             if (balls < 0) continue;
@@ -167,7 +194,9 @@ const bool registered = [] {
     if (!frames) return false;
     int64_t n = std::atoll(frames);
     if (n < 2 * kMinute) n = 2 * kMinute;
-    benchmark::RegisterBenchmark("BM_LongRun", BM_LongRun, n)
+    // VARNELLO_LONG_RUN_BALLS=N: every run starts with N balls (the profile's "balls").
+    const char* balls = std::getenv("VARNELLO_LONG_RUN_BALLS");
+    benchmark::RegisterBenchmark("BM_LongRun", BM_LongRun, n, balls ? std::atoi(balls) : 0)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     return true;
