@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <malloc.h>
 #include <cstdio>
@@ -98,6 +99,24 @@ int ballsInPlay(eng::Engine& engine) {
                                                              : -1;
 }
 
+// How crowded the balls are: the mean, over balls, of the balls in the same 12-unit cell
+// (the physics index's cell). Chipmunk's own hash walks a cell's whole list for each shape
+// it files there, so its cost per ball follows this figure; ours does not.
+double ballCrowd(eng::Engine& engine) {
+    auto scene = engine.director().runningScene();
+    auto* layer = scene ? dynamic_cast<PhyGameLayer*>(scene->childByTag(1).get()) : nullptr;
+    if (!layer || layer->balls.empty()) return 0;
+    std::map<std::pair<int, int>, int> cells;
+    for (const auto& b : layer->balls) {
+        if (!b.sprite) continue;
+        eng::Vec2 p = b.sprite->nodeToWorldTransform().apply({0, 0});
+        ++cells[{static_cast<int>(std::floor(p.x / 12)), static_cast<int>(std::floor(p.y / 12))}];
+    }
+    double sum = 0;
+    for (const auto& [cell, n] : cells) sum += static_cast<double>(n) * n;
+    return sum / static_cast<double>(layer->balls.size());
+}
+
 int nodesUnder(const eng::Node& n) {
     int k = 1;
     for (const auto& c : n.children()) k += nodesUnder(*c);
@@ -140,6 +159,8 @@ void BM_LongRun(benchmark::State& state, int64_t frames, int balls) {
         host::launchGame(o, s);
         host::Autoplay player(9, false, true);
         CostByBalls first, last;
+        double crowdFirst = 0, crowdLast = 0;
+        int crowdFirstN = 0, crowdLastN = 0;
         double launchMs = 0, rssStart = 0, rssMid = 0;
         for (int64_t f = 0; f < frames; ++f) {
             // Under callgrind (--collect-atstart=no) the first and the last minute are
@@ -159,7 +180,7 @@ void BM_LongRun(benchmark::State& state, int64_t frames, int balls) {
             if (f == kMinute) rssStart = residentMb();
             if (f == frames / 2) rssMid = residentMb();
             // Resident memory every five minutes, to tell a fill-up from a steady leak.
-            if (f % (5 * kMinute) == 0 && f > 0) {
+            if ((f % (5 * kMinute) == 0 && f > 0) || f == kMinute) {
                 const std::string at = std::to_string(f / kMinute) + "min";
                 state.counters["rss_mb_at_" + at] = residentMb();
                 state.counters["heap_mb_at_" + at] = heapInUseMb();
@@ -170,6 +191,11 @@ void BM_LongRun(benchmark::State& state, int64_t frames, int balls) {
             if (balls < 0) continue;
             if (f < kMinute) first.add(balls, cost);
             if (f >= frames - kMinute) last.add(balls, cost);
+            if (f % 30 == 0 && (f < kMinute || f >= frames - kMinute)) {
+                double c = ballCrowd(engine);
+                (f < kMinute ? crowdFirst : crowdLast) += c;
+                ++(f < kMinute ? crowdFirstN : crowdLastN);
+            }
         }
         VARNELLO_TOGGLE_COLLECT();
         VARNELLO_DUMP_STATS("last minute");
@@ -180,6 +206,8 @@ void BM_LongRun(benchmark::State& state, int64_t frames, int balls) {
         state.counters["last_min_us"] = c.last * 1e6;
         state.counters["ratio"] = c.first > 0 ? c.last / c.first : 0;
         state.counters["matched_frames"] = c.weight;
+        state.counters["crowd_first_min"] = crowdFirstN ? crowdFirst / crowdFirstN : 0;
+        state.counters["crowd_last_min"] = crowdLastN ? crowdLast / crowdLastN : 0;
         // Growth over the whole run and over its second half: steady growth is a leak or
         // an ever-growing log, a step early on is caches filling.
         state.counters["rss_growth_mb"] = residentMb() - rssStart;
