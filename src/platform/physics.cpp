@@ -125,6 +125,16 @@ struct PhysicsBody::Impl {
         Vec2 offset;  // the node's content centre in its parent, less its position
     } written;
 
+    // Static and kinematic: the node and the placement it gave when the last sync found
+    // the body where the node wants it. While the node, its parent's world transform and
+    // the body are all as they were then, the sync would find the same again.
+    struct Held {
+        bool valid = false;
+        Written node;  // position, anchor, size, scale, rotation, parent, parent's world
+        cpVect centre = cpvzero;
+        double angle = 0;
+    } held;
+
     static bool sameShape(const Written& w, const Node& n) {
         return w.anchor == n.anchor() && w.size == n.contentSize() && w.scaleX == n.scaleX() &&
                w.scaleY == n.scaleY() && w.rotation == n.rotation() && w.parent == n.parent();
@@ -289,17 +299,42 @@ struct PhysicsWorld::Impl {
 
     void syncStatic(PhysicsBody* b, double dt) {
         auto* bi = b->impl();
-        Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
-        bool rescaled = p.sx != bi->appliedSx || p.sy != bi->appliedSy;
-        cpVect delta = cpvsub(p.centre, cpBodyGetPosition(bi->body));
-        double turn = std::remainder(p.angle - cpBodyGetAngle(bi->body), 2 * M_PI);
-        bool moved = delta.x != 0 || delta.y != 0 || turn != 0;
+        const Node& n = *b->node_;
+        auto& h = bi->held;
+        cpVect at = cpBodyGetPosition(bi->body);
+        double angle = cpBodyGetAngle(bi->body);
         bool isKinematic = cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC;
+        if (h.valid && h.node.position == n.position() && PhysicsBody::Impl::sameShape(h.node, n) &&
+            at.x == h.centre.x && at.y == h.centre.y && angle == h.angle &&
+            (!n.parent() || PhysicsBody::Impl::sameAffine(h.node.parentWorld, parents.world(n.parent())))) {
+            if (isKinematic) {
+                cpBodySetVelocity(bi->body, cpvzero);
+                cpBodySetAngularVelocity(bi->body, 0);
+            }
+            return;
+        }
+        h.valid = false;
+        Placement p = placementFrom(n, parents.worldOf(n));
+        bool rescaled = p.sx != bi->appliedSx || p.sy != bi->appliedSy;
+        cpVect delta = cpvsub(p.centre, at);
+        double turn = std::remainder(p.angle - angle, 2 * M_PI);
+        bool moved = delta.x != 0 || delta.y != 0 || turn != 0;
         if (!moved && !rescaled) {
             if (isKinematic) {
                 cpBodySetVelocity(bi->body, cpvzero);
                 cpBodySetAngularVelocity(bi->body, 0);
             }
+            h.node.position = n.position();
+            h.node.anchor = n.anchor();
+            h.node.size = n.contentSize();
+            h.node.scaleX = n.scaleX();
+            h.node.scaleY = n.scaleY();
+            h.node.rotation = n.rotation();
+            h.node.parent = n.parent();
+            h.node.parentWorld = n.parent() ? parents.world(n.parent()) : Affine{};
+            h.centre = at;
+            h.angle = angle;
+            h.valid = true;
             return;
         }
         bool jump = cpvlength(delta) > kJumpDistance || std::fabs(turn) > kJumpAngle;
