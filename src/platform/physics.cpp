@@ -1,6 +1,7 @@
 #include "platform/physics.h"
 
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 #include <chipmunk/chipmunk_unsafe.h>
 
 #include <algorithm>
@@ -35,6 +36,13 @@ struct Placement {
     double angle;
     double sx, sy;
 };
+
+// What cpBodyGetPosition, cpBodyGetAngle and cpBodyGetType return, read in place: the
+// sync and write-back passes ask them of every body three times a frame, and a call into
+// the library each time cost more than the reading.
+inline cpVect bodyPosition(const cpBody* b) { return b->p; }
+inline double bodyAngle(const cpBody* b) { return b->a; }
+inline bool isKinematicBody(const cpBody* b) { return b->sleeping.idleTime != INFINITY && b->m == INFINITY; }
 
 Placement placementFrom(const Node& node, const Affine& w) {
     Size s = node.contentSize();
@@ -301,9 +309,9 @@ struct PhysicsWorld::Impl {
         auto* bi = b->impl();
         const Node& n = *b->node_;
         auto& h = bi->held;
-        cpVect at = cpBodyGetPosition(bi->body);
-        double angle = cpBodyGetAngle(bi->body);
-        bool isKinematic = cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC;
+        cpVect at = bodyPosition(bi->body);
+        double angle = bodyAngle(bi->body);
+        bool isKinematic = isKinematicBody(bi->body);
         if (h.valid && h.node.position == n.position() && PhysicsBody::Impl::sameShape(h.node, n) &&
             at.x == h.centre.x && at.y == h.centre.y && angle == h.angle &&
             (!n.parent() || PhysicsBody::Impl::sameAffine(h.node.parentWorld, parents.world(n.parent())))) {
@@ -364,10 +372,10 @@ struct PhysicsWorld::Impl {
         bi->written.valid = false;
         Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
         bi->applyScale(p.sx, p.sy);
-        if (cpBodyGetAngle(bi->body) != p.angle) cpBodySetAngle(bi->body, p.angle);
+        if (bodyAngle(bi->body) != p.angle) cpBodySetAngle(bi->body, p.angle);
         // The body owns its position, except when game code has moved the node since the
         // last write-back (a returning ball put at the muzzle).
-        cpVect d = cpvsub(p.centre, cpBodyGetPosition(bi->body));
+        cpVect d = cpvsub(p.centre, bodyPosition(bi->body));
         if (!bi->placed || std::fabs(d.x) > 1e-3 || std::fabs(d.y) > 1e-3) {
             cpBodySetPosition(bi->body, p.centre);
             bi->placed = true;
@@ -392,7 +400,7 @@ struct PhysicsWorld::Impl {
             auto* bi = b->impl();
             if (!b->node_ || bi->spaceOwner != this) continue;
             if (!bi->dynamic) {
-                if (cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC) {
+                if (isKinematicBody(bi->body)) {
                     // Land exactly where the node is, so no drift builds up.
                     cpBodySetPosition(bi->body, bi->target);
                     cpBodySetAngle(bi->body, bi->targetAngle);
@@ -400,7 +408,7 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             Node& n = *b->node_;
-            cpVect c = cpBodyGetPosition(bi->body);
+            cpVect c = bodyPosition(bi->body);
             Vec2 world{static_cast<float>(c.x), static_cast<float>(c.y)};
             Vec2 inParent = n.parent() ? parents.inverse(n.parent()).apply(world) : world;
             auto& w = bi->written;
