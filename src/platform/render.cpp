@@ -145,6 +145,8 @@ void RenderContext::beginFrame(Color3 clear) {
 }
 
 bool RenderContext::coverWithColor(const Affine& world, float w, float h, Color3 c) {
+    // Under a clip rectangle what was drawn outside it stays visible.
+    if (SDL_RenderIsClipEnabled(renderer_)) return false;
     Affine m = view_ * world;
     if (m.b != 0 || m.c != 0) return false;
     Vec2 p0 = m.apply({0, 0}), p1 = m.apply({w, h});
@@ -220,8 +222,12 @@ void RenderContext::drawRect(const Affine& world, float w, float h, Color3 c, ui
 
 void RenderContext::flush() {
     if (clearPending_) {
+        // A fill of the viewport, not SDL_RenderClear, which would also paint whatever
+        // lies outside the viewport.
         SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, 255);
-        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer_, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         clearPending_ = false;
     }
     Batches& all = *batch_;
