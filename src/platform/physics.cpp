@@ -214,10 +214,16 @@ struct PhysicsWorld::Impl {
     MovingStatics moving = MovingStatics::Kinematic;
     double lastDt = 1.0 / 180;
     ParentTransforms parents;  // valid during one sync or write-back pass
+    // Bodies queued or reconciled (come, gone, enabled, retyped), and what that count and
+    // Node::placementChanges() were when the last write-back ended.
+    uint64_t membershipChanges = 0;
+    bool writtenBack = false;
+    uint64_t placementsAtWriteBack = 0, membershipAtWriteBack = 0;
 
     bool locked() const { return cpSpaceIsLocked(space); }
 
     void queue(PhysicsBody* b) {
+        ++membershipChanges;
         if (b->impl()->queued) return;
         b->impl()->queued = true;
         pending.push_back(b);
@@ -232,6 +238,7 @@ struct PhysicsWorld::Impl {
     // Puts the body's Chipmunk objects in or out of this space to match what the body
     // wants. The space must be unlocked.
     void reconcile(PhysicsBody* b) {
+        ++membershipChanges;
         auto* bi = b->impl();
         bool want = b->world_ == self && bi->enabled;
         cpBodyType type = bi->dynamic ? CP_BODY_TYPE_DYNAMIC
@@ -384,13 +391,18 @@ struct PhysicsWorld::Impl {
 
     void syncFromNodes(double dt) {
         parents.clear();
+        // Right after a write-back (the next sub-step of a frame), with no node moved and
+        // no body come, gone or changed since, every dynamic body's node says what the
+        // write-back made it say: syncDynamic would find nothing to do for any of them.
+        bool asWritten = writtenBack && Node::placementChanges() == placementsAtWriteBack &&
+                         membershipChanges == membershipAtWriteBack;
         for (PhysicsBody* b : bodies) {
             auto* bi = b->impl();
             if (!b->node_ || bi->spaceOwner != this) continue;
-            if (bi->dynamic)
-                syncDynamic(b);
-            else
+            if (!bi->dynamic)
                 syncStatic(b, dt);
+            else if (!asWritten)
+                syncDynamic(b);
         }
     }
 
@@ -431,6 +443,9 @@ struct PhysicsWorld::Impl {
             // precise position unless game code moves the node.
             bi->placed = true;
         }
+        writtenBack = true;
+        placementsAtWriteBack = Node::placementChanges();
+        membershipAtWriteBack = membershipChanges;
     }
 
     // --- contacts ----------------------------------------------------------------------
