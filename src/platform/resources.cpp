@@ -212,6 +212,9 @@ struct Resources::Impl {
     bool atlasDirty = true;
     int shelfX = 0, shelfY = 0, shelfH = 0, generation = 0;
     std::unordered_map<uint64_t, Glyph> glyphs;
+    // Kerning of (face, left, right): a label is measured again whenever its text changes,
+    // a block's number on every hit, and SDL_ttf's own look-up was half of that.
+    std::unordered_map<uint64_t, float> kerning;
     std::vector<SDL_Texture*> retired;
 
     ~Impl();
@@ -482,7 +485,11 @@ const FontFace* Resources::face(const std::string& fontName, const std::string& 
 }
 
 float Resources::kerning(const FontFace& face, char32_t left, char32_t right) {
-    return float(TTF_GetFontKerningSizeGlyphs32(face.font, left, right));
+    // Code points take 21 bits; face ids stay far below 2^22.
+    uint64_t key = (uint64_t(face.id) << 42) | (uint64_t(left & 0x1fffff) << 21) | (right & 0x1fffff);
+    auto [it, added] = impl_->kerning.try_emplace(key, 0.0f);
+    if (added) it->second = float(TTF_GetFontKerningSizeGlyphs32(face.font, left, right));
+    return it->second;
 }
 
 // --- the glyph atlas ---------------------------------------------------------------------
