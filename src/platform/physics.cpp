@@ -413,9 +413,13 @@ struct PhysicsWorld::Impl {
             if (!b->node_ || bi->spaceOwner != this) continue;
             if (!bi->dynamic) {
                 if (isKinematicBody(bi->body)) {
-                    // Land exactly where the node is, so no drift builds up.
-                    cpBodySetPosition(bi->body, bi->target);
-                    cpBodySetAngle(bi->body, bi->targetAngle);
+                    // Land exactly where the node is, so no drift builds up. A body already
+                    // there (a board at rest) is left alone: setting what it has would only
+                    // compute its transform again, sine and cosine included.
+                    cpBody* body = bi->body;
+                    cpVect landed = cpvadd(cpTransformVect(body->transform, body->cog), bi->target);
+                    if (landed.x != body->p.x || landed.y != body->p.y) cpBodySetPosition(body, bi->target);
+                    if (body->a != bi->targetAngle) cpBodySetAngle(body, bi->targetAngle);
                 }
                 continue;
             }
