@@ -22,6 +22,26 @@ Texture::~Texture() {
     if (surface_) SDL_FreeSurface(surface_);
 }
 
+// Whether every pixel of `s` is the same opaque colour, and which.
+static bool oneOpaqueColour(SDL_Surface* s, Color3* c) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return false;
+    bool one = argb->w > 0 && argb->h > 0 && SDL_LockSurface(argb) == 0;
+    if (one) {
+        const auto* row0 = static_cast<const Uint32*>(argb->pixels);
+        Uint32 first = row0[0];
+        one = (first >> 24) == 255;
+        for (int y = 0; one && y < argb->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+            for (int x = 0; one && x < argb->w; ++x) one = row[x] == first;
+        }
+        *c = {static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first)};
+        SDL_UnlockSurface(argb);
+    }
+    SDL_FreeSurface(argb);
+    return one;
+}
+
 SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
     if (!r) return nullptr;
     if (texture_ && owner_ == r) return texture_;
@@ -38,6 +58,7 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
             return nullptr;
         }
     }
+    if (parts_.empty()) solid_ = oneOpaqueColour(surface_, &solidColor_);
     texture_ = SDL_CreateTextureFromSurface(r, surface_);
     if (!texture_) {
         // A picture taller than the renderer takes says so here, once.
@@ -204,6 +225,9 @@ struct Resources::Impl {
     bool atlasDirty = true;
     int shelfX = 0, shelfY = 0, shelfH = 0, generation = 0;
     std::unordered_map<uint64_t, Glyph> glyphs;
+    // Kerning of (face, left, right): a label is measured again whenever its text changes,
+    // a block's number on every hit, and SDL_ttf's own look-up was half of that.
+    std::unordered_map<uint64_t, float> kerning;
     std::vector<SDL_Texture*> retired;
 
     ~Impl();
@@ -504,7 +528,11 @@ const FontFace* Resources::face(const std::string& fontName, const std::string& 
 }
 
 float Resources::kerning(const FontFace& face, char32_t left, char32_t right) {
-    return float(TTF_GetFontKerningSizeGlyphs32(face.font, left, right));
+    // Code points take 21 bits; face ids stay far below 2^22.
+    uint64_t key = (uint64_t(face.id) << 42) | (uint64_t(left & 0x1fffff) << 21) | (right & 0x1fffff);
+    auto [it, added] = impl_->kerning.try_emplace(key, 0.0f);
+    if (added) it->second = float(TTF_GetFontKerningSizeGlyphs32(face.font, left, right));
+    return it->second;
 }
 
 // --- the glyph atlas ---------------------------------------------------------------------

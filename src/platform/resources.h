@@ -52,6 +52,12 @@ public:
     float density() const { return density_; }
     // Creates (once) and returns the texture for this renderer; nullptr if it cannot.
     SDL_Texture* sdlTexture(SDL_Renderer* r);
+    // A picture (not a page) whose every pixel is the same opaque colour: true, with the
+    // colour. Known once the texture was made.
+    bool solidColor(Color3* c) const {
+        if (solid_) *c = solidColor_;
+        return solid_;
+    }
 
 private:
     friend class Resources;
@@ -72,6 +78,8 @@ private:
     float density_ = 1;
     bool failed_ = false;
     bool warned_ = false;  // could not become a texture; said once
+    bool solid_ = false;
+    Color3 solidColor_;
 };
 
 struct SpriteFrame {
