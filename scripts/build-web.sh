@@ -42,5 +42,5 @@ emcmake cmake -S . -B "$OUT/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$OUT/cmake" -j "$JOBS" --target varnello_web
 
 cp "$OUT/cmake/app/web/varnello.js" "$OUT/cmake/app/web/varnello.wasm" \
-   "$OUT/cmake/app/web/varnello.data" app/web/index.html "$OUT/"
+   "$OUT/cmake/app/web/varnello.data" app/web/index.html app/web/manifest.json "$OUT/"
 echo "build-web: $OUT/index.html ready; serve it with python3 -m http.server -d build-web"
