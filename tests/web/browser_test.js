@@ -205,6 +205,12 @@ async function playRun(page, cdp, shots) {
   throw new Error('the run did not end within the time limit');
 }
 
+// A phone: 390 x 844 CSS pixels at device scale 3, with touch.
+const PHONE = {
+  viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+  userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+             'Chrome/120.0 Mobile Safari/537.36'};
+
 const TOUR_SCREENS = ['customize', 'daily', 'challenge'];
 const TOUR_LIMIT_MS = 240000;
 
@@ -221,8 +227,7 @@ async function tour(browser, url) {
     }
   });
   page.on('pageerror', (e) => consoleErrors.push(`page error: ${e.message}`));
-  await page.setViewport({width: 390, height: 844, deviceScaleFactor: 3, isMobile: true,
-                          hasTouch: true});
+  await page.emulate(PHONE);
   await page.goto(url + '?autoplay-tour&cohort=5&set=star=500&seed=3');
   const end = Date.now() + TOUR_LIMIT_MS;
   while (Date.now() < end && !TOUR_SCREENS.every((s) => visited.has(s))) await sleep(500);
@@ -248,10 +253,7 @@ async function main() {
       if (process.env.VERBOSE) console.log(`console ${m.type()}: ${m.text()}`);
     });
     page.on('pageerror', (e) => consoleErrors.push(`page error: ${e.message}`));
-    await page.emulate({
-      viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
-      userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
-                 'Chrome/120.0 Mobile Safari/537.36'});
+    await page.emulate(PHONE);
     const cdp = await page.createCDPSession();
 
     // 1. The home screen.
@@ -266,8 +268,13 @@ async function main() {
     check(true, `home screen up (first frame after ${timings.firstFrameMs} ms)`);
 
     // 2-4. A run with touches until game over, sent to the background in the middle.
+    // Sound waits for the first touch.
+    const soundState = () => page.evaluate(
+        () => (Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none');
+    const soundBefore = await soundState();
     const runStart = Date.now();
     const {d: over, drags} = await playRun(page, cdp, artifacts);
+    check((await soundState()) === 'running', `sound runs after the first touch (${soundBefore} before)`);
     timings.runMs = Date.now() - runStart;
     await sleep(1500);
     await page.screenshot({path: path.join(artifacts, 'gameover.png')});
@@ -281,6 +288,18 @@ async function main() {
     d = await waitFor(page, isHome, 30000, 'the home screen after the reload');
     check((d.profile.best || 0) === best, `the best score survived the reload (${d.profile.best})`);
     check((d.profile.star || 0) === stars, `the stars survived the reload (${d.profile.star})`);
+    await page.close();
+
+    // A closed tab keeps it too.
+    const again = await browser.newPage();
+    await again.emulate(PHONE);
+    again.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+    await again.goto(url);
+    await again.waitForFunction('window.varnelloStarted', {timeout: 60000});
+    d = await waitFor(again, isHome, 30000, 'the home screen in a new tab');
+    check((d.profile.best || 0) === best && (d.profile.star || 0) === stars,
+          'the best score and the stars survived a closed tab');
+    await again.close();
 
     // 5. The rest of the game: the built-in tour player (through the game's touch input)
     // visits the store, the daily rewards and a challenge, in a fresh profile.
