@@ -282,6 +282,13 @@ async function main() {
     check(true, `game over after ${drags} drags, best ${best}, stars ${stars}`);
     check(best > 0, 'the run scored');
 
+    // The upgrade screen that follows game over is left with a touch outside its picture
+    // (down by the cannon, where it says to tap), and a new game's home screen follows.
+    const at = field(over).base;
+    await tap(page, cdp, [at[0], at[1] + 10]);
+    await waitFor(page, (x) => !isOver(x) && isHome(x), 20000, 'the upgrade screen to close');
+    check(true, 'a touch leaves the upgrade screen for a new game');
+
     // 3. A reload keeps the profile.
     await page.reload();
     await page.waitForFunction('window.varnelloStarted', {timeout: 60000});
