@@ -8,19 +8,44 @@
 namespace web {
 namespace {
 
-// The storage key of a file is this prefix and its path.
+// The storage key of a file is this prefix and its path. A copy that does not decode is
+// kept aside under its key and ".unreadable" (never dropped), and the file starts afresh.
+// A file renamed in the folder (a damaged profile moved aside) takes its copy along.
 EM_JS(void, restoreFiles, (const char* folder), {
     var dir = UTF8ToString(folder);
     var prefix = "varnello:" + dir + "/";
     try { FS.mkdir(dir); } catch (e) {}
-    for (var i = 0; i < localStorage.length; ++i) {
-        var key = localStorage.key(i);
-        if (key.indexOf(prefix) != 0) continue;
-        var bin = atob(localStorage.getItem(key));
-        var bytes = new Uint8Array(bin.length);
-        for (var k = 0; k < bin.length; ++k) bytes[k] = bin.charCodeAt(k);
-        FS.writeFile(key.substring("varnello:".length), bytes);
-    }
+    var keys = [];
+    for (var i = 0; i < localStorage.length; ++i) keys.push(localStorage.key(i));
+    keys.forEach(function(key) {
+        if (key.indexOf(prefix) != 0 || /[.]unreadable$/.test(key)) return;
+        var text = localStorage.getItem(key);
+        try {
+            var bin = atob(text);
+            var bytes = new Uint8Array(bin.length);
+            for (var k = 0; k < bin.length; ++k) bytes[k] = bin.charCodeAt(k);
+            FS.writeFile(key.substring("varnello:".length), bytes);
+        } catch (e) {
+            console.warn("the browser's copy of " + key.substring(9) + " is unreadable (" + e +
+                         "); it is kept as " + key + ".unreadable");
+            try {
+                localStorage.setItem(key + ".unreadable", text);
+                localStorage.removeItem(key);
+            } catch (e2) {}
+        }
+    });
+    var rename = FS.rename;
+    FS.rename = function(from, to) {
+        rename(from, to);
+        var text = localStorage.getItem("varnello:" + from);
+        if (text === null || from.indexOf(dir + "/") != 0 || to.indexOf(dir + "/") != 0) return;
+        try {
+            localStorage.setItem("varnello:" + to, text);
+            localStorage.removeItem("varnello:" + from);
+        } catch (e) {
+            console.warn("cannot keep " + to + " in the browser's storage: " + e);
+        }
+    };
 });
 
 // 0 when the file's copy is stored.

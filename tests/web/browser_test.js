@@ -34,10 +34,15 @@ function check(ok, what) {
 
 // --- a static server for the build folder ---------------------------------------------
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.data': 'application/octet-stream'};
+               '.data': 'application/octet-stream', '.json': 'application/json'};
 function serve(dir) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (name === '/favicon.ico') {  // asked for by pages without the game's own icon link
+      res.writeHead(204);
+      res.end();
+      return;
+    }
     const file = path.join(dir, name === '/' ? 'index.html' : name);
     if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);
@@ -236,6 +241,31 @@ async function tour(browser, url) {
   return visited;
 }
 
+// A damaged copy in the browser's storage: a profile that is no database and a leaderboard
+// copy that does not even decode. The game starts afresh and both are kept aside.
+async function damagedProfile(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+  page.on('pageerror', (e) => consoleErrors.push(`page error: ${e.message}`));
+  await page.emulate(PHONE);
+  await page.goto(url + 'manifest.json');  // the page's origin, without the game running
+  await page.evaluate(() => {
+    localStorage.setItem('varnello:/profile/profile.sqlite', btoa('not a database '.repeat(300)));
+    localStorage.setItem('varnello:/profile/profile.leaderboard.sqlite', '%% not base64 %%');
+  });
+  await page.goto(url);
+  await page.waitForFunction('window.varnelloStarted', {timeout: 60000});
+  await waitFor(page, isHome, 30000, 'the home screen with a damaged profile');
+  const keys = await page.evaluate(() => Object.keys(localStorage));
+  check(keys.some((k) => k.startsWith('varnello:/profile/profile.sqlite.broken-')),
+        'a profile that is no database is kept aside and the game starts afresh');
+  check(keys.includes('varnello:/profile/profile.leaderboard.sqlite.unreadable'),
+        'a copy that does not decode is kept aside');
+  check(keys.includes('varnello:/profile/profile.sqlite'), 'the fresh profile is stored');
+  await context.close();
+}
+
 async function main() {
   fs.mkdirSync(artifacts, {recursive: true});
   const server = await serve(buildDir);
@@ -307,6 +337,8 @@ async function main() {
     check((d.profile.best || 0) === best && (d.profile.star || 0) === stars,
           'the best score and the stars survived a closed tab');
     await again.close();
+
+    await damagedProfile(browser, url);
 
     // 5. The rest of the game: the built-in tour player (through the game's touch input)
     // visits the store, the daily rewards and a challenge, in a fresh profile.
