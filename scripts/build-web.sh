@@ -33,6 +33,7 @@ export NODE_PATH=/usr/share/nodejs
 PREFIX=$(bash scripts/web-deps.sh)
 
 echo "build-web: fonts"
+rm -rf "$OUT/fonts"
 /usr/bin/python3 scripts/web-fonts.py resources src "$OUT/fonts"
 
 echo "build-web: the game"

@@ -7,7 +7,8 @@ The characters: printable ASCII and Latin-1, every character of the language fil
 (RESOURCES/lang_*.json) and every non-ASCII character in the game's sources (SOURCES).
 The fonts: the files fontconfig picks here for each family, weight and width the engine
 asks for, so the page draws with the faces the desktop draws with. OUT gets the cut-down
-files and fonts.txt, one "file|family|weight|width" line each.
+files and fonts.txt, one "file|family|weight|width" line each. It fails when a character of
+a language file is in none of the faces.
 """
 import glob
 import json
@@ -39,12 +40,18 @@ def strings(x):
             yield from strings(v)
 
 
-def characters(resources, sources):
-    chars = set(range(0x20, 0x7F)) | set(range(0xA0, 0x100)) | {0xFFFD}
+def language_characters(resources):
+    chars = set()
     for path in glob.glob(os.path.join(resources, "lang_*.json")):
         with open(path, encoding="utf-8") as f:
             for s in strings(json.load(f)):
                 chars.update(ord(c) for c in s)
+    return chars
+
+
+def characters(resources, sources):
+    chars = set(range(0x20, 0x7F)) | set(range(0xA0, 0x100)) | {0xFFFD}
+    chars |= language_characters(resources)
     for path in glob.glob(os.path.join(sources, "**", "*.[ch]*"), recursive=True):
         with open(path, encoding="utf-8", errors="ignore") as f:
             chars.update(ord(c) for c in f.read() if ord(c) > 0x7F)
@@ -66,7 +73,7 @@ def main():
     resources, sources, out = sys.argv[1:4]
     os.makedirs(out, exist_ok=True)
     chars = characters(resources, sources)
-    lines, done = [], set()
+    lines, done, covered = [], set(), set()
     for wish in WISHES:
         file, index, family, weight, width = match(*wish)
         if (file, index) in done:
@@ -83,9 +90,15 @@ def main():
         sub.populate(unicodes=chars)
         sub.subset(font)
         font.save(os.path.join(out, name + ext))
+        covered |= set(font.getBestCmap())
         lines.append(f"{name}{ext}|{family}|{weight}|{width}")
     with open(os.path.join(out, "fonts.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
+    # Every character a language file shows must be drawn by one of the faces.
+    missing = sorted(c for c in language_characters(resources) - covered if c > 0x20)
+    if missing:
+        sys.exit("web-fonts: no shipped face draws " +
+                 " ".join(f"U+{c:04X}" for c in missing[:20]))
 
 
 if __name__ == "__main__":
