@@ -33,8 +33,15 @@ export NODE_PATH=/usr/share/nodejs
 PREFIX=$(bash scripts/web-deps.sh)
 
 echo "build-web: fonts"
-rm -rf "$OUT/fonts"
-/usr/bin/python3 scripts/web-fonts.py resources src "$OUT/fonts"
+# Replaced only when they changed, so an unchanged set does not repack the data file.
+rm -rf "$OUT/fonts.new"
+/usr/bin/python3 scripts/web-fonts.py resources src "$OUT/fonts.new"
+if diff -rq "$OUT/fonts.new" "$OUT/fonts" > /dev/null 2>&1; then
+    rm -rf "$OUT/fonts.new"
+else
+    rm -rf "$OUT/fonts"
+    mv "$OUT/fonts.new" "$OUT/fonts"
+fi
 
 echo "build-web: the game"
 emcmake cmake -S . -B "$OUT/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \

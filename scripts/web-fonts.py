@@ -79,7 +79,7 @@ def main():
         if (file, index) in done:
             continue
         done.add((file, index))
-        font = TTFont(file, fontNumber=index, lazy=False)
+        font = TTFont(file, fontNumber=index, lazy=False, recalcTimestamp=False)
         name = font["name"].getDebugName(6) or os.path.basename(file)
         ext = ".otf" if "CFF " in font else ".ttf"
         options = subset.Options()
