@@ -266,6 +266,30 @@ async function damagedProfile(browser, url) {
   await context.close();
 }
 
+// On a computer the mouse is the finger: a drag from over the cannon starts a run, and the
+// home screen's title fades out.
+async function mousePlays(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+  page.on('pageerror', (e) => consoleErrors.push(`page error: ${e.message}`));
+  await page.setViewport({width: 800, height: 700});
+  await page.goto(url);
+  await page.waitForFunction('window.varnelloStarted', {timeout: 60000});
+  const titleShown = (d) => [...nodes(d.scene)].some((n) => n.frame === 'title.png' && n.opacity > 0);
+  const home = await waitFor(page, (d) => isHome(d) && titleShown(d), 30000, 'the home screen');
+  const f = field(home);
+  const a = await pagePoint(page, pointAt(f.base, f.angle));
+  const b = await pagePoint(page, pointAt(f.base, -20));
+  await page.mouse.move(a[0], a[1]);
+  await page.mouse.down();
+  await page.mouse.move(b[0], b[1], {steps: 3});
+  await page.mouse.up();
+  await waitFor(page, (d) => !titleShown(d), 10000, 'the run to start under the mouse');
+  check(true, 'a mouse drag starts a run');
+  await context.close();
+}
+
 async function main() {
   fs.mkdirSync(artifacts, {recursive: true});
   const server = await serve(buildDir);
@@ -339,6 +363,7 @@ async function main() {
     await again.close();
 
     await damagedProfile(browser, url);
+    await mousePlays(browser, url);
 
     // 5. The rest of the game: the built-in tour player (through the game's touch input)
     // visits the store, the daily rewards and a challenge, in a fresh profile.
