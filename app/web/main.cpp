@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,11 +116,13 @@ void handle(const SDL_Event& ev) {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEMOTION: {
             // SDL also reports a finger as the mouse; the finger events serve that one.
-            if (ev.button.which == SDL_TOUCH_MOUSEID || gHost->background || gHost->finger) break;
+            Uint32 which = ev.type == SDL_MOUSEMOTION ? ev.motion.which : ev.button.which;
+            if (which == SDL_TOUCH_MOUSEID || gHost->background || gHost->finger) break;
             gHost->mouse.handle(ev, engine(), toScene());
             break;
+        }
         case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 int w = 0, h = 0;
