@@ -1,0 +1,286 @@
+// The browser host: the game in a full-page canvas, one frame per animation frame of the
+// browser. Fingers (and the mouse) are the game's touch, the page going out of sight or
+// being left is the background, and the profile lives in the browser's storage
+// (durable_store.h). The page's query string takes the desktop's options
+// ("?autoplay-tour&seed=3" is --autoplay-tour --seed 3).
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "../desktop/autoplay.h"
+#include "../desktop/dump.h"
+#include "../desktop/input.h"
+#include "../desktop/options.h"
+#include "../desktop/session.h"
+#include "durable_store.h"
+#include "platform/log.h"
+#include "shell/app.h"
+
+namespace {
+
+constexpr const char* kProfilePath = "/profile/profile.sqlite";
+
+struct WebHost {
+    host::Options options;
+    host::Session session;
+    SDL_Window* window = nullptr;
+    std::optional<host::Autoplay> autoplay;
+    host::MouseFinger mouse;
+    std::optional<SDL_FingerID> finger;  // the one finger that is the game's touch
+    bool background = false;
+    bool firstFrameDrawn = false;
+    double lastTick = 0;      // ms
+    double rateStart = 0;     // ms
+    int rateFrames = 0;
+    long frame = 0;
+    std::string dumpText;     // the last state dump handed to the page
+};
+
+WebHost* gHost = nullptr;
+
+eng::Engine& engine() { return *gHost->session.engine; }
+
+// Window points (CSS pixels, y down) to the scene's design units.
+eng::Affine toScene() {
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(gHost->window, &ww, &wh);
+    SDL_GetWindowSizeInPixels(gHost->window, &pw, &ph);
+    float pixelsPerPoint = static_cast<float>(pw) / static_cast<float>(std::max(ww, 1));
+    return host::windowToDesign(engine().director(),
+                                {static_cast<float>(pw), static_cast<float>(ph)}, pixelsPerPoint);
+}
+
+void cancelTouches() {
+    if (gHost->finger) engine().touch().touchCancelled();
+    gHost->finger.reset();
+    gHost->mouse.cancel(engine());
+}
+
+void goBackground() {
+    if (gHost->background) return;
+    gHost->background = true;
+    cancelTouches();
+    shell::enterBackground(engine());
+}
+
+void goForeground() {
+    if (!gHost->background) return;
+    gHost->background = false;
+    double now = emscripten_get_now();
+    if (engine().clock().isFixed()) engine().clock().advance((now - gHost->lastTick) / 1000.0);
+    gHost->lastTick = now;
+    shell::enterForeground(engine());
+}
+
+// SDL gives a finger's place as a fraction of the window.
+void handleFinger(const SDL_TouchFingerEvent& ev) {
+    if (gHost->background) return;
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(gHost->window, &ww, &wh);
+    eng::Vec2 at = toScene().apply({ev.x * ww, ev.y * wh});
+    eng::TouchDispatcher& touch = engine().touch();
+    switch (ev.type) {
+        case SDL_FINGERDOWN:
+            if (gHost->finger || gHost->mouse.down()) return;  // one finger plays
+            gHost->finger = ev.fingerId;
+            touch.touchBegan(at);
+            break;
+        case SDL_FINGERMOTION:
+            if (gHost->finger == ev.fingerId) touch.touchMoved(at);
+            break;
+        case SDL_FINGERUP:
+            if (gHost->finger != ev.fingerId) return;
+            gHost->finger.reset();
+            touch.touchEnded(at);
+            break;
+        default:
+            break;
+    }
+}
+
+void handle(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            handleFinger(ev.tfinger);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            // SDL also reports a finger as the mouse; the finger events serve that one.
+            Uint32 which = ev.type == SDL_MOUSEMOTION ? ev.motion.which : ev.button.which;
+            if (which == SDL_TOUCH_MOUSEID || gHost->background || gHost->finger) break;
+            gHost->mouse.handle(ev, engine(), toScene());
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                int w = 0, h = 0;
+                SDL_GetWindowSizeInPixels(gHost->window, &w, &h);
+                if (w > 0 && h > 0)
+                    if (auto* ctx = engine().renderContext()) ctx->resize(w, h);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void frame() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+    if (gHost->background) return;
+    double now = emscripten_get_now();
+    // A stalled tab is not allowed to become one huge step.
+    float dt = static_cast<float>(std::min((now - gHost->lastTick) / 1000.0, 0.25));
+    gHost->lastTick = now;
+    if (gHost->autoplay) gHost->autoplay->beforeFrame(engine());
+    host::tickProviders(gHost->session, dt);
+    engine().frame(dt, true);
+    if (engine().clock().isFixed()) engine().clock().advance(dt);
+    ++gHost->frame;
+    if (!gHost->firstFrameDrawn) {
+        gHost->firstFrameDrawn = true;
+        EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+    }
+    ++gHost->rateFrames;
+    if (now - gHost->rateStart >= 1000) {
+        engine().director().setMeasuredFrameRate(
+            static_cast<float>(gHost->rateFrames * 1000.0 / (now - gHost->rateStart)));
+        gHost->rateStart = now;
+        gHost->rateFrames = 0;
+    }
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    if (e->hidden) goBackground();
+    else goForeground();
+    return EM_FALSE;
+}
+
+// The query string's parts, each decoded, one a line.
+EM_JS(char*, pageQuery, (), {
+    var q = location.search.substring(1).split("&").map(function(part) {
+        return decodeURIComponent(part.replace(/[+]/g, " "));
+    }).join(String.fromCharCode(10));
+    var n = lengthBytesUTF8(q) + 1;
+    var p = _malloc(n);
+    stringToUTF8(q, p, n);
+    return p;
+});
+
+// The query string as command-line arguments: "a&b=c" is "--a --b c".
+std::vector<std::string> queryArguments() {
+    char* raw = pageQuery();
+    std::string q = raw ? raw : "";
+    free(raw);
+    std::vector<std::string> args;
+    size_t start = 0;
+    while (start < q.size()) {
+        size_t end = q.find('\n', start);
+        if (end == std::string::npos) end = q.size();
+        std::string part = q.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        size_t eq = part.find('=');
+        args.push_back("--" + part.substr(0, eq));
+        if (eq != std::string::npos) args.push_back(part.substr(eq + 1));
+    }
+    return args;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "varnello: %s\n", message.c_str());
+    EM_ASM({ if (Module.onFailure) Module.onFailure(UTF8ToString($0)); }, message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+// For the page's tests: the state dump (the desktop's --dump JSON) of the frame just run.
+EMSCRIPTEN_KEEPALIVE const char* varnello_dump() {
+    if (!gHost || !gHost->session.engine) return "{}";
+    gHost->dumpText = host::dumpState(engine(), gHost->frame);
+    return gHost->dumpText.c_str();
+}
+
+// A point of the scene (design units) in CSS pixels of the page, as "[x,y]".
+EMSCRIPTEN_KEEPALIVE const char* varnello_page_point(float x, float y) {
+    static char text[64];
+    eng::Vec2 p = gHost ? toScene().inverse().apply({x, y}) : eng::Vec2{0, 0};
+    std::snprintf(text, sizeof text, "[%.2f,%.2f]", p.x, p.y);
+    return text;
+}
+
+// The page is being left (a closed tab, a navigation): the same as going to the background.
+EMSCRIPTEN_KEEPALIVE void varnello_page_hide() {
+    if (gHost) goBackground();
+}
+EMSCRIPTEN_KEEPALIVE void varnello_page_show() {
+    if (gHost) goForeground();
+}
+
+}  // extern "C"
+
+int main() {
+    auto parsed = host::parseOptions(queryArguments());
+    if (auto* err = std::get_if<host::OptionsError>(&parsed)) return fail(err->message);
+    static WebHost webHost;
+    gHost = &webHost;
+    webHost.options = std::get<host::Options>(parsed);
+    host::Options& o = webHost.options;
+    if (o.profile.empty()) o.profile = kProfilePath;
+    if (o.resources.empty()) o.resources = "/resources";
+
+    std::string error;
+    if (!web::openDurableStore("/profile", error)) return fail(error);
+
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(std::string("cannot start the video (") + SDL_GetError() + ")");
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+    int w = std::max(1, static_cast<int>(cssW)), h = std::max(1, static_cast<int>(cssH));
+    webHost.window = SDL_CreateWindow("Varnello", 0, 0, w, h,
+                                      SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+    if (!webHost.window) return fail(std::string("cannot open the canvas (") + SDL_GetError() + ")");
+    int pw = 0, ph = 0;
+    SDL_GetWindowSizeInPixels(webHost.window, &pw, &ph);
+
+    host::Session& s = webHost.session;
+    if (!host::createSession(o, false, pw, ph, host::ProviderMode::Simulated, s, error))
+        return fail(error);
+    auto ctx = eng::RenderContext::createForWindow(webHost.window, false);
+    if (!ctx) return fail("cannot draw into the canvas (no WebGL)");
+    s.engine->setRenderContext(std::move(ctx));
+    s.engine->device().setLinkOpener([](const std::string& url) {
+        EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+    });
+    host::launchGame(o, s);
+    if (o.autoplay)
+        webHost.autoplay.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u,
+                                 o.autoplayContinue, false, o.autoplayTour);
+
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    EM_ASM({
+        window.addEventListener("pagehide", function() { Module._varnello_page_hide(); });
+        window.addEventListener("pageshow", function(e) {
+            if (e.persisted) Module._varnello_page_show();
+        });
+    });
+    webHost.lastTick = webHost.rateStart = emscripten_get_now();
+    emscripten_set_main_loop(frame, 0, 0);
+    return 0;
+}
