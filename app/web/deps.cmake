@@ -30,6 +30,11 @@ target_include_directories(varnello_web_fontconfig PUBLIC "${CMAKE_CURRENT_LIST_
 target_link_libraries(varnello_web_fontconfig PUBLIC PkgConfig::FREETYPE)
 add_library(PkgConfig::FONTCONFIG ALIAS varnello_web_fontconfig)
 
+# Line breaking: a stand-in with libunibreak's calls (include/linebreak.h says why).
+add_library(varnello_web_unibreak STATIC "${CMAKE_CURRENT_LIST_DIR}/unibreak_web.c")
+target_include_directories(varnello_web_unibreak PUBLIC "${CMAKE_CURRENT_LIST_DIR}/include")
+add_library(PkgConfig::UNIBREAK ALIAS varnello_web_unibreak)
+
 set(CHIPMUNK_LIB "${_p}/lib/libchipmunk.a")
 set(CHIPMUNK_INCLUDE "${_p}/include")
 # RapidJSON is headers only: Debian's, copied apart so /usr/include stays out of the search.
