@@ -9,12 +9,14 @@
 #include <optional>
 #include <sstream>
 
+#include "console.h"
 #include "headless.h"
 #include "leaderboard.h"
 #include "options.h"
 #include "paths.h"
 #include "script.h"
 #include "session.h"
+#include "shell/game_services.h"
 #include "version.h"
 #include "window.h"
 
@@ -44,6 +46,10 @@ std::optional<std::string> readScriptText(const std::string& source) {
 }
 
 int printLeaderboard(const Options& o) {
+    if (o.leaderboard != game_services::kTopScore && o.leaderboard != game_services::kTopChallenges) {
+        return usageError("--leaderboard: \"" + o.leaderboard + "\" is no board; the boards are " +
+                          game_services::kTopScore + " and " + game_services::kTopChallenges);
+    }
     std::string path = leaderboardPathFor(profilePathFor(o));
     std::vector<LeaderboardEntry> entries;
     // Looking at a board never creates one.
@@ -67,6 +73,7 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     if (!o.leaderboard.empty()) return printLeaderboard(o);
+    setUpConsole(o.verbose || verboseFromEnvironment());
 
     std::vector<ScriptEvent> script;
     if (!o.script.empty()) {

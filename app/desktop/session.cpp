@@ -3,10 +3,6 @@
 #include "paths.h"
 #include "shell/app.h"
 
-#ifndef VARNELLO_RESOURCE_DIR
-#define VARNELLO_RESOURCE_DIR "resources"
-#endif
-
 namespace host {
 
 std::string profilePathFor(const Options& o) {
@@ -18,7 +14,7 @@ eng::EngineConfig engineConfigFor(const Options& o, bool headless, int w, int h)
     c.headless = headless;
     c.frameWidth = w;
     c.frameHeight = h;
-    c.resourceDir = o.resources.empty() ? VARNELLO_RESOURCE_DIR : o.resources;
+    c.resourceDir = o.resources.empty() ? defaultResourceDir() : o.resources;
     c.profilePath = profilePathFor(o);
     c.language = o.lang;
     c.seed = o.seed;
@@ -31,6 +27,12 @@ eng::EngineConfig engineConfigFor(const Options& o, bool headless, int w, int h)
 bool createSession(const Options& o, bool headless, int w, int h, ProviderMode mode,
                    Session& session, std::string& error) {
     eng::EngineConfig config = engineConfigFor(o, headless, w, h);
+    if (config.resourceDir.empty()) {
+        error = "cannot find the game's resources beside " + programDirectory() +
+                " (looked for ../share/varnello); name them with --resources DIR";
+        return false;
+    }
+    eng::logDebug("resources: %s", config.resourceDir.c_str());
     if (config.profilePath != ":memory:" && !ensureParentDirectory(config.profilePath, error)) {
         return false;
     }
@@ -48,6 +50,8 @@ bool createSession(const Options& o, bool headless, int w, int h, ProviderMode m
     engine.setVideoHost(std::move(video));
     engine.setAdPlugin(std::move(plugin));
     engine.setGameServices(std::move(services));
+    // A desktop player has no phone store: rating the game opens its own page.
+    engine.device().setStorePageLink(VARNELLO_PROJECT_URL);
 
     if (o.sets.empty()) return true;
     for (const auto& [key, value] : o.sets) engine.store().setInt(key, value);

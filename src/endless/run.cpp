@@ -155,6 +155,22 @@ void PhyGameLayer::on_death() {
 
 // --- pause and continue -----------------------------------------------------------------
 
+bool PhyGameLayer::on_back() {
+    if (game_started == 0) return false;
+    if (game_over == 0 && continue_state == 0) pause_game(0);
+    return true;
+}
+
+bool PhyGameLayer::onPauseToggle() {
+    if (game_started == 0 || game_over != 0) return false;
+    if (continue_state == 0) {
+        pause_game(0);
+    } else if (continue_state == 1 && second_chance_state != 1) {
+        resume_game(0);
+    }
+    return true;
+}
+
 void PhyGameLayer::pause_game(int offer) {
     continue_state = 1;
     unscheduleUpdate();
@@ -370,7 +386,7 @@ void PhyGameLayer::show_rating_message() {
 
 void PhyGameLayer::show_upgrade_layer() {
     auto self = ptr();
-    eng::logLine("this_star: %d", run_stars);
+    eng::logDebug("this_star: %d", run_stars);
     if (auto up = screens::makeUpgrade(engine(), run_stars < 21 ? 1 : run_stars)) {
         if (parent()) parent()->addChild(up, 800);
         return;

@@ -238,6 +238,17 @@ void ScrollView::scrollToTop() {
     impl_->innerNode->setPosition({0, impl_->minY()});
 }
 
+void ScrollView::scrollBy(float dy) {
+    if (impl_->dragging) return;
+    impl_->velocity = 0;
+    unschedule("scroll");
+    impl_->setY(std::clamp(impl_->y() + dy, impl_->minY(), impl_->maxY()));
+}
+
+bool ScrollView::acceptsPoint(Vec2 scenePoint) const {
+    return impl_->touchEnabled && shownOnScreen(this) && insideBox(*this, scenePoint, impl_->view);
+}
+
 void ScrollView::draw(RenderContext& ctx, const Affine& world) {
     // Everything drawn from here to the end marker is cut to the view.
     ctx.flush();

@@ -32,6 +32,11 @@ public:
     // to the top of a tall list).
     Vec2 innerPosition() const;
     void scrollToTop();
+    // Moves the inner container up by dy design units (positive: towards the end of the
+    // list), kept between the list's ends; for a mouse wheel. Stops any fling.
+    void scrollBy(float dy);
+    // True when a touch at this scene point would reach the list (touch on, shown, in view).
+    bool acceptsPoint(Vec2 scenePoint) const;
 
     const char* typeName() const override { return "ScrollView"; }
     void draw(RenderContext& ctx, const Affine& world) override;

@@ -67,8 +67,8 @@ bool DailyLayer::init() {
     days_collected_ = store.getInt(profile::kDailyDaysCollected);
     int64_t now = engine_.clock().now();
     eng::LocalTime local = engine_.clock().local(now);
-    eng::logLine("timestamp: %li", long(now));
-    eng::logLine("timesnow: %i", local.hour);
+    eng::logDebug("timestamp: %li", long(now));
+    eng::logDebug("timesnow: %i", local.hour);
     settle_run(now, now - secondsIntoDay(local));
 
     build_elements();
@@ -204,6 +204,15 @@ void DailyLayer::next_daily_counter(float) {
 void DailyLayer::close_layer() {
     removeTouchListener(listener_);
     removeFromParent();
+}
+
+// Back closes the calendar as its close button does.
+bool DailyLayer::onBack() {
+    if (input_lock_ || close_button_->opacity() < 190) return true;
+    auto self = ptr();
+    screen::play_button_sound(engine_);
+    close_layer();
+    return true;
 }
 
 // --- touches -------------------------------------------------------------------------
