@@ -13,8 +13,10 @@
 #include "challenge_autoplay.h"
 #include "exit_outputs.h"
 #include "events.h"
+#include "frame_skip.h"
 #include "input.h"
 #include "platform/device.h"
+#include "platform/layer.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "script_player.h"
@@ -71,8 +73,15 @@ public:
     const WindowRect& last() const { return last_; }
 
 private:
+    // X11 window managers place a new window's frame, not its inside, at the position
+    // asked for, while the position read back is the inside's: the borders come off, or
+    // the window would creep down by its title bar at every start.
     void remember() {
+        int top = 0, left = 0;
+        SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
         SDL_GetWindowPosition(window_, &last_.x, &last_.y);
+        last_.x -= left;
+        last_.y -= top;
         SDL_GetWindowSize(window_, &last_.w, &last_.h);
     }
     SDL_Window* window_;
@@ -98,6 +107,8 @@ public:
 
 private:
     bool runFrame(float dt, std::string& error);
+    void feed(const SDL_Event& ev);
+    double seconds() const { return double(SDL_GetPerformanceCounter()) / freq_; }
     void measureFrameRate(uint64_t now);
     void pace(uint64_t frameStart);
     void waitInBackground();
@@ -107,6 +118,7 @@ private:
     eng::Engine& engine_;
     ScriptPlayer& player_;
     HostEvents events_;
+    FrameSkip skip_;
     std::optional<Autoplay> autoplay_;
     std::unique_ptr<ChallengeAutoplayRun> challenges_;
     std::string challengeError_;
@@ -123,7 +135,10 @@ bool WindowLoop::runFrame(float dt, std::string& error) {
     if (autoplay_) autoplay_->beforeFrame(engine_);
     if (challenges_) challenges_->beforeFrame(engine_);
     tickProviders(s_, dt);
-    engine_.frame(dt, true);
+    engine_.frame(dt, false);
+    auto scene = engine_.director().runningScene();
+    bool forced = events_.takeRedraw();
+    if (scene && skip_.shouldDraw(sceneDigest(*scene), seconds(), forced)) engine_.drawScene();
     if (engine_.clock().isFixed()) engine_.clock().advance(dt);
     bool ok = writeFrameOutputs(s_, static_cast<long>(frame_), req.screenshots, req.dumps, error);
     ++frame_;
@@ -141,22 +156,35 @@ void WindowLoop::measureFrameRate(uint64_t now) {
     rateFrames_ = 0;
 }
 
+void WindowLoop::feed(const SDL_Event& ev) {
+    if (!events_.handle(ev)) quit_ = true;
+    switch (ev.type) {
+        case SDL_KEYDOWN:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL:
+            skip_.input(seconds());
+            break;
+        default:
+            break;
+    }
+}
+
 // Sleeps out the rest of the frame, waking early for input.
 void WindowLoop::pace(uint64_t frameStart) {
     double interval = engine_.director().animationInterval();
     double spent = double(SDL_GetPerformanceCounter() - frameStart) / freq_;
     if (spent >= interval) return;
     SDL_Event ev;
-    if (SDL_WaitEventTimeout(&ev, static_cast<int>((interval - spent) * 1000)) &&
-        !events_.handle(ev))
-        quit_ = true;
+    if (SDL_WaitEventTimeout(&ev, static_cast<int>((interval - spent) * 1000))) feed(ev);
 }
 
 // No frames and no timers while away: block until something happens, redrawing the last
 // picture when the window manager asks for it.
 void WindowLoop::waitInBackground() {
     SDL_Event ev;
-    if (SDL_WaitEvent(&ev) && !events_.handle(ev)) quit_ = true;
+    if (SDL_WaitEvent(&ev)) feed(ev);
     if (events_.takeRedraw()) engine_.drawScene();
 }
 
@@ -166,8 +194,7 @@ bool WindowLoop::run(std::string& error) {
     while (!quit_) {
         if (events_.inBackground()) waitInBackground();
         SDL_Event ev;
-        while (!quit_ && SDL_PollEvent(&ev))
-            if (!events_.handle(ev)) quit_ = true;
+        while (!quit_ && SDL_PollEvent(&ev)) feed(ev);
         if (quit_ || events_.inBackground()) continue;
         uint64_t now = SDL_GetPerformanceCounter();
         if (events_.takeReturn()) {
@@ -175,7 +202,6 @@ bool WindowLoop::run(std::string& error) {
             if (engine_.clock().isFixed()) engine_.clock().advance(double(now - lastTick_) / freq_);
             lastTick_ = now;
         }
-        events_.takeRedraw();  // every frame draws anyway
         // A stall (a drag of the window, a debugger) is not allowed to become one huge step.
         float dt = static_cast<float>(std::min(double(now - lastTick_) / freq_, 0.25));
         lastTick_ = now;
