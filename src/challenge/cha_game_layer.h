@@ -44,6 +44,9 @@ public:
     std::string className() const override { return "ChaGameLayer"; }
     void onEnter() override;
     void onExit() override;
+    // Back: on the result panel it leaves as the panel's close mark does; during a game
+    // the key is the game's and nothing else sees it.
+    bool onBack() override;
 
     // --- board and play ---------------------------------------------------------------
     void generate_block_row(int r);

@@ -105,6 +105,15 @@ void ChaGameLayer::build_result_panel() {
 
 // --- touches ----------------------------------------------------------------------------
 
+bool ChaGameLayer::onBack() {
+    auto self = ptr();  // leaving removes this layer
+    if (close_mark->opacity() == 255) {
+        screen::play_button_sound(engine());
+        leave(false);
+    }
+    return true;
+}
+
 bool ChaGameLayer::on_touch_began(Vec2 world) {
     auto self = ptr();  // leaving removes this layer inside the handler
     Vec2 p = convertToNodeSpace(world);

@@ -9,10 +9,12 @@
 
 #include "app/desktop/events.h"
 #include "app/desktop/session.h"
+#include "challenge/cha_game_layer.h"
 #include "challenge/challenge_layer.h"
 #include "endless/phy_game_layer.h"
 #include "platform/render.h"
 #include "platform/widgets.h"
+#include "progression/alert_layer.h"
 #include "progression/store_layer.h"
 #include "shell/screens.h"
 
@@ -298,6 +300,26 @@ TEST_F(Events, BackClosesPanels) {
         EXPECT_EQ(game()->game_started, 0);
         EXPECT_EQ(events->quitPrompt(), nullptr);
     }
+}
+
+TEST_F(Events, BackInAChallengeGameIsTheGames) {
+    open(screens::makeChallengeGame(*s.engine));
+    ASSERT_NE(screen<ChaGameLayer>(), nullptr);
+    events->handle(key(SDLK_ESCAPE));
+    frames(5);
+    EXPECT_NE(screen<ChaGameLayer>(), nullptr);
+    EXPECT_EQ(events->quitPrompt(), nullptr);
+}
+
+// On the desktop, rating the game opens its project page, not a phone store.
+TEST_F(Events, TheRatingPromptOpensTheProjectPage) {
+    scene().addChild(AlertLayer::create(*s.engine, 3), 900);
+    frames(2);
+    eng::Vec2 c = game()->center;
+    s.engine->touch().touchBegan({c.x + 32, c.y - 30});
+    s.engine->touch().touchEnded({c.x + 32, c.y - 30});
+    ASSERT_EQ(s.engine->events().links.size(), 1u);
+    EXPECT_EQ(s.engine->events().links[0], VARNELLO_PROJECT_URL);
 }
 
 TEST_F(Events, BackClosesTheDailyCalendarOverTheHomeScreen) {
