@@ -14,6 +14,16 @@ using hosttest::freshDirectory;
 using hosttest::readFile;
 using hosttest::runProgram;
 
+// A sanitizer build's leak checker reports the suppressions it used at exit; that is the
+// checker's, not the program's.
+std::string withoutLeakSummary(std::string err) {
+    size_t at = err.find("Suppressions used:");
+    if (at == std::string::npos) return err;
+    size_t start = err.rfind("-----", at);
+    start = start == std::string::npos ? at : err.rfind('\n', start) + 1;
+    return err.substr(0, start);
+}
+
 TEST(Install, TheInstalledProgramRunsOnItsOwnFiles) {
     const fs::path build = fs::path(VARNELLO_BINARY).parent_path();
     const fs::path source = fs::path(VARNELLO_TEST_DATA).parent_path().parent_path();
@@ -54,7 +64,7 @@ TEST(Install, TheInstalledProgramRunsOnItsOwnFiles) {
                             "", elsewhere.string());
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(withoutLeakSummary(quiet.err), "");
     fs::remove_all(scratch);
 }
 
