@@ -1,6 +1,8 @@
 #include "frame_skip.h"
 
 #include <cstring>
+
+#include "platform/physics.h"
 #include <string>
 
 namespace host {
@@ -17,8 +19,16 @@ struct Fnv {
     void add(const std::string& s) { add(s.size()); bytes(s.data(), s.size()); }
 };
 
-void digest(const eng::Node& n, Fnv& f) {
+bool inFlight(const eng::Node& n) {
+    const eng::PhysicsBody* b = n.physicsBody();
+    if (!b || !b->isDynamic() || !b->isEnabled()) return false;
+    eng::Vec2 v = b->velocity();
+    return v.x != 0 || v.y != 0;
+}
+
+void digest(const eng::Node& n, Fnv& f, bool& moving) {
     if (!n.visible()) return;
+    moving = moving || inFlight(n);
     const auto& children = n.children();
     // A faded-out node draws nothing of its own (opacity is not inherited), so its
     // animations only count through the children it carries.
@@ -32,24 +42,26 @@ void digest(const eng::Node& n, Fnv& f) {
     f.add(n.frameName());
     if (const std::string* text = n.text()) f.add(*text);
     f.add(children.size());
-    for (const auto& child : children) digest(*child, f);
+    for (const auto& child : children) digest(*child, f, moving);
 }
 
 }  // namespace
 
-uint64_t sceneDigest(const eng::Node& root) {
+uint64_t sceneDigest(const eng::Node& root, bool* moving) {
     Fnv f;
-    digest(root, f);
+    bool inMotion = false;
+    digest(root, f, inMotion);
+    if (moving) *moving = inMotion;
     return f.h;
 }
 
-bool FrameSkip::shouldDraw(uint64_t digest, double now, bool forced) {
+bool FrameSkip::shouldDraw(uint64_t digest, double now, bool forced, bool moving) {
     bool changed = !drawnOnce_ || digest != lastDigest_;
     bool stale = now - lastDraw_ >= kMaxStill;
     bool draw = forced || stale;
     if (!draw && changed) {
         // Left alone, a looping decoration need not run at the full frame rate.
-        bool idle = now - lastInput_ >= kIdleAfter;
+        bool idle = !moving && now - lastInput_ >= kIdleAfter;
         draw = !idle || ++idleCount_ % kIdleStride == 0;
     }
     if (!draw) return false;

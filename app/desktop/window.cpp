@@ -138,7 +138,9 @@ bool WindowLoop::runFrame(float dt, std::string& error) {
     engine_.frame(dt, false);
     auto scene = engine_.director().runningScene();
     bool forced = events_.takeRedraw();
-    if (scene && skip_.shouldDraw(sceneDigest(*scene), seconds(), forced)) engine_.drawScene();
+    bool moving = false;
+    uint64_t digest = scene ? sceneDigest(*scene, &moving) : 0;
+    if (scene && skip_.shouldDraw(digest, seconds(), forced, moving)) engine_.drawScene();
     if (engine_.clock().isFixed()) engine_.clock().advance(dt);
     bool ok = writeFrameOutputs(s_, static_cast<long>(frame_), req.screenshots, req.dumps, error);
     ++frame_;

@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/label.h"
 #include "platform/layer.h"
+#include "platform/physics.h"
 #include "platform/sprite.h"
 
 namespace {
@@ -22,7 +23,9 @@ TEST(FrameSkip, TheDigestFollowsWhatShows) {
     scene->addChild(shown);
     scene->addChild(faded);
     scene->addChild(label);
-    const uint64_t start = host::sceneDigest(*scene);
+    bool moving = true;
+    const uint64_t start = host::sceneDigest(*scene, &moving);
+    EXPECT_FALSE(moving);
     EXPECT_EQ(host::sceneDigest(*scene), start);
 
     struct Case {
@@ -43,6 +46,15 @@ TEST(FrameSkip, TheDigestFollowsWhatShows) {
         {"a faded node's child", [&] { faded->addChild(eng::Node::create(engine)); },
          [&] { faded->removeAllChildren(); }, true},
     };
+    auto ball = eng::Node::create(engine);
+    ball->setPhysicsBody(eng::PhysicsBody::createCircle(4));
+    scene->addChild(ball);
+    host::sceneDigest(*scene, &moving);
+    EXPECT_FALSE(moving) << "a body at rest";
+    ball->physicsBody()->setVelocity({0, -30});
+    host::sceneDigest(*scene, &moving);
+    EXPECT_TRUE(moving) << "a body in flight";
+    scene->removeChild(ball);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         k.change();
@@ -68,6 +80,9 @@ TEST(FrameSkip, DrawsOnChangeOnDemandAndWhenStale) {
     for (int i = 0; i < 4 * FrameSkip::kIdleStride; ++i)
         drawn += skip.shouldDraw(100 + i, t + i * 0.016, false);
     EXPECT_EQ(drawn, 4);
+    // A run plays on without input once aimed: balls in flight keep the full rate.
+    for (int i = 0; i < FrameSkip::kIdleStride; ++i)
+        EXPECT_TRUE(skip.shouldDraw(200 + i, t + 0.3 + i * 0.016, false, true));
     skip.input(t + 1);
     EXPECT_TRUE(skip.shouldDraw(7, t + 1.01, false)) << "input wakes it up";
     EXPECT_TRUE(skip.shouldDraw(8, t + 1.02, false));
