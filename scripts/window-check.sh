@@ -74,8 +74,11 @@ SDL_AUDIODRIVER=dummy "./$BUILD_DIR/varnello" --profile "$out/profile.sqlite" \
   >>"$out/stdout.txt" 2>>"$out/stderr.txt" & game=$!
 sleep 3
 win=$(xdotool search --sync --name '^Varnello$' | head -1)
-xdotool windowactivate --sync "$win"; sleep 0.5
-click 195 135; sleep 1.5; shot 10-store
+# One click on the unfocused window opens the customize store: the click is not lost.
+xclock -geometry 200x200+20+20 & clock=$!; sleep 1
+xdotool search --sync --class xclock windowactivate --sync; sleep 0.5
+click 195 135; sleep 1.5; shot 10-store-from-one-click
+kill $clock
 xdotool mousemove --window "$win" $(at 240 150); for _ in 1 2 3 4 5 6; do xdotool click 5; done
 sleep 0.5; shot 11-store-wheel-down
 xdotool key Escape; sleep 1.5; shot 12-back-home

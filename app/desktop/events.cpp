@@ -83,6 +83,7 @@ void HostEvents::wheel(eng::Vec2 windowPoint, float notches) {
 }
 
 void HostEvents::goBackground() {
+    focusLost_ = false;  // whatever sent the game away, it was not only the focus
     if (background_) return;
     background_ = true;
     finger_.cancel(engine_);
@@ -139,6 +140,10 @@ void HostEvents::handleWindowEvent(const SDL_WindowEvent& ev) {
             break;
         // Some window managers hide a minimised window rather than minimise it.
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (background_) break;
+            goBackground();
+            focusLost_ = true;
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
             goBackground();
@@ -181,6 +186,11 @@ bool HostEvents::handle(const SDL_Event& ev) {
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
+            // A click on the unfocused window may arrive before the focus does: it brings
+            // the game back and counts, rather than being lost.
+            if (background_ && focusLost_) goForeground();
+            if (!background_) finger_.handle(ev, engine_, windowToScene());
+            break;
         case SDL_MOUSEBUTTONUP:
         case SDL_MOUSEMOTION:
             if (!background_) finger_.handle(ev, engine_, windowToScene());

@@ -78,6 +78,7 @@ private:
     bool background_ = false;
     bool redraw_ = false;
     bool returned_ = false;
+    bool focusLost_ = false;  // away only because the window lost the focus
 };
 
 }  // namespace host

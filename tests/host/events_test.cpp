@@ -260,16 +260,18 @@ TEST_F(Events, FocusAndMinimiseGoToTheBackground) {
     }
 }
 
-TEST_F(Events, BackgroundTakesNoClicksAndRedrawsOnExpose) {
+TEST_F(Events, AMinimisedGameTakesNoClicksAndRedrawsOnExpose) {
+    events->handle(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
     events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     eng::Vec2 c = game()->center;
     SDL_Point field = windowPointOf(*s.engine, {c.x, c.y - 60});
     events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, field.x, field.y));
     events->handle(mouseButton(SDL_MOUSEBUTTONUP, field.x, field.y));
+    EXPECT_TRUE(events->inBackground());
     EXPECT_FALSE(events->takeRedraw());
     events->handle(windowEvent(SDL_WINDOWEVENT_EXPOSED));
     EXPECT_TRUE(events->takeRedraw());
-    events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    events->handle(windowEvent(SDL_WINDOWEVENT_RESTORED));
     frames(5);
     EXPECT_EQ(game()->game_started, 0);
     // Once back, the same click reaches the field and starts the run.
@@ -277,6 +279,25 @@ TEST_F(Events, BackgroundTakesNoClicksAndRedrawsOnExpose) {
     events->handle(mouseButton(SDL_MOUSEBUTTONUP, field.x, field.y));
     frames(5);
     EXPECT_EQ(game()->game_started, 1);
+}
+
+// The click on an unfocused window counts, whether the focus arrives before it or after.
+TEST_F(Events, TheClickThatFocusesTheWindowCounts) {
+    eng::Vec2 c = game()->center;
+    SDL_Point field = windowPointOf(*s.engine, {c.x, c.y - 60});
+    for (bool focusFirst : {true, false}) {
+        SCOPED_TRACE(focusFirst ? "focus, then the click" : "the click, then the focus");
+        SetUp();
+        events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+        ASSERT_TRUE(events->inBackground());
+        if (focusFirst) events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+        events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, field.x, field.y));
+        if (!focusFirst) events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+        events->handle(mouseButton(SDL_MOUSEBUTTONUP, field.x, field.y));
+        EXPECT_FALSE(events->inBackground());
+        frames(5);
+        EXPECT_EQ(game()->game_started, 1);
+    }
 }
 
 TEST_F(Events, BackClosesPanels) {
