@@ -60,8 +60,9 @@ void HostEvents::back() {
         video->requestClose();
     } else if (auto* board = s_.gameServices->overlay()) {
         board->detach();
-    } else if (auto scene = engine_.director().runningScene(); scene && eng::offerBack(*scene)) {
     } else {
+        auto scene = engine_.director().runningScene();
+        if (scene && eng::offerBack(*scene)) return;
         if (!quitPrompt_) quitPrompt_ = std::make_unique<QuitPrompt>(engine_);
         finger_.cancel(engine_);
         quitPrompt_->ensureAttached();
