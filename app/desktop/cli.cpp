@@ -74,6 +74,8 @@ int run(const std::vector<std::string>& args) {
     }
     if (!o.leaderboard.empty()) return printLeaderboard(o);
     setUpConsole(o.verbose || verboseFromEnvironment());
+    if (!o.resources.empty() && !std::filesystem::is_directory(o.resources))
+        return usageError("--resources: \"" + o.resources + "\" is not a folder");
 
     std::vector<ScriptEvent> script;
     if (!o.script.empty()) {

@@ -1,5 +1,8 @@
 #include "session.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "paths.h"
 #include "shell/app.h"
 
@@ -30,6 +33,10 @@ bool createSession(const Options& o, bool headless, int w, int h, ProviderMode m
     if (config.resourceDir.empty()) {
         error = "cannot find the game's resources beside " + programDirectory() +
                 " (looked for ../share/varnello); name them with --resources DIR";
+        return false;
+    }
+    if (std::error_code ec; !std::filesystem::is_directory(config.resourceDir, ec)) {
+        error = "the resources " + config.resourceDir + " are not a folder";
         return false;
     }
     eng::logDebug("resources: %s", config.resourceDir.c_str());

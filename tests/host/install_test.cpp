@@ -13,16 +13,7 @@ namespace fs = std::filesystem;
 using hosttest::freshDirectory;
 using hosttest::readFile;
 using hosttest::runProgram;
-
-// A sanitizer build's leak checker reports the suppressions it used at exit; that is the
-// checker's, not the program's.
-std::string withoutLeakSummary(std::string err) {
-    size_t at = err.find("Suppressions used:");
-    if (at == std::string::npos) return err;
-    size_t start = err.rfind("-----", at);
-    start = start == std::string::npos ? at : err.rfind('\n', start) + 1;
-    return err.substr(0, start);
-}
+using hosttest::withoutLeakSummary;
 
 TEST(Install, TheInstalledProgramRunsOnItsOwnFiles) {
     const fs::path build = fs::path(VARNELLO_BINARY).parent_path();

@@ -14,6 +14,13 @@ extern char** environ;
 namespace hosttest {
 namespace fs = std::filesystem;
 
+std::string withoutLeakSummary(const std::string& err) {
+    size_t at = err.find("Suppressions used:");
+    if (at == std::string::npos) return err;
+    size_t start = err.rfind("-----", at);
+    return err.substr(0, start == std::string::npos ? at : err.rfind('\n', start) + 1);
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
