@@ -86,8 +86,9 @@ public:
     void second_chance();
     void end_game();
     void show_upgrade_layer();
-    // Keys: back pauses a run (true once a run has started: the key is the run's); the
-    // pause key pauses a running run and resumes one the player paused.
+    // Keys: back dismisses an unlock announcement and pauses a run (true once a run has
+    // started: the key is the run's); the pause key pauses a running run and resumes one
+    // the player paused.
     bool on_back();
     bool onBack() override { return on_back(); }
     bool onPauseToggle() override;

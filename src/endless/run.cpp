@@ -156,6 +156,8 @@ void PhyGameLayer::on_death() {
 // --- pause and continue -----------------------------------------------------------------
 
 bool PhyGameLayer::on_back() {
+    // An unlock announcement on the home screen goes as a tap on it would.
+    if (pop_up == 1) return on_touch_began(convertToWorldSpace(center));
     if (game_started == 0) return false;
     if (game_over == 0 && continue_state == 0) pause_game(0);
     return true;

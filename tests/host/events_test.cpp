@@ -77,7 +77,9 @@ SDL_Event mouseButton(Uint32 type, int x, int y) {
 
 class Events : public ::testing::Test {
 public:
-    void SetUp() override {
+    void SetUp() override { start({}); }
+    // A fresh game with these profile values (--set) on its home screen.
+    void start(std::vector<std::pair<std::string, int>> sets) {
         events.reset();  // before the engine it points into
         s = host::Session{};
         window = FakeWindow{};
@@ -87,6 +89,7 @@ public:
         o.seed = 3;
         o.clock = 1798761600;
         o.lang = "en";
+        o.sets = std::move(sets);
         std::string error;
         ASSERT_TRUE(host::createSession(o, true, 1080, 1920, host::ProviderMode::Scripted, s,
                                         error))
@@ -175,6 +178,17 @@ TEST_F(Events, BackOnTheHomeScreenAsksBeforeQuitting) {
     events->handle(key(SDLK_ESCAPE));
     EXPECT_FALSE(events->handle(key(SDLK_RETURN)));
     EXPECT_TRUE(events->quitting());
+}
+
+TEST_F(Events, BackDismissesAnUnlockAnnouncementFirst) {
+    start({{"played_time", 3}});  // a goal reached: the home screen announces a ball
+    frames(60);                   // the panel has slid in
+    ASSERT_EQ(game()->pop_up, 1);
+    events->handle(key(SDLK_ESCAPE));
+    EXPECT_EQ(game()->pop_up, 0);
+    EXPECT_EQ(events->quitPrompt(), nullptr);
+    events->handle(key(SDLK_ESCAPE));
+    EXPECT_NE(events->quitPrompt(), nullptr) << "then back asks before quitting";
 }
 
 TEST_F(Events, TheQuitPromptsButtonsTakeTheMouse) {
