@@ -23,7 +23,7 @@ public:
     static constexpr double kMaxStill = 0.5;
     // After this long without input, and with no body in flight (a run plays on without
     // input once aimed), only every kIdleStride-th changed frame is drawn.
-    static constexpr double kIdleAfter = 30;
+    static constexpr double kIdleAfter = 10;
     static constexpr int kIdleStride = 4;
 
     // True when the frame at `now` (seconds) with this digest must be drawn. `forced`:
