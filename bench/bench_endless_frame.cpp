@@ -74,7 +74,7 @@ struct PlayedGame {
         state.counters["balls"] = static_cast<double>(l->balls.size());
         state.counters["blocks"] = live;
         state.counters["rows"] = live ? high - low + 1 : 0;
-        state.counters["running"] = l->game_started == 1 && l->game_over == 0;
+        state.counters["running"] = l->run_state() == RunState::Playing;
     }
 };
 

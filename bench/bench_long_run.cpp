@@ -91,7 +91,7 @@ double threadSeconds() {
 int ballsInPlay(eng::Engine& engine) {
     auto scene = engine.director().runningScene();
     auto* layer = scene ? dynamic_cast<PhyGameLayer*>(scene->childByTag(1).get()) : nullptr;
-    return layer && layer->game_started && !layer->game_over ? static_cast<int>(layer->balls.size())
+    return layer && layer->run_state() == RunState::Playing ? static_cast<int>(layer->balls.size())
                                                              : -1;
 }
 

@@ -40,6 +40,11 @@ eng::Vec2 pointAt(eng::Vec2 origin, float angle) {
             static_cast<float>(origin.y + kFingerRadius / s)};
 }
 
+// The run has ended (the upgrade screen may already lie over it).
+bool reached_game_over(const PhyGameLayer& layer) {
+    return layer.run_state() == RunState::GameOver || layer.run_state() == RunState::HandedOver;
+}
+
 }  // namespace
 
 Autoplay::Autoplay(uint64_t seed, bool takeContinue, bool driveVideo, bool tour)
@@ -158,7 +163,7 @@ void Autoplay::countRun(PhyGameLayer& layer) {
     runningScore_ = layer.score;
     runningBalls_ = layer.ball_count;
     runningBlocks_ = layer.blocks_broken;
-    if (layer.game_over == 1 && !layerCounted_) {
+    if (reached_game_over(layer) && !layerCounted_) {
         layerCounted_ = true;
         ++done_.runs;
         done_.bestScore = std::max(done_.bestScore, layer.score);
@@ -180,7 +185,7 @@ AutoplayStats Autoplay::stats() const {
 }
 
 void Autoplay::playGame(eng::Engine& engine, PhyGameLayer& layer) {
-    if (layer.game_over == 1) return;  // the upgrade screen follows by itself
+    if (reached_game_over(layer)) return;  // the upgrade screen follows by itself
     if (driveVideo_ && takeContinue_ && !readySent_) {
         // The continue is only offered when a video is ready to be shown.
         readySent_ = true;
@@ -195,7 +200,7 @@ void Autoplay::playGame(eng::Engine& engine, PhyGameLayer& layer) {
         handleOffer(engine, layer);
         return;
     }
-    if (layer.paused == 1 || layer.continue_state != 0) return;
+    if (layer.run_state() != RunState::Home && layer.run_state() != RunState::Playing) return;
     aim(engine, layer);
 }
 

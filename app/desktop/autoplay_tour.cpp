@@ -40,7 +40,7 @@ constexpr int kChallengeTries = 1;
 // The home screen, ready for a tap on its buttons.
 PhyGameLayer* homeScreen(eng::Scene& scene) {
     auto* layer = findLayer<PhyGameLayer>(scene);
-    if (!layer || layer->game_started != 0 || layer->game_over != 0) return nullptr;
+    if (!layer || layer->run_state() != RunState::Home) return nullptr;
     return shown(layer->customize_button.get()) ? layer : nullptr;
 }
 
@@ -133,7 +133,7 @@ void Autoplay::noteScreens(eng::Scene& scene) {
         std::fflush(stdout);
     }
     auto* game = findLayer<PhyGameLayer>(scene);
-    if (game && game->second_chance_state == 2 && continueSeen_.lock().get() != game) {
+    if (game && game->second_chance_state() == 2 && continueSeen_.lock().get() != game) {
         continueSeen_ = game->ptr();
         std::printf("autoplay: visited continue at frame %lld: run %d saved by its video\n",
                     static_cast<long long>(frame_), done_.runs + 1);
@@ -196,7 +196,7 @@ bool Autoplay::leaveStrayScreen(eng::Engine& engine, eng::Scene& scene) {
                      ? sel->convertToWorldSpace({sel->center.x, sel->center.y + 100})
                      : sel->close_button->worldPosition();
     } else if (auto* game = findLayer<ChaGameLayer>(scene); game && stage_ != Stage::Challenge) {
-        if (game->game_over)
+        if (game->over())
             target = game->convertToWorldSpace({game->center.x, game->center.y + 100});
         else if (shown(game->back_button.get()))
             target = game->back_button->worldPosition();

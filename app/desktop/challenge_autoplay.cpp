@@ -179,7 +179,7 @@ void ChallengeAutoplay::onHome(eng::Engine& engine, PhyGameLayer& home) {
         tap(engine, home.pop_up_panel->worldPosition(), kSettle);
         return;
     }
-    if (home.game_started == 1) {
+    if (home.run_state() != RunState::Home) {
         giveUp("an endless run is in progress");
         phase_ = Phase::Done;
         return;
@@ -266,7 +266,7 @@ void ChallengeAutoplay::scrollTo(eng::Engine& engine, ChallengeLayer& sel, eng::
 }
 
 void ChallengeAutoplay::onGame(eng::Engine& engine, ChaGameLayer& game) {
-    if (game.game_over == 1) {
+    if (game.over()) {
         onResult(engine, game);
         return;
     }
@@ -286,7 +286,7 @@ void ChallengeAutoplay::onGame(eng::Engine& engine, ChaGameLayer& game) {
     nextAim_ = frame_ + kAimInterval;
     float angle = chooseAim(game);
     float current = game.cannon ? game.cannon->rotation() : 0;
-    if (game.game_started == 1 && std::fabs(angle - current) < 0.75f) return;
+    if (game.started() && std::fabs(angle - current) < 0.75f) return;
     aimAt(engine, game, angle);
 }
 
@@ -381,7 +381,7 @@ float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
     const float lowRow = lowest + 12;  // blocks of the lowest row
 
     const float descent =
-        game.game_started == 1 ? 25.0f * game.descent_speed / ChaGameLayer::kDescentInterval : 0;
+        game.started() ? 25.0f * game.descent_speed / ChaGameLayer::kDescentInterval : 0;
     const float right = c.x + kWallX - ballR, left = c.x - kWallX + ballR;
     const float top = c.y + kCeilingY - ballR, floor = c.y + kFloorY + ballR;
 

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "challenge/cha_game_layer.h"
+#include "endless/phy_game_layer.h"
+#include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/physics.h"
 
@@ -109,6 +112,14 @@ void writeBody(Writer& w, const eng::PhysicsBody& body) {
     w.EndObject();
 }
 
+// The state of a game layer's run, so a script can wait for it; nullptr for other nodes.
+const char* runStateOf(const eng::Node& n) {
+    if (auto* game = dynamic_cast<const PhyGameLayer*>(&n)) return run_state_name(game->run_state());
+    if (auto* game = dynamic_cast<const ChaGameLayer*>(&n))
+        return challenge_state_name(game->run_state());
+    return nullptr;
+}
+
 bool showsFrame(const eng::Node& n) {
     std::string type = n.typeName();
     return type == "Sprite" || type == "Button" || !n.frameName().empty();
@@ -121,6 +132,10 @@ void writeNode(Writer& w, const eng::Node& n) {
     if (std::string cls = n.className(); !cls.empty()) {
         writeKey(w, "class");
         writeString(w, cls);
+    }
+    if (const char* state = runStateOf(n)) {
+        writeKey(w, "run_state");
+        w.String(state);
     }
     writeKey(w, "tag");
     w.Int(n.tag());
@@ -152,6 +167,25 @@ void writeNode(Writer& w, const eng::Node& n) {
     if (const std::string* text = n.text()) {
         writeKey(w, "text");
         writeString(w, *text);
+    }
+    if (const auto* label = dynamic_cast<const eng::Label*>(&n)) {
+        // What the layout made of the text, for layout checks: where the text lies in the
+        // label's content box (x, y, w, h in design units, before the node's scale), the share of the font size it is drawn at, its lines
+        // and the characters no installed face can draw.
+        writeKey(w, "text_rect");
+        eng::Rect r = label->textRect();
+        w.StartArray();
+        writeFloat(w, r.origin.x);
+        writeFloat(w, r.origin.y);
+        writeFloat(w, r.size.width);
+        writeFloat(w, r.size.height);
+        w.EndArray();
+        writeKey(w, "font_fit");
+        writeFloat(w, label->fitScale());
+        writeKey(w, "lines");
+        w.Int(label->lineCount());
+        writeKey(w, "missing_glyphs");
+        w.Int(label->missingGlyphs());
     }
     writeKey(w, "actions");
     w.Int(n.runningActions());

@@ -17,6 +17,7 @@
 
 using eng::Vec2;
 using screen::hx;
+using screen::text_of;
 using screen::frame;
 using screen::image;
 using screen::label;
@@ -63,7 +64,6 @@ bool ChaGameLayer::init() {
     reward = s.reward;
 
     aim = play::Aim{};
-    game_started = game_over = 0;
     star_balance = st.getInt(profile::kStar);
     if (theme_index > 0) schedule_timer("anim_background", &ChaGameLayer::anim_background, 0.5f);
     ball_count = 0;
@@ -89,6 +89,9 @@ bool ChaGameLayer::init() {
     } else if (type == 5) {
         status_label->setOpacity(255);
     }
+    // The countdown and the goal counter take the top centre from the start: the balance
+    // waits beside them where play puts it.
+    if (status_label->opacity() == 255) place_star_group(true);
     return true;
 }
 
@@ -151,11 +154,18 @@ void ChaGameLayer::build_screen() {
     star_label->setAnchor({0, 0.5f});
     star_label->setAlignment(eng::HAlign::Left, eng::VAlign::Center);
     star_label->setColor(hx("ffd300"));
-    const float w = star_label->contentSize().width;
-    star_label->setPosition(cx - w / 2 + 5, cy + 144);
     addChild(star_label, 6000);
-    star_icon = frame(e, "star_color.png", {cx - w / 2 - 5, cy + 145}, 0.5f);
+    star_icon = frame(e, "star_color.png", {}, 0.5f);
     addChild(star_icon, 6000);
+    place_star_group(false);
+
+    paused_label = label(e, text_of("lb_paused"), "HelveticaNeue-Light", 16, {cx, cy + 30});
+    paused_label->setColor(hx("fff000"));
+    paused_label->setOpacity(0);
+    addChild(paused_label, 5000);
+    resume_label = label(e, text_of("lb_resume_help"), "HelveticaNeue-light", 10, {cx, cy - 100});
+    resume_label->setOpacity(0);
+    addChild(resume_label, 5000);
 
     // The goal stays readable until a few seconds into play.
     goal_label = label(e, goal_text, "HelveticaNeue-Light", 8, {cx, cy - 80}, {130, 60});
@@ -166,6 +176,19 @@ void ChaGameLayer::build_screen() {
     addChild(block_container, 70);
     build_field();
     build_cannon();
+}
+
+// Centred over the field before play; at the left of the top bar in play.
+void ChaGameLayer::place_star_group(bool inPlay) {
+    const float cx = center.x, cy = center.y;
+    if (inPlay) {
+        star_icon->setPosition(cx - 79, cy + 145);
+        star_label->setPosition(cx - 68, cy + 144);
+        return;
+    }
+    const float w = star_label->contentSize().width;
+    star_label->setPosition(cx - w / 2 + 5, cy + 144);
+    star_icon->setPosition(cx - w / 2 - 5, cy + 145);
 }
 
 void ChaGameLayer::build_field() {
@@ -186,7 +209,7 @@ void ChaGameLayer::build_cannon() {
     cannon_base = built.base;
     cannon = built.barrel;
 
-    guide_dots.build(e, *this, 75);
+    guide_dots.build(e, *this, 69);  // under the blocks: numbers stay readable
     guide_dots.layout(0, launch_point, center.x, kSpeedFactor);
     guide_dots.setOpacity(0);
 
@@ -221,7 +244,7 @@ void ChaGameLayer::generate_a_ball(float x, float y, bool resting) {
 
 void ChaGameLayer::generate_ball_delay(eng::Node*, float x, float y) {
     // A ball won by the last break of a finished game would fall through an empty world.
-    if (game_over == 1) return;
+    if (over() || state_ == ChallengeState::HandedOver) return;
     generate_a_ball(x, y, false);
 }
 
@@ -294,6 +317,7 @@ void ChaGameLayer::make_block(int c, int r, int v) {
         char ballFrame[32];
         std::snprintf(ballFrame, sizeof ballFrame, "ball%d.png", ball_index);
         auto bonus = frame(e, ballFrame, {b.x, b.y - 7}, 0.2f);
+        b.label->setPosition(b.x, b.y + 2.5f);  // the number clear of the extra ball
         block_container->addChild(bonus, 109);
         auto ring = frame(e, "circle.png", middle_of(*bonus), 1.1f);
         ring->setColor(hx("000000"));
@@ -326,6 +350,11 @@ float ChaGameLayer::pace() const {
 }
 
 void ChaGameLayer::start_game() {
+    if (state_ != ChallengeState::Ready) {
+        dropped("start");
+        return;
+    }
+    state_ = ChallengeState::Playing;
     auto& e = engine();
     for (auto& b : blocks) {
         if (b.kind == play::kKindGone) continue;
@@ -334,7 +363,6 @@ void ChaGameLayer::start_game() {
         if (b.outline) b.outline->runAction(act::fadeTo(0.5f, deco == 1 ? 48 : deco == 5 ? 255 : 128));
         if (b.label) b.label->runAction(act::fadeTo(0.5f, 255));
     }
-    game_started = 1;
     e.store().setInt(profile::kPlayedTime, e.store().getInt(profile::kPlayedTime) + 1);
     e.store().flush();
     for (auto& b : balls) play::release_resting_ball(*b.sprite, -1);
@@ -351,10 +379,6 @@ void ChaGameLayer::start_game() {
 }
 
 void ChaGameLayer::move_block_row(float) {
-    if (game_over == 1) {
-        unschedule("move_block_row");
-        return;
-    }
     block_container->runAction(act::moveBy(kDescentInterval, {0, -25.0f * descent_speed * pace()}));
 }
 
@@ -384,6 +408,13 @@ void ChaGameLayer::anim_congrats(eng::Node*, int side) {
 void ChaGameLayer::onEnter() {
     eng::Layer::onEnter();
     contacts_.attach(scene(), this, [this](eng::PhysicsContact& c) { return on_contact_begin(c); });
+    if (life_cycle_listener_ < 0) {
+        std::weak_ptr<ChaGameLayer> weak =
+            std::static_pointer_cast<ChaGameLayer>(shared_from_this());
+        life_cycle_listener_ = engine().addLifeCycleListener([weak](bool toBackground) {
+            if (auto self = weak.lock(); self && toBackground) self->on_background();
+        });
+    }
 }
 
 void ChaGameLayer::onExit() {
@@ -391,5 +422,7 @@ void ChaGameLayer::onExit() {
     // back button must not lose it.
     if (reward_pending_) update_star();
     contacts_.detach(scene());
+    if (life_cycle_listener_ >= 0) engine().removeLifeCycleListener(life_cycle_listener_);
+    life_cycle_listener_ = -1;
     eng::Layer::onExit();
 }

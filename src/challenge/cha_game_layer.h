@@ -20,6 +20,20 @@
 #include "platform/layer.h"
 #include "platform/sprite.h"
 
+// Where a challenge stands. Touches, timers, contacts, the background event and the back
+// key are checked against it; one that does not belong to the state is dropped with one
+// log line. A challenge ends once, won or lost.
+enum class ChallengeState {
+    Ready,       // laid out, before the first touch (the type-3 cannon and the countdown
+                 // of types 4 and 6 already run)
+    Playing,     // the rows descend and the bottom line is checked
+    Paused,      // the app went to the background or the back key was pressed
+    Won,         // the result panel, reward paid
+    Lost,        // the result panel with the retry
+    HandedOver,  // the selection screen or a retry took over
+};
+const char* challenge_state_name(ChallengeState state);
+
 class ChaGameLayer : public eng::Layer {
 public:
     // One block or cherry. Records are only appended; a broken block keeps its record with
@@ -44,9 +58,7 @@ public:
     std::string className() const override { return "ChaGameLayer"; }
     void onEnter() override;
     void onExit() override;
-    // Back: on the result panel it leaves as the panel's close mark does; during a game
-    // the key is the game's and nothing else sees it.
-    bool onBack() override;
+    bool onBack() override { return on_back(); }
 
     // --- board and play ---------------------------------------------------------------
     void generate_block_row(int r);
@@ -69,6 +81,23 @@ public:
     void anim_background(float dt);
     void anim_congrats(eng::Node*, int side);
 
+    ChallengeState run_state() const { return state_; }
+    // The state of a game that has begun (the first touch came, or the game is over).
+    bool started() const { return state_ != ChallengeState::Ready; }
+    // The game is decided (the result panel shows, or the layer has handed over after it).
+    bool over() const {
+        return state_ == ChallengeState::Won || state_ == ChallengeState::Lost ||
+               (state_ == ChallengeState::HandedOver && decided_);
+    }
+    // The host's back key: in play it pauses, while paused it resumes; before the first
+    // touch, and on a result panel that can be left, it goes back to the selection. True
+    // when it was used.
+    bool on_back();
+    // The app goes to the background: a game whose clock runs pauses.
+    void on_background();
+    void pause_game();
+    void resume_game();
+
     // Touch entry points (the listener calls them; tests may too). p in scene space.
     bool on_touch_began(eng::Vec2 p);
     void on_touch_moved(eng::Vec2 p);
@@ -87,7 +116,6 @@ public:
     std::vector<challenge::Row> rows;
 
     int progress = 0, broken_count = 0, ball_count = 0, row_counter = 0;
-    int game_started = 0, game_over = 0;
     int star_balance = 0;
     int theme_index = 0, deco = 0, ball_index = 0;
     std::string particle_frame;
@@ -104,7 +132,7 @@ public:
         tick, panel_button, retry_area;
     std::shared_ptr<eng::Label> status_label, star_label, ball_count_label, goal_label,
         heading_label, tier_label, result_label, panel_goal, reward_caption, reward_label,
-        button_label;
+        button_label, paused_label, resume_label;
     eng::NodePtr block_container;
 
     static constexpr int kSpeedFactor = 1;
@@ -135,8 +163,17 @@ private:
     play::Launcher launcher();
     fx::Stage stage() const;
     void schedule_timer(const char* name, void (ChaGameLayer::*fn)(float), float interval);
+    bool dropped(const char* event) const;  // logs one line; always false
+    bool clock_runs() const;  // a timer of the type runs (Ready) or the game is in play
+    void start_clock(bool descent);
+    void stop_clock();
+    void place_star_group(bool inPlay);
 
+    ChallengeState state_ = ChallengeState::Ready;
+    ChallengeState paused_from_ = ChallengeState::Ready;
+    bool decided_ = false;
     int touch_listener_ = -1;
+    int life_cycle_listener_ = -1;
     play::ContactListener contacts_;
     int first_live_ = 0;           // bottom-line check: no live block before this index
     bool reward_pending_ = false;  // a won reward not yet added to "star"

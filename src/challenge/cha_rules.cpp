@@ -9,6 +9,7 @@
 #include "challenge/cha_game_layer.h"
 #include "challenge/challenge_layer.h"
 #include "platform/action.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "shell/game_services.h"
 #include "shell/language_manager.h"
@@ -61,7 +62,9 @@ void ChaGameLayer::build_result_panel() {
     result_panel->addChild(tier_label, 10);
     result_label = label(e, text_of("lb_passed"), "KohinoorTelugu-Light", 20, {w / 2, h / 2 + 35});
     result_panel->addChild(result_label, 10);
-    panel_goal = label(e, goal_text, "HelveticaNeue-Medium", 8, {w / 2, h / 2 + 10}, {80, 60});
+    // The goal keeps to the room between the result and the reward caption: a long one
+    // shrinks rather than run into either.
+    panel_goal = label(e, goal_text, "HelveticaNeue-Medium", 8, {w / 2, h / 2 + 8.5f}, {80, 23});
     panel_goal->setColor(hx("ffb400"));
     result_panel->addChild(panel_goal, 10);
     reward_caption = label(e, text_of("lb_reward"), "HelveticaNeue-Thin", 10, {w / 2, h / 2 - 10});
@@ -92,7 +95,7 @@ void ChaGameLayer::build_result_panel() {
         act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
                        act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));
     result_panel->addChild(panel_button, 10);
-    button_label = label(e, "BACK", "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
+    button_label = label(e, text_of("lb_back"), "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
     button_label->setOpacity(0);
     result_panel->addChild(button_label, 10);
 
@@ -103,38 +106,156 @@ void ChaGameLayer::build_result_panel() {
     addChild(retry_area, -1);
 }
 
-// --- touches ----------------------------------------------------------------------------
+// --- the challenge's state ------------------------------------------------------------
 
-bool ChaGameLayer::onBack() {
-    auto self = ptr();  // leaving removes this layer
-    if (close_mark->opacity() == 255) {
-        screen::play_button_sound(engine());
-        leave(false);
+const char* challenge_state_name(ChallengeState state) {
+    switch (state) {
+        case ChallengeState::Ready: return "Ready";
+        case ChallengeState::Playing: return "Playing";
+        case ChallengeState::Paused: return "Paused";
+        case ChallengeState::Won: return "Won";
+        case ChallengeState::Lost: return "Lost";
+        case ChallengeState::HandedOver: return "HandedOver";
     }
-    return true;
+    return "?";
 }
+
+bool ChaGameLayer::dropped(const char* event) const {
+    eng::logDebug("challenge: %s dropped in %s", event, challenge_state_name(state_));
+    return false;
+}
+
+bool ChaGameLayer::clock_runs() const {
+    return state_ == ChallengeState::Playing ||
+           (state_ == ChallengeState::Ready && (type == 3 || type == 4 || type == 6));
+}
+
+// Everything that moves the game on: physics, the type's own timer, and in play the
+// descent with the bottom-line check.
+void ChaGameLayer::start_clock(bool descent) {
+    scheduleUpdate([this](float dt) { physics_update(dt); });
+    if (type == 3) schedule_timer("powerup_cannon", &ChaGameLayer::powerup_cannon, 0.1f);
+    if (type == 4 || type == 6)
+        schedule_timer("challenge_timer", &ChaGameLayer::challenge_timer, 0.02f);
+    if (!descent) return;
+    block_container->runAction(act::moveBy(kDescentInterval, {0, -25.0f * descent_speed * pace()}));
+    schedule_timer("move_block_row", &ChaGameLayer::move_block_row, kDescentInterval);
+    schedule_timer("check_death", &ChaGameLayer::check_death, 0.5f);
+}
+
+void ChaGameLayer::stop_clock() {
+    unscheduleUpdate();
+    unschedule("powerup_cannon");
+    unschedule("challenge_timer");
+    unschedule("move_block_row");
+    unschedule("check_death");
+    block_container->stopAllActions();
+}
+
+void ChaGameLayer::pause_game() {
+    if (!clock_runs()) {
+        dropped("pause");
+        return;
+    }
+    paused_from_ = state_;
+    state_ = ChallengeState::Paused;
+    stop_clock();
+    aim.end();
+    paused_label->runAction(act::fadeTo(0.2f, 255));
+    resume_label->runAction(act::fadeTo(0.2f, 255));
+    fade_cover->stopAllActions();
+    fade_cover->runAction(act::fadeTo(0.2f, 48));
+}
+
+void ChaGameLayer::resume_game() {
+    if (state_ != ChallengeState::Paused) {
+        dropped("resume");
+        return;
+    }
+    state_ = paused_from_;
+    start_clock(state_ == ChallengeState::Playing);
+    for (eng::Node* n : {static_cast<eng::Node*>(paused_label.get()),
+                         static_cast<eng::Node*>(resume_label.get()),
+                         static_cast<eng::Node*>(fade_cover.get())}) {
+        n->stopAllActions();
+        n->runAction(act::fadeTo(0.2f, 0));
+    }
+}
+
+void ChaGameLayer::on_background() {
+    if (clock_runs())
+        pause_game();
+    else
+        dropped("background");
+}
+
+bool ChaGameLayer::on_back() {
+    auto self = ptr();
+    switch (state_) {
+        case ChallengeState::Ready:
+            leave(false);
+            return true;
+        case ChallengeState::Playing:
+            pause_game();
+            return true;
+        case ChallengeState::Paused:
+            resume_game();
+            return true;
+        case ChallengeState::Won:
+        case ChallengeState::Lost:
+            if (close_mark->opacity() == 255)
+                leave(false);
+            else
+                dropped("back");
+            return true;
+        case ChallengeState::HandedOver:
+            break;
+    }
+    return false;
+}
+
+// --- touches ----------------------------------------------------------------------------
 
 bool ChaGameLayer::on_touch_began(Vec2 world) {
     auto self = ptr();  // leaving removes this layer inside the handler
     Vec2 p = convertToNodeSpace(world);
+    if (state_ == ChallengeState::HandedOver) return dropped("tap"), true;
     if (back_button->opacity() == 255 && screen::check_button_click(*back_button, p)) {
         screen::play_button_sound(engine());
         leave(false);
         return true;
     }
-    if (close_mark->opacity() != 255) {
-        if (game_over == 1) return true;
-        aim.begin(p, launch_point, center.x, cannon->rotation());
-        if (game_started == 0) start_game();
-        return true;
+    switch (state_) {
+        case ChallengeState::Ready:
+        case ChallengeState::Playing:
+            aim.begin(p, launch_point, center.x, cannon->rotation());
+            if (state_ == ChallengeState::Ready) start_game();
+            break;
+        case ChallengeState::Paused:
+            if (resume_label->opacity() == 255)
+                resume_game();
+            else
+                dropped("tap");
+            break;
+        case ChallengeState::Won:
+        case ChallengeState::Lost:
+            // The panel is left once its close mark has appeared (1.5 s after the end).
+            if (close_mark->opacity() != 255) {
+                dropped("tap");
+                break;
+            }
+            screen::play_button_sound(engine());
+            leave(state_ == ChallengeState::Lost && retry_area->opacity() == 255 &&
+                  screen::check_button_click(*retry_area, p));
+            break;
+        case ChallengeState::HandedOver:
+            break;
     }
-    screen::play_button_sound(engine());
-    leave(retry_area->opacity() == 255 && screen::check_button_click(*retry_area, p));
     return true;
 }
 
 void ChaGameLayer::on_touch_moved(Vec2 world) {
-    if (game_over == 1) return;
+    if (state_ != ChallengeState::Playing) return;  // moves are too many to log
     float angle = 0;
     if (aim.move(convertToNodeSpace(world), launch_point, center.x, angle)) shift_cannon_angle(angle);
 }
@@ -143,6 +264,8 @@ void ChaGameLayer::on_touch_ended(Vec2) { aim.end(); }
 
 void ChaGameLayer::leave(bool retry) {
     auto self = ptr();
+    if (state_ == ChallengeState::HandedOver) return;
+    state_ = ChallengeState::HandedOver;
     auto& e = engine();
     eng::Node* p = parent();
     if (retry) {
@@ -163,7 +286,7 @@ void ChaGameLayer::remove_layer() {
 // --- contacts ---------------------------------------------------------------------------
 
 bool ChaGameLayer::on_contact_begin(eng::PhysicsContact& contact) {
-    if (game_over == 1) return true;
+    if (state_ != ChallengeState::Ready && state_ != ChallengeState::Playing) return true;
     play::ContactRoute route = play::route_contact(contact);
     switch (route.route) {
         case play::Route::Bounce: return true;
@@ -277,14 +400,17 @@ void ChaGameLayer::powerup_cannon(float) { generate_a_special_ball(); }
 
 // --- the end ----------------------------------------------------------------------------
 
+// The one way into Won or Lost: the game is decided and recorded here, once.
 void ChaGameLayer::end_game(int won) {
-    if (game_over == 1) return;
+    if (state_ != ChallengeState::Ready && state_ != ChallengeState::Playing) {
+        dropped(won == 1 ? "win" : "loss");
+        return;
+    }
     auto& e = engine();
     auto& st = e.store();
-    unschedule("check_death");
-    unschedule("powerup_cannon");
-    unschedule("challenge_timer");
-    game_over = 1;
+    stop_clock();
+    state_ = won == 1 ? ChallengeState::Won : ChallengeState::Lost;
+    decided_ = true;
     play::stop_field_at_game_over(scene(), *block_container, balls, *danger_line, *danger_zone);
     st.setInt(profile::kTrackBlock, st.getInt(profile::kTrackBlock) + broken_count);
     st.flush();

@@ -13,7 +13,7 @@ namespace act = eng::act;
 void PhyGameLayer::generate_a_ball(float x, float y, bool resting) {
     ++ball_count;
     auto sprite = play::make_ball(engine(), ball_index, {x, y}, play::kTagBallBase + ball_count,
-                                  game_started == 1 ? 255 : 253, resting);
+                                  run_started() ? 255 : 253, resting);
     addChild(sprite, 80);
     balls.push_back({sprite});
     update_ball_count_label();
@@ -24,7 +24,7 @@ void PhyGameLayer::generate_a_special_ball() {
 }
 
 bool PhyGameLayer::on_contact_begin(eng::PhysicsContact& contact) {
-    if (paused == 1) return true;
+    if (state_ == RunState::GameOver || state_ == RunState::HandedOver) return true;
     play::ContactRoute route = play::route_contact(contact);
     switch (route.route) {
         case play::Route::Bounce:

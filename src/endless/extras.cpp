@@ -122,8 +122,9 @@ void PhyGameLayer::endpowerup_cannon(float) {
 
 void PhyGameLayer::endpowerup_time(float) {
     unschedule("endpowerup_time");
-    if (continue_state != 0) {
-        // The rows stay frozen while a continue offer is open.
+    if (state_ == RunState::GameOver || state_ == RunState::HandedOver) return;
+    if (state_ != RunState::Playing) {
+        // The rows stay frozen while the run is paused or a continue offer is open.
         schedule_timer("endpowerup_time", &PhyGameLayer::endpowerup_time, 0.5f);
         return;
     }
@@ -181,7 +182,7 @@ void PhyGameLayer::sync_star(float) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", star_count);
     star_label->setString(text);
-    if (game_started == 0) layout_star_group();
+    if (state_ == RunState::Home) layout_star_group();
 }
 
 void PhyGameLayer::star_multiplier_timer(float) {
@@ -202,10 +203,10 @@ void PhyGameLayer::star_multiplier_timer(float) {
     st.flush();
     multiplier_timer->runAction(
         act::sequence({act::delay(0.5f), act::easeSineOut(act::moveBy(1, {0, 20}))}));
-    if (game_started == 0) {
+    if (state_ == RunState::Home) {
         multiplier_button->setOpacity(255);
         multiplier_button->runAction(act::sequence(
-            {act::delay(0.5f), act::easeSineOut(act::moveTo(1, {center.x, center.y + 123}))}));
+            {act::delay(0.5f), act::easeSineOut(act::moveTo(1, {center.x, center.y + kMultiplierButtonY}))}));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/physics.h"
 #include "platform/touch.h"
 #include "shell/catalogue.h"
+#include "shell/daily_calendar.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
 #include "shell/rewarded_video.h"
@@ -83,10 +84,19 @@ void PhyGameLayer::onEnter() {
     eng::Layer::onEnter();
     contacts_.attach(owning_scene(), this,
                      [this](eng::PhysicsContact& c) { return on_contact_begin(c); });
+    if (life_cycle_listener_ < 0) {
+        std::weak_ptr<PhyGameLayer> weak =
+            std::static_pointer_cast<PhyGameLayer>(shared_from_this());
+        life_cycle_listener_ = engine().addLifeCycleListener([weak](bool toBackground) {
+            if (auto self = weak.lock(); self && toBackground) self->on_background();
+        });
+    }
 }
 
 void PhyGameLayer::onExit() {
     contacts_.detach(owning_scene());
+    if (life_cycle_listener_ >= 0) engine().removeLifeCycleListener(life_cycle_listener_);
+    life_cycle_listener_ = -1;
     eng::Layer::onExit();
 }
 
@@ -233,9 +243,8 @@ void PhyGameLayer::build_home_buttons() {
     addChild(gift_button, 200);
     if (st.getInt(profile::kMixpanelCohort) == profile::cohort::kDailyRewards) {
         gift_button->setOpacity(255);
-        long due = static_cast<long>(st.getInt(profile::kDailyBasetime)) +
-                   static_cast<long>(st.getInt(profile::kDailyDaysCollected)) * 86400L;
-        if (st.getInt(profile::kPlayedTime) != 0 && due < e.clock().now()) {
+        if (st.getInt(profile::kPlayedTime) != 0 &&
+            daily::reward_due(st, e.clock(), e.clock().now())) {
             gift_button->runAction(act::repeatForever(act::sequence(
                 {act::delay(3), act::rotateBy(0.15f, 10), act::rotateBy(0.15f, -20),
                  act::rotateBy(0.15f, 20), act::rotateBy(0.15f, -20), act::rotateBy(0.15f, 20),
@@ -296,7 +305,7 @@ void PhyGameLayer::build_hud() {
     multiplier_button = image(e, "b_multi2.png", {cx, cy + 143}, 0.8f);
     multiplier_button->setOpacity(0);
     addChild(multiplier_button, 50);
-    multiplier_timer = frame(e, "long_rounded_button.png", {cx, cy + 148}, 0.8f);
+    multiplier_timer = frame(e, "long_rounded_button.png", {cx, cy + kTimerParkY}, 0.8f);
     multiplier_timer->setColor(hx("00b5e9"));
     addChild(multiplier_timer, 99);
     Vec2 mid = middle_of(*multiplier_timer);
@@ -312,7 +321,7 @@ void PhyGameLayer::build_hud() {
         // Without a running bonus the home screen offers one: the button waits where the
         // end of a bonus would slide it.
         multiplier_button->setOpacity(255);
-        multiplier_button->setPosition(cx, cy + 123);
+        multiplier_button->setPosition(cx, cy + kMultiplierButtonY);
     } else {
         multiplier_button->stopAllActions();
         multiplier_timer->runAction(act::sequence(
@@ -320,6 +329,7 @@ void PhyGameLayer::build_hud() {
     }
 
     help_label = label(e, text_of("lb_continue_help"), "HelveticaNeue-light", 10, {cx, cy - 80});
+    help_label->setMaxWidth(kHintWidth);  // long hints shrink, then wrap, inside the field
     help_label->setOpacity(0);
     addChild(help_label, 5000);
     paused_label = label(e, text_of("lb_paused"), "HelveticaNeue-Light", 16, {cx, cy + 30});
@@ -354,7 +364,7 @@ void PhyGameLayer::build_cannon() {
     cannon_base = built.base;
     cannon = built.barrel;
 
-    guide_dots.build(e, *this, 75);
+    guide_dots.build(e, *this, 69);  // under the blocks: numbers stay readable
     // Laid out for the straight-up aim so that a tap without a drag shows a sensible path.
     guide_dots.layout(0, launch_point, center.x, speed_factor);
     guide_dots.setOpacity(0);
@@ -387,26 +397,20 @@ static bool shown(const eng::Node& n) { return n.opacity() == 255; }
 bool PhyGameLayer::on_touch_began(Vec2 world) {
     auto self = ptr();  // a hand-over removes this layer inside the handler
     Vec2 p = convertToNodeSpace(world);
-    if (pop_up == 1) {
-        if (pop_up_panel && shown(*pop_up_panel)) {
-            screen::play_button_sound(engine());
-            screen::sp_clean(pop_up_panel.get());
-            pop_up_panel.reset();
-            engine().store().setInt(profile::kTrackNew, 1);
-            engine().store().flush();
-            new_badge->setOpacity(255);
-            pop_up = 0;
-            create_pop_up();
-        }
-        return true;
+    switch (state_) {
+        case RunState::Home: tap_home(p); break;
+        case RunState::Playing: tap_playing(p); break;
+        case RunState::Paused: tap_paused(p); break;
+        case RunState::ContinueOffer: tap_offer(p); break;
+        case RunState::WaitingForVideo: tap_waiting(p); break;
+        case RunState::GameOver:
+        case RunState::HandedOver: dropped("tap"); break;
     }
-    if (!handle_button_tap(p) && game_over != 1 && continue_state != 1 && paused != 1)
-        begin_aim(p);
-    return true;
+    return true;  // every touch that begins on the layer is taken
 }
 
 void PhyGameLayer::on_touch_moved(Vec2 world) {
-    if (paused == 1 || continue_state == 1) return;
+    if (state_ != RunState::Playing) return;  // moves are too many to log
     float angle = 0;
     if (aim.move(convertToNodeSpace(world), launch_point, center.x, angle))
         shift_cannon_angle(angle);
@@ -416,7 +420,7 @@ void PhyGameLayer::on_touch_ended(Vec2) { aim.end(); }
 
 void PhyGameLayer::begin_aim(Vec2 p) {
     aim.begin(p, launch_point, center.x, cannon->rotation());
-    if (game_started == 0) start_game();
+    if (state_ == RunState::Home) start_game();
 }
 
 void PhyGameLayer::shift_cannon_angle(float angle) {
@@ -427,39 +431,37 @@ static void add_screen(eng::Node* parent, const std::shared_ptr<eng::Layer>& lay
     if (parent && layer) parent->addChild(layer, z);
 }
 
-// The first matching rule acts; true when a rule took the tap.
-bool PhyGameLayer::handle_button_tap(Vec2 p) {
+// The home screen: the first matching button acts; the field starts the run.
+void PhyGameLayer::tap_home(Vec2 p) {
     auto& e = engine();
     auto hit = [&](const eng::Node& n) { return shown(n) && screen::check_button_click(n, p); };
-    if (hit(*gift_button)) {
+    if (pop_up == 1) {
+        // Nothing else happens while an unlock pop-up shows.
+        if (pop_up_panel && shown(*pop_up_panel)) {
+            screen::play_button_sound(e);
+            screen::sp_clean(pop_up_panel.get());
+            pop_up_panel.reset();
+            e.store().setInt(profile::kTrackNew, 1);
+            e.store().flush();
+            new_badge->setOpacity(255);
+            pop_up = 0;
+            create_pop_up();
+        }
+    } else if (hit(*gift_button)) {
         if (auto daily = screens::makeDaily(e)) {
             screen::play_button_sound(e);
             gift_button->stopAllActions();
             gift_button->setRotation(0);
             add_screen(parent(), daily, 800);
         }
-    } else if (hit(*restart_button)) {
-        screen::play_button_sound(e);
-        replace_with_new_game();
     } else if (hit(*upgrade_button)) {
         if (auto up = screens::makeUpgrade(e, 0)) {
             screen::play_button_sound(e);
             add_screen(parent(), up, 800);
             remove_layer();
         }
-    } else if (hit(*revive_button)) {
-        request_continue_video();
-    } else if (game_started == 0 && hit(*multiplier_button)) {
+    } else if (hit(*multiplier_button)) {
         request_double_star_video();
-    } else if (shown(*help_label)) {
-        if (continue_state == 1 && second_chance_state == 1) {
-            decline_continue();
-        } else if (continue_state == 1) {
-            resume_game(0);
-        } else {
-            screen::play_button_sound(e);
-            replace_with_new_game();
-        }
     } else if (hit(*settings_button) && sound_button->opacity() == 0) {
         toggle_settings(true);
     } else if (hit(*settings_button) && shown(*sound_button)) {
@@ -482,8 +484,6 @@ bool PhyGameLayer::handle_button_tap(Vec2 p) {
             add_screen(parent(), sel, 800);
             remove_layer();
         }
-    } else if (hit(*pause_button)) {
-        if (continue_state == 0) pause_game(0);
     } else if (hit(*sound_button)) {
         auto& st = e.store();
         if (st.getInt(profile::kSound) >= 0) {
@@ -509,9 +509,46 @@ bool PhyGameLayer::handle_button_tap(Vec2 p) {
         }
         st.flush();
     } else {
-        return false;
+        begin_aim(p);
     }
-    return true;
+}
+
+void PhyGameLayer::tap_playing(Vec2 p) {
+    if (shown(*pause_button) && screen::check_button_click(*pause_button, p))
+        pause_game(0);  // no button sound
+    else
+        begin_aim(p);
+}
+
+// Paused: restart once it has appeared, else the tap resumes (the field does not aim).
+void PhyGameLayer::tap_paused(Vec2 p) {
+    if (shown(*restart_button) && screen::check_button_click(*restart_button, p)) {
+        screen::play_button_sound(engine());
+        replace_with_new_game();
+    } else if (shown(*help_label)) {
+        resume_game(0);
+    } else {
+        dropped("tap");
+    }
+}
+
+void PhyGameLayer::tap_offer(Vec2 p) {
+    if (shown(*revive_button) && screen::check_button_click(*revive_button, p))
+        request_continue_video();
+    else if (shown(*help_label))
+        decline_continue();
+    else
+        dropped("tap");
+}
+
+// The video was asked for: the skip help gives the run up (and records it).
+void PhyGameLayer::tap_waiting(Vec2) {
+    if (!shown(*help_label)) {
+        dropped("tap");
+        return;
+    }
+    screen::play_button_sound(engine());
+    decline_continue();
 }
 
 // The double-star offer: the video callbacks turn 300 into 301 (bonus granted) and 302
@@ -547,6 +584,11 @@ void PhyGameLayer::replace_with_new_game() {
 
 void PhyGameLayer::remove_layer() {
     auto self = ptr();
+    if (state_ != RunState::HandedOver) {
+        RunState leaving = state_;
+        state_ = RunState::HandedOver;
+        exit_state(leaving, state_);
+    }
     if (touch_listener_ >= 0) removeTouchListener(touch_listener_);
     touch_listener_ = -1;
     removeFromParent();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,20 @@ struct RunRating {
     bool winSound;
 };
 RunRating rate_run(int score, int best, int power);
+
+// Where a run stands. Every touch, timer, background event and video result is checked
+// against it: one that does not belong to the state is dropped with one log line. Each
+// state's entry and exit steps own its timers and its buttons.
+enum class RunState {
+    Home,             // the home screen; the first touch on the field starts the run
+    Playing,          // physics, descent, difficulty and the death check run
+    Paused,           // the player's pause (also when the app went to the background)
+    ContinueOffer,    // first death: the revive button and its countdown
+    WaitingForVideo,  // the continue video was asked for; its result comes by the mailbox
+    GameOver,         // the result is recorded (once); the upgrade screen follows
+    HandedOver,       // another screen took over; nothing of this run happens any more
+};
+const char* run_state_name(RunState state);
 
 class PhyGameLayer : public eng::Layer {
 public:
@@ -86,11 +101,9 @@ public:
     void second_chance();
     void end_game();
     void show_upgrade_layer();
-    // Keys: back dismisses an unlock announcement and pauses a run (true once a run has
-    // started: the key is the run's); the pause key pauses a running run and resumes one
-    // the player paused.
-    bool on_back();
-    bool onBack() override { return on_back(); }
+    // Keys: back dismisses an unlock announcement, else it is on_back(); the pause key
+    // pauses a running run and resumes one the player paused.
+    bool onBack() override;
     bool onPauseToggle() override;
 
     // --- aiming and balls ------------------------------------------------------------
@@ -122,6 +135,18 @@ public:
     // --- screens ----------------------------------------------------------------------
     void remove_layer();
 
+    // --- the run's state ------------------------------------------------------------
+    RunState run_state() const { return state_; }
+    // 0 no continue offered in this run, 1 offered, 2 used.
+    int second_chance_state() const { return second_chance_; }
+    // The host's back key (Esc, Android back). In a run it pauses; while paused it
+    // resumes; on the home screen it closes the settings panel. True when it was used;
+    // false lets the host do its own (nothing here to go back from).
+    bool on_back();
+    // The app goes to the background: a running run pauses, so coming back shows the
+    // pause screen. Any other state stays as it is (a video being watched, an offer).
+    void on_background();
+
     // Touch entry points (the listener calls them; tests may too). p in scene space.
     bool on_touch_began(eng::Vec2 p);
     void on_touch_moved(eng::Vec2 p);
@@ -142,11 +167,6 @@ public:
     float base_strength = 0;
     float difficulty = 0;
     int row_counter = 0;
-    int game_started = 0;
-    int game_over = 0;
-    int paused = 0;
-    int continue_state = 0;
-    int second_chance_state = 0;
     int continue_countdown = 5;
     int score = 0, best = 0, last = 0;
     int star_count = 0, run_stars = 0, star_multiplier = 1;
@@ -176,6 +196,12 @@ public:
     static constexpr float kRowBaseY = 92;
     static constexpr float kScorePerDamage = 3.0f;
     static constexpr float kPowerUpDuration = 9.0f;
+    // The double-star controls, offsets from the visible centre: the button waits and the
+    // timer shows just below the ceiling (cy + 130), the timer parks under it; in a run the
+    // timer slides left but stays inside the field, and the balance keeps left of the score.
+    static constexpr float kMultiplierButtonY = 116, kTimerParkY = 144, kTimerRunShift = -56;
+    static constexpr float kRunStarWidth = 32;
+    static constexpr float kHintWidth = 160;  // hints across the field
 
 private:
     bool init();
@@ -187,10 +213,22 @@ private:
     void build_cannon();
     void place_starting_balls();
     void schedule_timer(const char* name, void (PhyGameLayer::*fn)(float), float interval);
+    // The state machine: true when the state is one of `from`, after the current state's
+    // exit step and with state_ = to; false (and one log line) when `event` is dropped.
+    bool move_to(RunState to, const char* event, std::initializer_list<RunState> from);
+    bool dropped(const char* event) const;  // logs; always false
+    void exit_state(RunState leaving, RunState to);
+    void stop_run_clock();
+    bool run_started() const { return state_ != RunState::Home; }
+    void tap_home(eng::Vec2 p);
+    void tap_playing(eng::Vec2 p);
+    void tap_paused(eng::Vec2 p);
+    void tap_offer(eng::Vec2 p);
+    void tap_waiting(eng::Vec2 p);
+    void poll_mailbox(int value);
     void descent_step();
     void on_death();
     void park_revive_button();
-    void close_offer();
     void make_block(int column, int row, bool powerCell, int starDie, int& budget);
     void add_block_shape(block& b, int index, uint8_t opacity, float scale, float reference,
                          bool started);
@@ -198,7 +236,6 @@ private:
     void clear_cells_under_boss(int column, int row);
     void mark_gone(int index);
     int next_live(int index);
-    bool handle_button_tap(eng::Vec2 p);
     void begin_aim(eng::Vec2 p);
     bool block_rule(eng::Node& ball, eng::Node& blockNode);
     void break_block(block& b, int index);
@@ -218,7 +255,10 @@ private:
     eng::Scene* owning_scene() const;
     play::Launcher launcher();
 
+    RunState state_ = RunState::Home;
+    int second_chance_ = 0;
     int touch_listener_ = -1;
+    int life_cycle_listener_ = -1;
     play::ContactListener contacts_;
     std::string button_sound_;
     std::string firing_sound_;  // "sound/bounce.mp3" or the cohort's sound

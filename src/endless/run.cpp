@@ -18,15 +18,114 @@ namespace {
 
 using screen::text_of;
 
+bool shown(const eng::Node& n) { return n.opacity() == 255; }
+
 }  // namespace
+
+// --- the run's state -------------------------------------------------------------------
+
+const char* run_state_name(RunState state) {
+    switch (state) {
+        case RunState::Home: return "Home";
+        case RunState::Playing: return "Playing";
+        case RunState::Paused: return "Paused";
+        case RunState::ContinueOffer: return "ContinueOffer";
+        case RunState::WaitingForVideo: return "WaitingForVideo";
+        case RunState::GameOver: return "GameOver";
+        case RunState::HandedOver: return "HandedOver";
+    }
+    return "?";
+}
+
+bool PhyGameLayer::dropped(const char* event) const {
+    eng::logDebug("run: %s dropped in %s", event, run_state_name(state_));
+    return false;
+}
+
+bool PhyGameLayer::move_to(RunState to, const char* event, std::initializer_list<RunState> from) {
+    if (std::find(from.begin(), from.end(), state_) == from.end()) return dropped(event);
+    RunState leaving = state_;
+    state_ = to;
+    exit_state(leaving, to);
+    return true;
+}
+
+// What a state started, it stops: its timers, and the buttons only it shows.
+void PhyGameLayer::exit_state(RunState leaving, RunState to) {
+    switch (leaving) {
+        case RunState::Home:
+            unschedule("sync_star");
+            unschedule("check_continue_timer");
+            break;
+        case RunState::Playing:
+            stop_run_clock();
+            break;
+        case RunState::ContinueOffer:
+            unschedule("show_continue_timer");
+            park_revive_button();
+            if (to != RunState::WaitingForVideo) unschedule("check_continue_timer");
+            break;
+        case RunState::WaitingForVideo:
+            unschedule("check_continue_timer");
+            break;
+        case RunState::Paused:
+        case RunState::GameOver:
+        case RunState::HandedOver:
+            break;
+    }
+}
+
+// The run's clock stops where it is: physics, descent (unless the time power-up already
+// holds it), the special-ball cannon, difficulty and the death check.
+void PhyGameLayer::stop_run_clock() {
+    unscheduleUpdate();
+    unschedule("resume_physics");  // a second chance's delayed restart must not outlive it
+    if (powerup_time_on == 0) {
+        block_container->stopAllActions();
+        unschedule("move_block_row");
+    }
+    if (powerup_cannon_on == 1) unschedule("powerup_cannon");
+    unschedule("difficulty_increase");
+    unschedule("check_death");
+}
+
+void PhyGameLayer::on_background() {
+    if (state_ == RunState::Playing) {
+        pause_game(0);
+        return;
+    }
+    dropped("background");
+}
+
+bool PhyGameLayer::on_back() {
+    auto self = ptr();
+    switch (state_) {
+        case RunState::Home:
+            if (!shown(*sound_button)) return false;
+            toggle_settings(false);
+            return true;
+        case RunState::Playing:
+            pause_game(0);
+            return true;
+        case RunState::Paused:
+            resume_game(0);
+            return true;
+        case RunState::ContinueOffer:
+        case RunState::WaitingForVideo:
+        case RunState::GameOver:
+            dropped("back");
+            return true;  // taken: the offer and the result have their own ways out
+        case RunState::HandedOver:
+            break;
+    }
+    return false;
+}
 
 // --- start and the per-frame step -------------------------------------------------------
 
 void PhyGameLayer::start_game() {
+    if (!move_to(RunState::Playing, "start", {RunState::Home})) return;
     auto& st = engine().store();
-    game_started = 1;
-    unschedule("sync_star");
-    unschedule("check_continue_timer");
     aim_snapshot = cannon->rotation();
     st.setInt(profile::kPlayedTime, st.getInt(profile::kPlayedTime) + 1);
     st.flush();
@@ -67,10 +166,13 @@ void PhyGameLayer::fade_home_screen_out() {
     pause_button->runAction(act::sequence({act::delay(0.3f), act::fadeTo(0.2f, 255)}));
     star_icon->runAction(act::moveTo(0.2f, {cx - 79, cy + 145}));
     star_label->runAction(act::moveTo(0.2f, {cx - 68, cy + 144}));
+    // In a run the balance sits left of the score: a long one shrinks rather than run
+    // under it.
+    star_label->setMaxWidth(kRunStarWidth, 0.4f);
     multiplier_button->stopAllActions();
     multiplier_button->runAction(act::fadeTo(0.2f, 0));
     multiplier_button->runAction(act::moveTo(0.2f, {cx, cy + 143}));
-    multiplier_timer->runAction(act::moveBy(0.2f, {-65, 0}));
+    multiplier_timer->runAction(act::moveBy(0.2f, {kTimerRunShift, 0}));
 }
 
 // Three fixed sub-steps whatever the frame time: the simulation slows down with the frame
@@ -94,10 +196,6 @@ void PhyGameLayer::descent_step() {
 }
 
 void PhyGameLayer::move_block_row(float) {
-    if (game_over == 1) {
-        unschedule("move_block_row");
-        return;
-    }
     descent_step();
     generate_block_row();
     generate_block_row();
@@ -110,6 +208,10 @@ void PhyGameLayer::difficulty_increase(float) {
 // --- death ------------------------------------------------------------------------------
 
 void PhyGameLayer::check_death(float) {
+    if (state_ != RunState::Playing) {
+        dropped("death check");  // its timer belongs to play; only a direct call lands here
+        return;
+    }
     const float cy = center.y;
     const int total = static_cast<int>(blocks.size());
     bool warned = false;
@@ -137,13 +239,13 @@ void PhyGameLayer::check_death(float) {
 
 void PhyGameLayer::on_death() {
     auto& e = engine();
-    if (second_chance_state != 0) {
+    if (second_chance_ != 0) {
         end_game();
     } else if (e.store().getInt(profile::kAndroidVideoReady) == 1) {
-        second_chance_state = 1;
+        second_chance_ = 1;
         pause_game(1);
     } else if (e.adPlugin().isAvailable(rewarded::kPlacement)) {
-        second_chance_state = 1;
+        second_chance_ = 1;
         pause_game(1);
         rewarded::android_load_reward_ad(e);
     } else {
@@ -155,41 +257,44 @@ void PhyGameLayer::on_death() {
 
 // --- pause and continue -----------------------------------------------------------------
 
-bool PhyGameLayer::on_back() {
+bool PhyGameLayer::onBack() {
     // An unlock announcement on the home screen goes as a tap on it would.
     if (pop_up == 1) return on_touch_began(convertToWorldSpace(center));
-    if (game_started == 0) return false;
-    if (game_over == 0 && continue_state == 0) pause_game(0);
-    return true;
+    return on_back();
 }
 
 bool PhyGameLayer::onPauseToggle() {
-    if (game_started == 0 || game_over != 0) return false;
-    if (continue_state == 0) {
-        pause_game(0);
-    } else if (continue_state == 1 && second_chance_state != 1) {
-        resume_game(0);
+    switch (state_) {
+        case RunState::Home:
+        case RunState::HandedOver:
+            return false;
+        case RunState::Playing:
+            pause_game(0);
+            return true;
+        case RunState::Paused:
+            resume_game(0);
+            return true;
+        default:
+            return true;  // an offer, a video, a game over: the key is the run's
     }
-    return true;
 }
 
+// The restart button sits where the pause button was. It appears only once the pause panel
+// has finished appearing (1 s), so a quick second tap on the pause spot resumes the run
+// through the help label instead of throwing it away.
+static constexpr float kRestartDelay = 0.8f;
+
 void PhyGameLayer::pause_game(int offer) {
-    continue_state = 1;
-    unscheduleUpdate();
-    if (powerup_time_on == 0) {
-        block_container->stopAllActions();
-        unschedule("move_block_row");
-    }
-    if (powerup_cannon_on == 1) unschedule("powerup_cannon");
-    unschedule("difficulty_increase");
-    unschedule("check_death");
+    RunState to = offer == 0 ? RunState::Paused : RunState::ContinueOffer;
+    if (!move_to(to, offer == 0 ? "pause" : "continue offer", {RunState::Playing})) return;
     if (offer == 0) {
         paused_label->runAction(act::fadeTo(0.2f, 255));
         help_label->setString(text_of("lb_resume_help"));
         help_label->runAction(act::fadeTo(0.2f, 255));
         dimmer->runAction(act::fadeTo(0.2f, 48));
         pause_button->runAction(act::fadeTo(0.2f, 0));
-        restart_button->runAction(act::sequence({act::delay(0.3f), act::fadeTo(0.2f, 255)}));
+        restart_button->runAction(
+            act::sequence({act::delay(kRestartDelay), act::fadeTo(0.2f, 255)}));
     } else {
         show_continue_option();
         help_label->setString(text_of("lb_skip_help"));
@@ -206,18 +311,10 @@ void PhyGameLayer::show_continue_option() {
 
 void PhyGameLayer::park_revive_button() { revive_button->setPosition(center.x, center.y - 1000); }
 
-// The offer is over without a continue: the next death check ends the run.
-void PhyGameLayer::close_offer() {
-    schedule_timer("check_death", &PhyGameLayer::check_death, 1.0f / 60);
-    park_revive_button();
-    continue_state = 0;
-}
-
 void PhyGameLayer::show_continue_timer(float) {
     --continue_countdown;
     if (continue_countdown < 0) {
-        unschedule("show_continue_timer");
-        close_offer();
+        decline_continue();
         return;
     }
     char text[16];
@@ -227,57 +324,98 @@ void PhyGameLayer::show_continue_timer(float) {
         act::sequence({act::scaleBy(0.05f, 1.1f), act::scaleBy(0.05f, 1 / 1.1f)}));
 }
 
+// However the offer ends without a continue (declined, run out, the video closed early
+// or given up on), the run ends here, and its result is recorded once by end_game.
 void PhyGameLayer::decline_continue() {
-    unschedule("show_continue_timer");
-    close_offer();
+    if (state_ != RunState::ContinueOffer && state_ != RunState::WaitingForVideo) {
+        dropped("decline");
+        return;
+    }
+    end_game();
 }
 
 void PhyGameLayer::request_continue_video() {
+    if (state_ != RunState::ContinueOffer) {
+        dropped("revive");
+        return;
+    }
     auto& e = engine();
+    auto& st = e.store();
     screen::play_button_sound(e);
-    unschedule("show_continue_timer");
     // The continue writes nothing into the mailbox: a completed video that no screen asked
-    // a reward of is a continue. With nothing to show, the plugin is asked to cache first.
+    // a reward of is a continue. A value left by an earlier request would turn this
+    // video's completion into that reward, so the mailbox starts idle.
+    if (int left = st.getInt(profile::kVideoContinue); left != profile::mailbox::kIdle) {
+        eng::logLine("run: mailbox %d left over at the continue request, cleared", left);
+        st.setInt(profile::kVideoContinue, profile::mailbox::kIdle);
+        st.flush();
+    }
+    // With nothing to show, the plugin is asked to cache first.
     rewarded::VideoRequest request;
     request.cacheBeforeLoad = true;
-    rewarded::request_reward_video(e, request);
-    park_revive_button();
-    continue_state = 2;
+    if (rewarded::request_reward_video(e, request) == rewarded::VideoBranch::Loading) {
+        // No video is coming: the offer stays open, its countdown running, so the player
+        // may try again once one has loaded or let the offer end.
+        screen::show_message(*this, text_of("lb_loading_video"), "HelveticaNeue-Light", 6,
+                             {center.x, center.y + 108}, 6000);
+        return;
+    }
+    move_to(RunState::WaitingForVideo, "revive", {RunState::ContinueOffer});
+    schedule_timer("check_continue_timer", &PhyGameLayer::check_continue_timer, 0.1f);
+    // The skip help comes back only after a while: a second tap on revive must not give
+    // the run up while the video is starting.
+    help_label->stopAllActions();
+    help_label->setOpacity(0);
+    help_label->runAction(act::sequence({act::delay(1), act::fadeTo(0.5f, 255)}));
 }
 
 void PhyGameLayer::check_continue_timer(float) {
+    int v = engine().store().getInt(profile::kVideoContinue);
+    if (v != profile::mailbox::kContinueClosed && v != profile::mailbox::kClosedNoReward &&
+        v != profile::mailbox::kDoubleStarClosed)
+        return;  // idle, or a video still on its way
     auto& st = engine().store();
-    int v = st.getInt(profile::kVideoContinue);
-    if (v == profile::mailbox::kContinueClosed) {
-        st.setInt(profile::kVideoContinue, 0);
-        st.flush();
-        unschedule("check_continue_timer");
-        second_chance();
-    } else if (v == profile::mailbox::kClosedNoReward) {
-        st.setInt(profile::kVideoContinue, 0);
-        st.flush();
-        if (game_started == 0) return;  // a double-star video closed early: no offer to end
-        unschedule("show_continue_timer");
-        close_offer();
-    } else if (v == profile::mailbox::kDoubleStarClosed) {
-        st.setInt(profile::kVideoContinue, 0);
-        st.flush();
+    st.setInt(profile::kVideoContinue, 0);
+    st.flush();
+    poll_mailbox(v);
+}
+
+// A result of the mailbox, taken: each state acts only on the result of the video it asked
+// for; any other is stale (an earlier screen's video, or one given up on) and dropped.
+void PhyGameLayer::poll_mailbox(int v) {
+    using namespace profile::mailbox;
+    if (state_ == RunState::Home && v == kDoubleStarClosed) {
         replace_with_new_game();
+    } else if (state_ == RunState::Home && v == kClosedNoReward) {
+        // a double-star video closed early: nothing to do
+    } else if (state_ == RunState::WaitingForVideo && v == kContinueClosed) {
+        second_chance();
+    } else if (state_ == RunState::WaitingForVideo && v == kClosedNoReward) {
+        decline_continue();
+    } else {
+        char event[32];
+        std::snprintf(event, sizeof event, "video result %d", v);
+        dropped(event);
     }
 }
 
 void PhyGameLayer::second_chance() {
-    second_chance_state = 2;
+    if (state_ != RunState::WaitingForVideo) {
+        dropped("second chance");
+        return;
+    }
+    second_chance_ = 2;
     block_container->runAction(act::moveBy(0.5f, {0, 150}));
     resume_game(1);
 }
 
 void PhyGameLayer::resume_game(int delayed) {
+    if (!move_to(RunState::Playing, "resume", {RunState::Paused, RunState::WaitingForVideo}))
+        return;
     if (delayed == 1)
         scheduleOnce("resume_physics", [this](float) { resume_physics(); }, 0.5f);
     else
         resume_physics();
-    continue_state = 0;
     if (powerup_time_on == 0) {
         descent_step();
         generate_block_row();
@@ -287,6 +425,7 @@ void PhyGameLayer::resume_game(int delayed) {
     if (powerup_cannon_on == 1)
         schedule_timer("powerup_cannon", &PhyGameLayer::powerup_cannon, 0.1f);
     schedule_timer("difficulty_increase", &PhyGameLayer::difficulty_increase, 1.0f);
+    // Also while the time power-up holds the board: the check then sees it where it stopped.
     schedule_timer("check_death", &PhyGameLayer::check_death, 0.5f);
     for (eng::Node* n : {static_cast<eng::Node*>(paused_label.get()), static_cast<eng::Node*>(help_label.get()), static_cast<eng::Node*>(dimmer.get())}) {
         n->stopAllActions();
@@ -306,19 +445,19 @@ RunRating rate_run(int score, int best, int power) {
     if (score > power * 5000) return {"lb_amazing", nullptr, 17, 2, true};
     if (score > power * 2000) return {"lb_great_score", nullptr, 16, 2, true};
     if (score > power * 1000) return {"lb_nice_job", nullptr, 15, 0, true};
-    return {nullptr, "Ooops...", 15, 0, false};
+    return {"lb_ooops", nullptr, 15, 0, false};
 }
 
+// The one way into GameOver: the result of a run is recorded here, once.
 void PhyGameLayer::end_game() {
+    if (!move_to(RunState::GameOver, "end",
+                 {RunState::Playing, RunState::ContinueOffer, RunState::WaitingForVideo}))
+        return;
     auto& e = engine();
     auto& st = e.store();
     screen::vibrate(e);
-    unschedule("check_death");
-    unschedule("check_continue_timer");
-    unschedule("difficulty_increase");
     for (const char* t : {"powerup_cannon", "endpowerup_ball", "endpowerup_cannon", "endpowerup_time"})
         unschedule(t);
-    game_over = 1;
     returns.clear();  // a ball on its way to the muzzle stays where it is
     play::stop_field_at_game_over(owning_scene(), *block_container, balls, *danger_line,
                                   *danger_zone);
@@ -350,7 +489,7 @@ void PhyGameLayer::add_statistics() {
     if (blocks_broken >= st.getInt(profile::kTrackBlock1))
         st.setInt(profile::kTrackBlock1, blocks_broken);
     add(profile::kTrackPower, powerups_taken);
-    if (second_chance_state > 1) add(profile::kTrackAgain, 1);
+    if (second_chance_ > 1) add(profile::kTrackAgain, 1);
     st.flush();
 }
 
@@ -388,6 +527,7 @@ void PhyGameLayer::show_rating_message() {
 
 void PhyGameLayer::show_upgrade_layer() {
     auto self = ptr();
+    if (!move_to(RunState::HandedOver, "upgrade screen", {RunState::GameOver})) return;
     eng::logDebug("this_star: %d", run_stars);
     if (auto up = screens::makeUpgrade(engine(), run_stars < 21 ? 1 : run_stars)) {
         if (parent()) parent()->addChild(up, 800);

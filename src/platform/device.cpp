@@ -47,29 +47,53 @@ double Clock::nowPrecise() const {
 
 void Clock::setTimeZone(const std::string& tz) { tz_ = tz; }
 
-LocalTime Clock::local(int64_t epoch) const {
+template <class F>
+auto Clock::inZone(F convert) const {
     // The C library only knows the zone through TZ, which is process-wide: switch it for
     // the conversion and put it back, under a lock.
     static std::mutex tzMutex;
     std::lock_guard<std::mutex> lock(tzMutex);
+    if (tz_.empty()) return convert();
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", tz_.c_str(), 1);
+    tzset();
+    auto result = convert();
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    return result;
+}
+
+LocalTime Clock::local(int64_t epoch) const {
     time_t t = static_cast<time_t>(epoch);
-    tm parts{};
-    if (tz_.empty()) {
-        localtime_r(&t, &parts);
-    } else {
-        const char* old = std::getenv("TZ");
-        std::string saved = old ? old : "";
-        setenv("TZ", tz_.c_str(), 1);
-        tzset();
-        localtime_r(&t, &parts);
-        if (old)
-            setenv("TZ", saved.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    tm parts = inZone([t] {
+        tm p{};
+        localtime_r(&t, &p);
+        return p;
+    });
     return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
             parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+int64_t Clock::startOfLocalDay(int64_t epoch) const {
+    time_t t = static_cast<time_t>(epoch);
+    return inZone([t, epoch]() -> int64_t {
+        tm p{};
+        localtime_r(&t, &p);
+        int64_t sinceMidnight = p.tm_hour * 3600 + p.tm_min * 60 + p.tm_sec;
+        tm midnight = p;
+        midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
+        midnight.tm_isdst = -1;  // let the zone's rules say whether midnight was in summer time
+        time_t start = mktime(&midnight);
+        // A zone that skips midnight may be placed outside the day: the clock reading
+        // then stands in, which is off by at most the skipped hour.
+        if (start == time_t(-1) || start > t || epoch - start > sinceMidnight + 7200)
+            return epoch - sinceMidnight;
+        return static_cast<int64_t>(start);
+    });
 }
 
 // --- Random ----------------------------------------------------------------------------
@@ -129,7 +153,16 @@ std::string localeLanguage() {
         const char* v = std::getenv(var);
         if (v && *v) {
             std::string code = twoLetters(v);
-            return code.empty() ? "en" : code;
+            if (code.empty()) return "en";
+            // The region stays: it tells traditional from simplified Chinese ("zh_TW").
+            std::string s = v;
+            if (s.size() > 3 && (s[2] == '_' || s[2] == '-')) {
+                std::string region;
+                for (size_t i = 3; i < s.size() && std::isalnum(static_cast<unsigned char>(s[i])); ++i)
+                    region.push_back(s[i]);
+                if (!region.empty()) code += "_" + region;
+            }
+            return code;
         }
     }
     return "en";

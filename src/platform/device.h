@@ -30,8 +30,16 @@ public:
     // Time zone name ("Europe/Paris", "UTC"); "" = the environment's.
     void setTimeZone(const std::string& tz);
     LocalTime local(int64_t epoch) const;
+    // The instant the local calendar day holding `epoch` began: its local midnight, or the
+    // first moment of the day where the zone skips midnight. Follows daylight saving, so a
+    // day may be 23 or 25 hours long.
+    int64_t startOfLocalDay(int64_t epoch) const;
 
 private:
+    // Runs `convert` with the C library set to this clock's zone.
+    template <class F>
+    auto inZone(F convert) const;
+
     bool fixed_ = false;
     int64_t fixedStart_ = 0;
     double fixedElapsed_ = 0;  // kept apart from the start so frame steps stay exact
@@ -69,7 +77,8 @@ class Device {
 public:
     explicit Device(Engine& engine);
     ~Device();
-    // Two-letter language code ("en", "pt", "zh"): --lang, else the locale.
+    // Language code as the device reports it ("en", "pt", "zh_TW", "zh-Hant"): --lang, else
+    // the locale's language and region.
     std::string languageCode() const;
     void setLanguageCode(std::string code) { lang_ = std::move(code); }
     // Opens a link: recorded in the event log; on the desktop also handed to the system's

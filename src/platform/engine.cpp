@@ -120,6 +120,7 @@ void Engine::enterBackground() {
     touch_.cancelCurrent();
     audio_->pauseAll();
     if (onBackground) onBackground();
+    notifyLifeCycle(true);
 }
 
 void Engine::enterForeground() {
@@ -127,6 +128,27 @@ void Engine::enterForeground() {
     director_.startAnimation();
     audio_->resumeAll();
     if (onForeground) onForeground();
+    notifyLifeCycle(false);
+}
+
+int Engine::addLifeCycleListener(std::function<void(bool)> listener) {
+    lifeCycleListeners_.emplace_back(++nextLifeCycleId_, std::move(listener));
+    return nextLifeCycleId_;
+}
+
+void Engine::removeLifeCycleListener(int id) {
+    for (auto it = lifeCycleListeners_.begin(); it != lifeCycleListeners_.end(); ++it) {
+        if (it->first == id) {
+            lifeCycleListeners_.erase(it);
+            return;
+        }
+    }
+}
+
+void Engine::notifyLifeCycle(bool toBackground) {
+    // A copy: a listener may hand over to another screen, which adds and removes listeners.
+    auto listeners = lifeCycleListeners_;
+    for (auto& entry : listeners) entry.second(toBackground);
 }
 
 }  // namespace eng

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/action.h"
 #include "platform/audio.h"
@@ -84,6 +86,12 @@ public:
     void enterForeground();
     // Background hooks the game installs (the profile flush, for one).
     std::function<void()> onBackground, onForeground, onQuit;
+    // Screens that must hear the life-cycle (a run pauses when the app leaves) add a
+    // listener while they are on stage and remove it by the returned id. Listeners run
+    // after the hooks above, in the order added; adding or removing one from inside a
+    // listener is safe (the change applies from the next event).
+    int addLifeCycleListener(std::function<void(bool toBackground)> listener);
+    void removeLifeCycleListener(int id);
 
 private:
     EngineConfig config_;
@@ -105,6 +113,9 @@ private:
     std::unique_ptr<AdPlugin> adPlugin_;
     std::unique_ptr<GameServices> gameServices_;
     std::unique_ptr<RenderContext> render_;
+    std::vector<std::pair<int, std::function<void(bool)>>> lifeCycleListeners_;
+    int nextLifeCycleId_ = 0;
+    void notifyLifeCycle(bool toBackground);
 };
 
 }  // namespace eng

@@ -19,6 +19,10 @@ namespace {
 constexpr float kDragThreshold = 6;
 // How far a list with bounce may be pulled past its end, as a fraction of the view.
 constexpr float kMaxOverscroll = 0.3f;
+// A finger that rests before it lifts has stopped the list: the release speed decays with
+// the time since the last move, after one frame's grace, with this time constant (s). A
+// half-second hold leaves no speed at all.
+constexpr float kMoveGrace = 1.0f / 60, kReleaseDecay = 0.04f;
 
 bool shownOnScreen(const Node* n) {
     for (; n; n = n->parent())
@@ -72,6 +76,7 @@ struct ScrollView::Impl {
     // The drag in progress.
     bool dragging = false, scrolling = false;
     float velocity = 0;  // units per frame of input, then units per second when released
+    float dragTime = 0, lastMoveTime = 0;  // seconds of frames since the drag began
 
     // Clip saved while the list draws.
     bool hadClip = false;
@@ -111,6 +116,12 @@ struct ScrollView::Impl {
         scrolling = false;
         velocity = 0;
         self.unschedule("scroll");
+        // The drag's own clock runs on frame time, so a replay or a test sees the same hold.
+        dragTime = lastMoveTime = 0;
+        std::weak_ptr<Impl> weak = self.impl_;
+        self.schedule("drag_clock", [weak](float dt) {
+            if (auto impl = weak.lock()) impl->dragTime += dt;
+        }, 0);
     }
     void dragMoved(const Touch& t) {
         if (!dragging) return;
@@ -120,17 +131,21 @@ struct ScrollView::Impl {
             scrolling = true;
             scrollBy(total);  // the list catches up with the finger
             velocity = total;
+            lastMoveTime = dragTime;
             return;
         }
         float dy = localY(t.location) - localY(t.previousLocation);
         scrollBy(dy);
         velocity = 0.5f * velocity + 0.5f * dy;
+        if (dy != 0) lastMoveTime = dragTime;
     }
     void dragEnded(bool fling) {
         if (!dragging) return;
         dragging = false;
+        self.unschedule("drag_clock");
         // Touch moves arrive about once a frame: a per-move speed is a per-frame speed.
-        velocity = fling && scrolling ? velocity * 60 : 0;
+        float rested = std::max(0.0f, dragTime - lastMoveTime - kMoveGrace);
+        velocity = fling && scrolling ? velocity * 60 * std::exp(-rested / kReleaseDecay) : 0;
         scrolling = false;
         settle();
     }
@@ -171,6 +186,7 @@ struct ScrollView::Impl {
         if (listener) self.engine().touch().remove(listener);
         listener = 0;
         dragging = scrolling = false;
+        self.unschedule("drag_clock");
     }
 };
 
@@ -232,17 +248,19 @@ void ScrollView::setTouchEnabled(bool on) {
 bool ScrollView::isTouchEnabled() const { return impl_->touchEnabled; }
 Vec2 ScrollView::innerPosition() const { return impl_->innerNode->position(); }
 
+void ScrollView::scrollBy(float dy) {
+    if (impl_->dragging) return;  // the finger holds the list
+    impl_->velocity = 0;
+    float y = impl_->y();
+    float next = std::clamp(y + dy, std::min(y, impl_->minY()), std::max(y, impl_->maxY()));
+    impl_->setY(next);
+    impl_->settle();  // a list left past its end by a drag still springs back
+}
+
 void ScrollView::scrollToTop() {
     impl_->velocity = 0;
     unschedule("scroll");
     impl_->innerNode->setPosition({0, impl_->minY()});
-}
-
-void ScrollView::scrollBy(float dy) {
-    if (impl_->dragging) return;
-    impl_->velocity = 0;
-    unschedule("scroll");
-    impl_->setY(std::clamp(impl_->y() + dy, impl_->minY(), impl_->maxY()));
 }
 
 bool ScrollView::acceptsPoint(Vec2 scenePoint) const {

@@ -31,10 +31,11 @@ public:
     // Offset of the inner container's origin from the view's origin (y ≤ 0 when scrolled
     // to the top of a tall list).
     Vec2 innerPosition() const;
-    void scrollToTop();
-    // Moves the inner container up by dy design units (positive: towards the end of the
-    // list), kept between the list's ends; for a mouse wheel. Stops any fling.
+    // Moves the content by dy units at once (a mouse wheel): dy > 0 moves it up, towards
+    // the end of the list, as a finger dragging up does. Stays within the list's range and
+    // stops a fling; ignored while a finger holds the list.
     void scrollBy(float dy);
+    void scrollToTop();
     // True when a touch at this scene point would reach the list (touch on, shown, in view).
     bool acceptsPoint(Vec2 scenePoint) const;
 

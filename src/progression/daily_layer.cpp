@@ -8,6 +8,7 @@
 #include "platform/action.h"
 #include "platform/log.h"
 #include "progression/ui.h"
+#include "shell/daily_calendar.h"
 #include "shell/profile_keys.h"
 #include "shell/screen_helpers.h"
 
@@ -17,7 +18,6 @@ using screen::text_of;
 namespace act = eng::act;
 
 namespace {
-constexpr int64_t kDay = 86400;
 constexpr eng::Color3 kPressed{192, 192, 192};
 constexpr eng::Color3 kLockedGrey{164, 164, 164};
 
@@ -33,7 +33,11 @@ constexpr DayPlace kPlaces[DailyLayer::kDays] = {
     {"daily_icon3.png", 40, 0, "+300"},
 };
 
-int secondsIntoDay(const eng::LocalTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+eng::ActionPtr breathing() {
+    return act::repeatForever(
+        act::sequence({act::easeSineInOut(act::scaleBy(1.0f, 1.05f, 0.952381f)),
+                       act::easeSineInOut(act::scaleBy(1.0f, 0.952381f, 1.05f))}));
+}
 }  // namespace
 
 DailyLayer::DailyLayer(eng::Engine& engine) : eng::Layer(engine), engine_(engine) {}
@@ -45,9 +49,9 @@ std::shared_ptr<DailyLayer> DailyLayer::create(eng::Engine& engine) {
 }
 
 std::string DailyLayer::countdownText(eng::Engine& engine, int64_t epoch) {
-    int r = 86400 - secondsIntoDay(engine.clock().local(epoch));
+    long r = long(daily::seconds_to_next_day(engine.clock(), epoch));
     char text[64];
-    std::snprintf(text, sizeof text, "Reward in %d:%d:%d ", r / 3600, (r / 60) % 60, r % 60);
+    std::snprintf(text, sizeof text, "Reward in %ld:%02ld:%02ld ", r / 3600, (r / 60) % 60, r % 60);
     return text;
 }
 
@@ -62,27 +66,20 @@ bool DailyLayer::init() {
     cx_ = c.x;
     cy_ = c.y;
 
-    auto& store = engine_.store();
-    base_time_ = store.getInt(profile::kDailyBasetime);
-    days_collected_ = store.getInt(profile::kDailyDaysCollected);
     int64_t now = engine_.clock().now();
-    eng::LocalTime local = engine_.clock().local(now);
     eng::logDebug("timestamp: %li", long(now));
-    eng::logDebug("timesnow: %i", local.hour);
-    settle_run(now, now - secondsIntoDay(local));
+    eng::logDebug("timesnow: %i", engine_.clock().local(now).hour);
+    settle_run(now);
 
     build_elements();
     schedule("next_daily_counter", [this](float dt) { next_daily_counter(dt); }, 1.0f);
+    show_run();
 
-    if (!collected_today_) {
-        auto& icon = icons_[size_t(days_collected_)];
-        icon->setColor(eng::Color3::white());
-        icon->runAction(act::repeatForever(
-            act::sequence({act::easeSineInOut(act::scaleTo(0.5f, 0.55f)),
-                           act::easeSineInOut(act::scaleTo(0.5f, 0.5f))})));
-    }
-
+    // At (cx + 80, cy + 100), drawn whole: on a narrow screen it moves in from the edge.
     close_button_ = screen::image(engine_, "b_close.png", {cx_ + 80, cy_ + 100}, 0.6f);
+    float rightEdge = visibleOrigin().x + visible_.width;
+    float halfWidth = 0.5f * 0.6f * close_button_->contentSize().width;
+    close_button_->setPosition(std::min(cx_ + 80, rightEdge - halfWidth), cy_ + 100);
     addChild(close_button_, 110);
     auto cover = screen::image(engine_, "alert_view_back.png",
                                {visible_.width / 2, visible_.height / 2}, 200);
@@ -91,22 +88,54 @@ bool DailyLayer::init() {
     return true;
 }
 
-// Where today falls in the run: already claimed (or the clock went back), due, or past
-// the run (a missed day, or the day after the seventh claim), which restarts it.
-void DailyLayer::settle_run(int64_t now, int64_t midnight) {
-    int64_t j = now - base_time_ - int64_t(days_collected_) * kDay;
-    if (j <= 0) {
-        collected_today_ = 1;
-        return;
-    }
-    // A profile that holds more days than the calendar has is treated as a finished run.
-    if (j > kDay || days_collected_ >= kDays || days_collected_ < 0) {
-        base_time_ = midnight;
+// Where today falls in the run of claims: already claimed (or the clock went back), due,
+// or past the run (a missed day, or the day after the seventh claim), which restarts it.
+void DailyLayer::settle_run(int64_t now) {
+    auto& store = engine_.store();
+    run_start_day_ = store.getInt(profile::kDailyRunStartDay);
+    days_collected_ = store.getInt(profile::kDailyDaysCollected);
+    settled_day_ = daily::local_day(engine_.clock(), now);
+    daily::Today today = daily::claim_state(settled_day_, run_start_day_, days_collected_);
+    collected_today_ = today == daily::Today::Collected ? 1 : 0;
+    if (today == daily::Today::Restart) {
+        run_start_day_ = settled_day_;
         days_collected_ = 0;
-        auto& store = engine_.store();
-        store.setInt(profile::kDailyBasetime, int(base_time_));
+        store.setInt(profile::kDailyRunStartDay, int(run_start_day_));
         store.setInt(profile::kDailyDaysCollected, 0);
         store.flush();
+    }
+}
+
+// The calendar as the settled run has it: check marks of the claimed days, the due day's
+// icon pulsing, the claim button and the countdown.
+void DailyLayer::show_run() {
+    for (int day = 1; day <= kDays; ++day) {
+        auto& icon = icons_[size_t(day - 1)];
+        bool claimed = days_collected_ >= day;
+        checks_[size_t(day - 1)]->setOpacity(claimed ? 255 : 0);
+        icon->stopAllActions();
+        icon->setScale(0.5f);
+        icon->setColor(claimed ? eng::Color3::white() : kLockedGrey);
+    }
+    if (!collected_today_) {
+        auto& icon = icons_[size_t(days_collected_)];
+        icon->setColor(eng::Color3::white());
+        icon->runAction(act::repeatForever(
+            act::sequence({act::easeSineInOut(act::scaleTo(0.5f, 0.55f)),
+                           act::easeSineInOut(act::scaleTo(0.5f, 0.5f))})));
+    }
+    show_claim_button();
+    countdown_->setOpacity(collected_today_ ? 255 : 0);
+}
+
+void DailyLayer::show_claim_button() {
+    claim_button_->stopAllActions();
+    claim_button_->setScale(1, 0.8f);
+    if (collected_today_) {
+        claim_button_->setColor(hx("666666"));
+    } else {
+        claim_button_->setColor(hx("00a7de"));
+        claim_button_->runAction(breathing());
     }
 }
 
@@ -168,27 +197,15 @@ void DailyLayer::build_day(int day) {
     auto reward = screen::label(engine_, place.reward, "KohinoorTelugu-Medium", 16, {34, 9});
     icon->addChild(reward, 10);
 
+    // Its opacity and the icon's grey follow the run (show_run).
     auto check = screen::image(engine_, "daily_checkmark.png", {60, 25});
-    if (days_collected_ >= day) {
-        check->setOpacity(255);
-    } else {
-        check->setOpacity(0);
-        icon->setColor(kLockedGrey);
-    }
     icon->addChild(check, 100);
     checks_[size_t(day - 1)] = check;
 }
 
 void DailyLayer::build_claim_button() {
+    // Its colour and breathing follow the run (show_run).
     claim_button_ = screen::image(engine_, "b_rectangle_rounded.png", {cx_, cy_ - 45});
-    if (collected_today_) {
-        claim_button_->setColor(hx("666666"));
-    } else {
-        claim_button_->setColor(hx("00a7de"));
-        claim_button_->runAction(act::repeatForever(
-            act::sequence({act::easeSineInOut(act::scaleBy(1.0f, 1.05f, 0.952381f)),
-                           act::easeSineInOut(act::scaleBy(1.0f, 0.952381f, 1.05f))})));
-    }
     claim_button_->setScale(1, 0.8f);
     addChild(claim_button_, 200);
     auto text = screen::label(engine_, text_of("lb_claim"), "HelveticaNeue-Bold", 9,
@@ -198,7 +215,23 @@ void DailyLayer::build_claim_button() {
 }
 
 void DailyLayer::next_daily_counter(float) {
-    countdown_->setString(countdownText(engine_, engine_.clock().now()));
+    int64_t now = engine_.clock().now();
+    countdown_->setString(countdownText(engine_, now));
+    // A new local day began while the screen was open: settle the run again, so that the
+    // day's reward can be claimed. A claim still animating waits for its end.
+    if (input_lock_ || daily::local_day(engine_.clock(), now) == settled_day_) return;
+    bool wasCollected = collected_today_ != 0;
+    settle_run(now);
+    show_run();
+    if (wasCollected && !collected_today_) {
+        ribbon_->stopAllActions();
+        ribbon_->runAction(act::fadeTo(0.2f, 0));
+        ribbon_->setPosition(cx_, cy_ + 100);
+        ribbon_text_->stopAllActions();
+        ribbon_text_->runAction(act::fadeTo(0.2f, 0));
+        come_back_->stopAllActions();
+        come_back_->runAction(act::fadeTo(0.2f, 0));
+    }
 }
 
 void DailyLayer::close_layer() {
@@ -226,7 +259,8 @@ void DailyLayer::on_began(const eng::Touch& t) {
         close_button_->setColor(kPressed);
     } else if (!collected_today_ && screen::check_button_click(*claim_button_, p) &&
                claim_button_->opacity() >= 190) {
-        press_.press("btn_claim", claim_button_, {kPressed, eng::Color3::white(), 0.1f});
+        // Sliding off gives the button back its own blue, under which its white label shows.
+        press_.press("btn_claim", claim_button_, {kPressed, hx("00a7de"), 0.1f});
     } else if (!screen::check_button_click(*panel_, p)) {
         press_.mark("btn_back");
     }

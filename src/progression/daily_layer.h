@@ -2,8 +2,9 @@
 // missed day, or a new day after the seventh claim, starts the run again at day 1.
 //
 // Opened by the home screen's gift button; added to the root scene at z-order 800 above
-// the game layer, which stays. Touch priority 1 takes every touch while it is open. All
-// day arithmetic uses the engine's clock in local time.
+// the game layer, which stays. Touch priority 1 takes every touch while it is open. Days
+// are local calendar dates of the engine's clock (shell/daily_calendar.h); a screen left
+// open over midnight offers the new day's reward when the day begins.
 #pragma once
 
 #include <array>
@@ -25,7 +26,7 @@ public:
     explicit DailyLayer(eng::Engine& engine);
     std::string className() const override { return "DailyLayer"; }
 
-    // "Reward in h:m:s " until the next local midnight after `epoch`.
+    // "Reward in h:mm:ss " until the next local midnight after `epoch`.
     static std::string countdownText(eng::Engine& engine, int64_t epoch);
     void next_daily_counter(float dt);
     void ask_for_permission() { input_lock_ = 0; }
@@ -47,7 +48,9 @@ public:
 
 private:
     bool init();
-    void settle_run(int64_t now, int64_t midnight);
+    void settle_run(int64_t now);
+    void show_run();
+    void show_claim_button();
     void build_elements();
     void build_day(int day);
     void build_claim_button();
@@ -63,8 +66,9 @@ private:
     progression::PressTracker press_;
     int input_lock_ = 0;
     int collected_today_ = 0;
-    int64_t base_time_ = 0;
+    int64_t run_start_day_ = 0;
     int days_collected_ = 0;
+    int64_t settled_day_ = 0;  // the local day the screen last settled the run for
     std::shared_ptr<eng::Sprite> panel_, close_button_, claim_button_, ribbon_;
     std::array<std::shared_ptr<eng::Sprite>, kDays> icons_, checks_;
     std::shared_ptr<eng::Label> countdown_, come_back_, ribbon_text_;

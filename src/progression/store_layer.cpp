@@ -8,6 +8,7 @@
 #include "platform/action.h"
 #include "platform/log.h"
 #include "progression/ui.h"
+#include "shell/bar_fill.h"
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
@@ -23,8 +24,14 @@ namespace act = eng::act;
 namespace {
 constexpr float kViewWidth = 160;
 constexpr float kViewHeight = 200;
-constexpr float kBallsInner = 450;
-constexpr float kThemesInner = 650;
+// A list is as tall as its rows of cells (66 units each) with the 30-unit top margin and
+// the coming-soon line below the last row, and at least as tall as its view.
+float innerHeightFor(size_t entries) {
+    float rows = float((entries + 2) / 3);
+    return std::max(kViewHeight, 66 * rows + 54);
+}
+constexpr float kListsY = -25;      // below the visible centre
+constexpr float kLoweredBy = 1000;  // out of view while the hint panel is open
 // The close button turns this red once a press on it is released or abandoned.
 constexpr const char* kCloseRed = "f34135";
 
@@ -158,7 +165,8 @@ void StoreLayer::add_fixed_elements() {
     tab_themes_->setColor(hx("aaaaaa"));
     addChild(tab_themes_, 100);
 
-    video_button_ = screen::image(engine_, "b_videostar.png", {cx_ - 38, cy_ - 102}, 0.7f);
+    // Below the hint panel's corner, not over it.
+    video_button_ = screen::image(engine_, "b_videostar.png", {cx_ - 37, cy_ - 106}, 0.7f);
     video_button_->setOpacity(0);
     addChild(video_button_, 1000);
 }
@@ -180,24 +188,35 @@ void StoreLayer::add_collection_bar() {
     back->setColor(hx("ffffff"));
     back->setScale(2, 1.5f);
     addChild(back, 1000);
-    float f = total_count_ > 0 ? std::min(1.0f, float(owned_count_) / float(total_count_)) : 0;
     collection_fill_ = screen::frame(engine_, "step_rect.png", {cx_ - 42, cy_ + 123});
     collection_fill_->setAnchor({0, 0.5f});
     collection_fill_->setColor(hx("00ff80"));
-    collection_fill_->setScale(1.96f * f, 1.3f);
     addChild(collection_fill_, 1001);
-
-    char text[32];
-    std::snprintf(text, sizeof text, "%d / %d", owned_count_, total_count_);
-    collection_label_ = screen::label(engine_, text, "HelveticaNeue-Light", 8, {cx_, cy_ + 123});
+    collection_label_ = screen::label(engine_, "", "HelveticaNeue-Light", 8, {cx_, cy_ + 123});
     collection_label_->setColor(hx("111111"));
     addChild(collection_label_, 1002);
+    show_collection();
+}
+
+// The collection bar and its "owned / total" label, after building and after a purchase.
+void StoreLayer::show_collection() {
+    float f = total_count_ > 0 ? std::min(1.0f, float(owned_count_) / float(total_count_)) : 0;
+    screen::set_bar_fill(*collection_fill_, 1.96f * f, 1.3f);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d / %d", owned_count_, total_count_);
+    collection_label_->setString(text);
+}
+
+// A new message takes the place of the one on screen.
+void StoreLayer::show_message(const std::string& text) {
+    if (auto old = message_.lock()) screen::sp_clean(old.get());
+    message_ = screen::show_message(*this, text, "HelveticaNeue-Light", 6, {cx_, cy_ - 85}, 5000);
 }
 
 void StoreLayer::place_star_counter() {
     float w = star_label_->contentSize().width;
-    star_label_->setPosition(cx_ - w / 2, cy_ + 90);
-    star_icon_->setPosition(cx_ - w / 2 - 12, cy_ + 91);
+    star_label_->setPosition(cx_ - w / 2, cy_ + 97.5f);  // between the top bar and the panel
+    star_icon_->setPosition(cx_ - w / 2 - 12, cy_ + 98.5f);
 }
 
 void StoreLayer::update_star_count(float) {
@@ -216,7 +235,7 @@ std::shared_ptr<eng::ScrollView> StoreLayer::make_list(Kind kind, float innerHei
     list->setScrollBarEnabled(false);
     list->setBounceEnabled(true);
     list->setTouchEnabled(true);
-    put(*this, list, {x, cy_ - 25}, 100);
+    put(*this, list, {x, cy_ + kListsY}, 100);
 
     const char* key =
         kind == Kind::Balls ? "lb_more_balls_coming_soon" : "lb_more_theme_coming_soon";
@@ -229,9 +248,9 @@ std::shared_ptr<eng::ScrollView> StoreLayer::make_list(Kind kind, float innerHei
 }
 
 void StoreLayer::init_scroll_ball() {
-    ball_list_ = make_list(Kind::Balls, kBallsInner, cx_);
     auto& store = engine_.store();
     catalogue::Catalogue cat = catalogue::read(engine_);
+    ball_list_ = make_list(Kind::Balls, innerHeightFor(cat.balls.size()), cx_);
     int selected = store.getInt(profile::kSelectedBall) - 1;
     for (size_t i = 0; i < cat.balls.size(); ++i) {
         const catalogue::BallEntry& e = cat.balls[i];
@@ -245,9 +264,9 @@ void StoreLayer::init_scroll_ball() {
 }
 
 void StoreLayer::init_scroll_theme() {
-    theme_list_ = make_list(Kind::Themes, kThemesInner, cx_ + 500);
     auto& store = engine_.store();
     catalogue::Catalogue cat = catalogue::read(engine_);
+    theme_list_ = make_list(Kind::Themes, innerHeightFor(cat.themes.size()), cx_ + 500);
     int selected = store.getInt(profile::kSelectedTheme) - 1;
     for (size_t i = 0; i < cat.themes.size(); ++i) {
         const catalogue::ThemeEntry& e = cat.themes[i];
@@ -318,19 +337,21 @@ void StoreLayer::build_cell(Kind kind, hero& r, int i, eng::ScrollView& list) {
     auto barFill = screen::frame(engine_, "square.png", {x - 12, y - 24});
     barFill->setAnchor({0, 0.5f});
     barFill->setColor(hx("00ff80"));
-    barFill->setScale(0.96f * g, 0.24f);
+    // A strip along the bar's foot: the progress text above it stays on white.
+    barFill->setPosition(x - 11.4f, y - 27.4f);
+    barFill->setScale(0.96f * g, 0.06f);
     inner.addChild(barFill, 118);
     r.bar_fill = barFill;
 
     std::shared_ptr<eng::Label> text;
     if (r.priced_in_stars) {
         text = screen::label(engine_, progression::num(r.unlock_value), "HelveticaNeue-Bold", 7,
-                             {x, y - 24});
+                             {x, y - 23});
         inner.addChild(text, 122);
     } else {
         text = screen::label(
             engine_, catalogue::progressText(r.progress, r.unlock_value, kind == Kind::Themes),
-            "HelveticaNeue-Medium", 6, {x + 3, y - 24});
+            "HelveticaNeue-Medium", 6, {x + 3, y - 23});
         inner.addChild(text, 122);
     }
     text->setColor(hx("555555"));
@@ -431,14 +452,30 @@ bool StoreLayer::onBack() {
     return true;
 }
 
+// Where a list belongs now: in view when its tab is chosen, 500 units to the side when
+// not, and lowered out of view while the hint panel is open.
+Vec2 StoreLayer::list_place(Kind kind) const {
+    float x = kind == shown_list_ ? cx_ : kind == Kind::Balls ? cx_ - 500 : cx_ + 500;
+    return {x, cy_ + kListsY - (lists_lowered_ ? kLoweredBy : 0)};
+}
+
+// Every move of the lists goes to where they belong, in place of any move still running:
+// a tab tapped while the lists slide back from under the hint panel must not add its move
+// to theirs.
+void StoreLayer::move_lists(float seconds, bool easeOut) {
+    for (Kind kind : {Kind::Balls, Kind::Themes}) {
+        eng::ScrollView* l = list(kind);
+        l->stopAllActions();
+        eng::ActionPtr move = act::moveTo(seconds, list_place(kind));
+        l->runAction(easeOut ? act::easeSineOut(move) : move);
+    }
+}
+
 void StoreLayer::show_tab(Kind kind) {
     screen::play_button_sound(engine_);
     bool balls = kind == Kind::Balls;
-    auto slide = [](const std::shared_ptr<eng::ScrollView>& list, Vec2 to) {
-        list->runAction(act::easeSineOut(act::moveTo(0.5f, to)));
-    };
-    slide(ball_list_, {balls ? cx_ : cx_ - 500, cy_ - 25});
-    slide(theme_list_, {balls ? cx_ + 500 : cx_, cy_ - 25});
+    shown_list_ = kind;
+    move_lists(0.5f, true);
     auto& shown = balls ? tab_balls_ : tab_themes_;
     auto& other = balls ? tab_themes_ : tab_balls_;
     shown->setColor(hx("ffffff"));
@@ -456,5 +493,5 @@ void StoreLayer::video_for_stars() {
         store.flush();
     };
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        progression::showMessage(*this, text_of("lb_loading_video"), {cx_, cy_ - 85}, 5000);
+        show_message(text_of("lb_loading_video"));
 }

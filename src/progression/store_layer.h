@@ -94,6 +94,10 @@ private:
     void add_collection_bar();
     void add_hint_panel();
     void place_star_counter();
+    void show_collection();
+    void show_message(const std::string& text);
+    eng::Vec2 list_place(Kind kind) const;
+    void move_lists(float seconds, bool easeOut);
 
     void on_began(const eng::Touch& t);
     void on_moved(const eng::Touch& t);
@@ -122,6 +126,9 @@ private:
     int owned_count_ = 0, total_count_ = 0, new_count_ = 0;
     int ball_index_ = 0, theme_index_ = 0;
     Kind panel_kind_ = Kind::Balls;  // which list opened the hint panel
+    Kind shown_list_ = Kind::Balls;  // the tab last chosen
+    bool lists_lowered_ = false;     // moved out of view under the open hint panel
+    std::weak_ptr<eng::Label> message_;  // the transient message on screen, if any
     progression::PressTracker press_;
     std::vector<hero> ball_records_;
     std::vector<theme> theme_records_;

@@ -71,7 +71,7 @@ void StoreLayer::add_hint_panel() {
     heading->setColor(hx("ffffff"));
     panel_->addChild(heading, 10);
 
-    panel_desc_ = eng::Label::create(engine_, "desc here", "HelveticaNeue-Medium", 8, {80, 60},
+    panel_desc_ = eng::Label::create(engine_, "desc here", "HelveticaNeue-Medium", 8, {80, 27},
                                      eng::HAlign::Center, eng::VAlign::Center);
     panel_desc_->setColor(hx("ffb400"));
     put(*panel_, panel_desc_, {pw, ph}, 10);
@@ -97,11 +97,20 @@ void StoreLayer::add_hint_panel() {
         eng::Size bs = button->contentSize();
         auto text = screen::label(engine_, text_of(key), "HelveticaNeue-Bold", 6,
                                   {bs.width / 2, bs.height / 2 - 8});
+        text->setMaxWidth(bs.width - 4);
         text->setColor(hx("ffffff"));
         button->addChild(text, 1);
+        return button;
     };
     addButton("b_try.png", "lb_try", {pw - 26, ph - 58});
-    addButton("b_unlocknow.png", "lb_unlock_now", {pw + 14, ph - 58});
+    auto unlock = addButton("b_unlocknow.png", "lb_unlock_now", {pw + 14, ph - 58});
+    // The price beside the button's star.
+    eng::Size us = unlock->contentSize();
+    auto price = screen::label(engine_, std::to_string(kUnlockNowPrice), "HelveticaNeue-Bold", 8,
+                               {us.width / 2 + 23.5f, us.height / 2 + 4.5f});
+    price->setMaxWidth(14);
+    price->setColor(hx("ffffff"));
+    unlock->addChild(price, 1);
 
     // The panel's buttons are hit-tested against these, where the buttons stand once the
     // panel has arrived in the centre.
@@ -120,8 +129,8 @@ void StoreLayer::open_hint_panel(Kind kind, int a) {
     hero& r = record(kind, a);
     panel_kind_ = kind;
     list(kind)->setTouchEnabled(false);
-    ball_list_->runAction(act::moveBy(0.01f, {0, -1000}));
-    theme_list_->runAction(act::moveBy(0.01f, {0, -1000}));
+    lists_lowered_ = true;
+    move_lists(0.01f, false);
     cover_->runAction(act::fadeTo(0.2f, 255));
 
     panel_->setOpacity(kOpen);
@@ -149,8 +158,11 @@ void StoreLayer::open_hint_panel(Kind kind, int a) {
     int p = r.priced_in_stars ? stars_ : r.progress;
     char text[64];
     if (r.priced_in_stars) {
-        std::snprintf(text, sizeof text, "Collect %d Stars", r.unlock_value);
-        panel_desc_->setString(text);
+        // The translated sentence holds the price where its "%d" stands.
+        std::string goal = text_of("lb_collect_stars");
+        size_t at = goal.find("%d");
+        if (at != std::string::npos) goal.replace(at, 2, std::to_string(r.unlock_value));
+        panel_desc_->setString(goal);
     } else {
         panel_desc_->setString(r.desc);
     }
@@ -177,7 +189,7 @@ void StoreLayer::try_with_video() {
         engine_.store().flush();
     };
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        progression::showMessage(*this, text_of("lb_loading_video"), {cx_, cy_ - 85}, 5000);
+        show_message(text_of("lb_loading_video"));
 }
 
 void StoreLayer::unlock_now() {
@@ -185,7 +197,7 @@ void StoreLayer::unlock_now() {
     // A video may have paid stars since the last counter refresh: spend the real balance.
     stars_ = store.getInt(profile::kStar);
     if (stars_ < kUnlockNowPrice) {
-        progression::showMessage(*this, text_of("lb_not_enough_stars"), {cx_, cy_ - 85}, 5000);
+        show_message(text_of("lb_not_enough_stars"));
         LanguageManager::getInstance()->android_load_reward_ad();
         engine_.adPlugin().cache("rewardvideo");
         video_button_->runAction(act::fadeTo(0.2f, 255));
@@ -212,8 +224,8 @@ void StoreLayer::close_hint_panel() {
     cover_->runAction(act::fadeTo(0.5f, 0));
     panel_->runAction(act::easeSineIn(act::moveTo(0.5f, {cx_, cy_ - 1000})));
     panel_->runAction(act::sequence({act::delay(0.5f), act::fadeTo(0.1f, kClosed)}));
-    ball_list_->runAction(act::moveBy(0.2f, {0, 1000}));
-    theme_list_->runAction(act::moveBy(0.2f, {0, 1000}));
+    lists_lowered_ = false;
+    move_lists(0.2f, false);
     star_label_->runAction(act::fadeTo(0.1f, 0));
     star_icon_->runAction(act::fadeTo(0.1f, 0));
     video_button_->stopAllActions();
@@ -314,6 +326,8 @@ void StoreLayer::buy_entry(Kind kind, int a) {
     stars_ -= r.unlock_value;
     store.setInt(profile::kStar, stars_);
     store.flush();
+    ++owned_count_;
+    show_collection();
 
     screen::delay_sound(engine_, "win.mp3");
     star_label_->setString(progression::num(stars_));
@@ -339,7 +353,7 @@ void StoreLayer::buy_entry(Kind kind, int a) {
             o.selected = 0;
         } else if (o.priced_in_stars && !o.owned) {
             o.bar_fill->setScale(0.96f * catalogue::progressFraction(stars_, o.unlock_value),
-                                 0.24f);
+                                 0.06f);
         }
     }
 }

@@ -120,7 +120,7 @@ std::shared_ptr<eng::Scene> MainScene::createScene() {
 
     rewarded::android_load_reward_ad(engine_);
     int64_t now = engine_.clock().now();
-    dailyLoginBookkeeping(store, now, engine_.clock().local(now));
+    dailyLoginBookkeeping(store, engine_.clock(), now);
     store.flush();
 
     std::shared_ptr<eng::Layer> game = screens::makeGameLayer(engine_);

@@ -50,6 +50,9 @@ inline constexpr const char* kChallengeOpened = "challenge_v1.4.1";
 // Daily rewards
 inline constexpr const char* kDailyBasetime = "daily_basetime";
 inline constexpr const char* kDailyDaysCollected = "daily_days_collected";
+// Local calendar day (days since 1 January 1970) on which the calendar's run of claims
+// began; "daily_basetime" stays the login run's midnight.
+inline constexpr const char* kDailyRunStartDay = "daily_run_start_day";
 
 // Feedback prompt
 inline constexpr const char* kReviewed = "reviewed";

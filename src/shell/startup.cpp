@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "platform/log.h"
+#include "shell/daily_calendar.h"
 #include "shell/profile_keys.h"
 
 namespace shell {
@@ -8,11 +9,6 @@ namespace shell {
 namespace {
 
 constexpr float kDesignWidth = 480, kDesignHeight = 320;
-constexpr int kSecondsPerDay = 86400;
-
-// The profile holds 32-bit integers; time arithmetic on them wraps the way the stored
-// values do, rather than overflowing into undefined behaviour.
-int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
 void setIfUnset(eng::SettingsStore& store, const char* key, int value) {
     if (store.getInt(key) == 0) store.setInt(key, value);
@@ -66,19 +62,9 @@ void writeProfileDefaults(eng::SettingsStore& store) {
     store.setInt(profile::kAndroidVideoReady, 0);
 }
 
-void dailyLoginBookkeeping(eng::SettingsStore& store, int64_t now, const eng::LocalTime& local) {
-    int32_t now32 = wrap32(now);
-    int32_t base = store.getInt(profile::kDailyBasetime);
-    int32_t c = store.getInt(profile::kConsecutiveLogin);
-    int32_t d = wrap32(int64_t{now32} - base - int64_t{c} * kSecondsPerDay);
-    if (d <= 0) return;
-    if (d > kSecondsPerDay) {
-        int32_t sinceMidnight = local.hour * 3600 + local.minute * 60 + local.second;
-        store.setInt(profile::kDailyBasetime, wrap32(int64_t{now32} - sinceMidnight));
-        store.setInt(profile::kConsecutiveLogin, 0);
-        c = 0;
-    }
-    store.setInt(profile::kConsecutiveLogin, wrap32(int64_t{c} + 1));
+void dailyLoginBookkeeping(eng::SettingsStore& store, const eng::Clock& clock, int64_t now) {
+    daily::migrate(store, clock, now);
+    daily::count_login(store, clock, now);
 }
 
 }  // namespace shell

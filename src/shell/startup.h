@@ -26,9 +26,9 @@ void configureView(eng::Director& director);
 // reset of the reward mailbox and host video flag. Writes only; the caller flushes.
 void writeProfileDefaults(eng::SettingsStore& store);
 
-// Counts daily launches. `now` is whole seconds since 1970, `local` is `now` in the local
-// time zone. The arithmetic wraps as signed 32-bit integers. Writes only; the caller
-// flushes.
-void dailyLoginBookkeeping(eng::SettingsStore& store, int64_t now, const eng::LocalTime& local);
+// Counts daily launches on local calendar days (daily_calendar.h), after giving an older
+// profile its record of the daily run. `now` is whole seconds since 1970. Writes only; the
+// caller flushes.
+void dailyLoginBookkeeping(eng::SettingsStore& store, const eng::Clock& clock, int64_t now);
 
 }  // namespace shell

@@ -87,7 +87,7 @@ TEST(ChallengeGame, SpeedAdjustZeroKeepsTheRowsStill) {
     s.tap({s.center.x, s.center.y});
     s.seconds(7);
     EXPECT_FLOAT_EQ(still->block_container->position().y, s.center.y);
-    EXPECT_EQ(still->game_started, 1);
+    EXPECT_TRUE(still->started());
 
     auto moving = s.open_game(1);
     s.tap({s.center.x, s.center.y});
@@ -102,7 +102,7 @@ TEST(ChallengeGame, MissingOrBrokenLevelGivesAPlayableBoard) {
     auto none = s.open_game(0);
     EXPECT_TRUE(none->blocks.empty());
     s.seconds(1.2f);
-    EXPECT_EQ(none->game_over, 1);  // type 4 is still lost by its countdown
+    EXPECT_TRUE(none->over());  // type 4 is still lost by its countdown
 
     auto odd = s.open_game(1);
     ASSERT_EQ(odd->blocks.size(), 2u);
@@ -150,14 +150,14 @@ TEST(ChallengeGame, TypesWinAndLose) {
     for (int k : {0, 2}) {
         auto g = start(k);
         break_record(*g, 0);
-        EXPECT_EQ(g->game_over, 0);
+        EXPECT_FALSE(g->over());
         break_record(*g, 1);
-        EXPECT_EQ(g->game_over, 1) << k;
+        EXPECT_TRUE(g->over()) << k;
         EXPECT_EQ(*g->result_label->text(), passed()) << k;
     }
     auto sunk = start(1);
     s.seconds(0.6f);
-    EXPECT_EQ(sunk->game_over, 1);
+    EXPECT_TRUE(sunk->over());
     EXPECT_EQ(*sunk->result_label->text(), failed());
 
     // Type 4: clearing wins before the countdown; the countdown loses; the line does not.
@@ -165,13 +165,13 @@ TEST(ChallengeGame, TypesWinAndLose) {
     s.seconds(1);
     break_record(*timed, 0);
     break_record(*timed, 1);
-    EXPECT_EQ(timed->game_over, 1);
+    EXPECT_TRUE(timed->over());
     EXPECT_EQ(*timed->result_label->text(), passed());
     auto late = start(4);
     s.seconds(1.5f);
-    EXPECT_EQ(late->game_over, 0);  // blocks under the line do nothing
+    EXPECT_FALSE(late->over());  // blocks under the line do nothing
     s.seconds(0.6f);
-    EXPECT_EQ(late->game_over, 1);
+    EXPECT_TRUE(late->over());
     EXPECT_EQ(*late->status_label->text(), "0.00s");
     EXPECT_EQ(*late->result_label->text(), failed());
 
@@ -180,14 +180,14 @@ TEST(ChallengeGame, TypesWinAndLose) {
     touch_node(*counter, *counter->balls[0].sprite, *counter->blocks[3].sprite);
     break_record(*counter, 0);
     EXPECT_EQ(*counter->status_label->text(), "1");
-    EXPECT_EQ(counter->game_over, 0);
+    EXPECT_FALSE(counter->over());
     break_record(*counter, 1);
-    EXPECT_EQ(counter->game_over, 1);
+    EXPECT_TRUE(counter->over());
     EXPECT_EQ(*counter->status_label->text(), "2");
     EXPECT_EQ(*counter->result_label->text(), passed());
     auto counterLost = start(6);
     s.seconds(0.6f);
-    EXPECT_EQ(counterLost->game_over, 1);
+    EXPECT_TRUE(counterLost->over());
     EXPECT_EQ(*counterLost->result_label->text(), failed());
 
     // Type 6: cherries win with blocks left; a cherry counts once; the countdown loses.
@@ -196,23 +196,23 @@ TEST(ChallengeGame, TypesWinAndLose) {
     EXPECT_FALSE(touch_node(*cherries, ball, *cherries->blocks[0].sprite));
     EXPECT_FALSE(touch_node(*cherries, ball, *cherries->blocks[0].sprite));
     EXPECT_EQ(cherries->progress, 1);
-    EXPECT_EQ(cherries->game_over, 0);
+    EXPECT_FALSE(cherries->over());
     touch_node(*cherries, ball, *cherries->blocks[2].sprite);
-    EXPECT_EQ(cherries->game_over, 1);
+    EXPECT_TRUE(cherries->over());
     EXPECT_EQ(live_blocks(*cherries), 1);
     EXPECT_EQ(*cherries->result_label->text(), passed());
     auto cherriesLost = start(8);
     s.seconds(1.5f);
-    EXPECT_EQ(cherriesLost->game_over, 0);
+    EXPECT_FALSE(cherriesLost->over());
     s.seconds(0.6f);
-    EXPECT_EQ(cherriesLost->game_over, 1);
+    EXPECT_TRUE(cherriesLost->over());
     EXPECT_EQ(*cherriesLost->result_label->text(), failed());
 
     // An unknown type cannot be won.
     auto odd = start(9);
     break_record(*odd, 0);
     break_record(*odd, 1);
-    EXPECT_EQ(odd->game_over, 0);
+    EXPECT_FALSE(odd->over());
 }
 
 TEST(ChallengeGame, TypeThreeFiresYellowBallsFromTheStart) {
@@ -228,7 +228,7 @@ TEST(ChallengeGame, TypeThreeFiresYellowBallsFromTheStart) {
             EXPECT_NEAR(c->physicsBody()->velocity().x, 0, 1e-3);  // straight up
         }
     EXPECT_GE(specials, 4);
-    EXPECT_EQ(g->game_started, 0);
+    EXPECT_FALSE(g->started());
 }
 
 // Tier and reward bookkeeping of a win at tiers 0 ... 3.
@@ -248,7 +248,7 @@ TEST(ChallengeGame, TierAndRewardBookkeeping) {
         auto g = s.open_game(0);
         s.tap({s.center.x, s.center.y});
         break_record(*g, 0);
-        ASSERT_EQ(g->game_over, 1);
+        ASSERT_TRUE(g->over());
         s.seconds(1.2f);
         EXPECT_EQ(s.profile("challenge0"), c.next) << c.tier;
         EXPECT_EQ(s.profile("star"), 100 + c.paid) << c.tier;
@@ -273,7 +273,7 @@ TEST(ChallengeGame, TrackBlockAfterALossButNotAfterTheBackButton) {
     break_record(*lost, 0);
     break_record(*lost, 1);
     s.seconds(0.6f);
-    ASSERT_EQ(lost->game_over, 1);
+    ASSERT_TRUE(lost->over());
     EXPECT_EQ(s.profile("track_block"), 12);
     ASSERT_EQ(s.submissions.size(), 1u);
     EXPECT_EQ(s.submissions[0], (std::pair<std::string, long>{"TopChallenges", 3}));
@@ -297,7 +297,7 @@ TEST(ChallengeGame, BackButtonInactiveBeforePlay) {
     auto g = s.open_game(0);
     s.tap({s.center.x + 78, s.center.y + 145});  // transparent: an aiming touch
     EXPECT_EQ(g->parent(), s.scene.get());
-    EXPECT_EQ(g->game_started, 1);
+    EXPECT_TRUE(g->started());
 }
 
 TEST(ChallengeGame, ResultPanelRetriesOrLeaves) {
@@ -306,7 +306,7 @@ TEST(ChallengeGame, ResultPanelRetriesOrLeaves) {
     auto lost = s.open_game(0);
     s.tap({s.center.x, s.center.y});
     s.seconds(0.6f);
-    ASSERT_EQ(lost->game_over, 1);
+    ASSERT_TRUE(lost->over());
     s.seconds(0.5f);
     s.tap({s.center.x, s.center.y - 58});  // too early: taken and ignored
     EXPECT_EQ(lost->parent(), s.scene.get());
@@ -321,7 +321,7 @@ TEST(ChallengeGame, ResultPanelRetriesOrLeaves) {
     s.seconds(0.5f);
     s.tap({s.center.x, s.center.y});
     s.seconds(0.6f);
-    ASSERT_EQ(retry->game_over, 1);
+    ASSERT_TRUE(retry->over());
     s.seconds(1.6f);
     s.tap({s.center.x, s.center.y + 50});  // elsewhere
     EXPECT_FALSE(s.find<ChaGameLayer>());

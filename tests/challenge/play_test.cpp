@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "platform/render.h"
+#include "shell/app.h"
 #include "shell/language_manager.h"
 
 using challenge_test::Session;
@@ -45,13 +46,13 @@ TEST(ChallengePlay, WinsABreakCounterChallenge) {
     s.engine.touch().touchBegan({s.center.x, s.center.y});
     s.frames(1);
     // Sweep the aim now and then so the balls reach every column.
-    for (int t = 0; t < 120 && g->game_over == 0; ++t) {
+    for (int t = 0; t < 120 && !g->over(); ++t) {
         float x = s.center.x + ((t % 4) - 1.5f) * 30;
         s.engine.touch().touchMoved({x, s.center.y + 40});
         s.seconds(1);
     }
     s.engine.touch().touchEnded({s.center.x, s.center.y});
-    ASSERT_EQ(g->game_over, 1);
+    ASSERT_TRUE(g->over());
     EXPECT_EQ(g->retry_area->opacity(), 1);  // won
     EXPECT_GE(g->progress, 15);
     EXPECT_EQ(*g->status_label->text(), std::to_string(g->progress));
@@ -70,9 +71,9 @@ TEST(ChallengePlay, LosesACountdownChallenge) {
     ASSERT_TRUE(g);
     ASSERT_EQ(g->type, 4);
     s.seconds(49);
-    EXPECT_EQ(g->game_over, 0);
+    EXPECT_FALSE(g->over());
     s.seconds(1.2f);
-    ASSERT_EQ(g->game_over, 1);
+    ASSERT_TRUE(g->over());
     EXPECT_EQ(*g->status_label->text(), "0.00s");
     EXPECT_EQ(g->retry_area->opacity(), 255);
     EXPECT_EQ(s.profile("challenge3"), 0);
@@ -115,6 +116,12 @@ TEST(ChallengePlay, Screenshots) {
     s.seconds(4);
     EXPECT_TRUE(shoot(s, "challenge_running.png"));
     s.engine.touch().touchEnded({s.center.x, s.center.y});
+    shell::enterBackground(s.engine);
+    shell::enterForeground(s.engine);
+    s.seconds(0.5f);
+    EXPECT_TRUE(shoot(s, "challenge_paused.png"));
+    s.tap({s.center.x, s.center.y});
+    ASSERT_EQ(g->run_state(), ChallengeState::Playing);
     g->end_game(1);
     s.seconds(1.7f);
     EXPECT_TRUE(shoot(s, "challenge_won.png"));
@@ -128,4 +135,16 @@ TEST(ChallengePlay, Screenshots) {
     g2->end_game(0);
     lost.seconds(1.7f);
     EXPECT_TRUE(shoot(lost, "challenge_lost.png"));
+    g2->removeFromParent();
+
+    // A countdown challenge before the first touch: the balance beside the clock.
+    for (int k = 0; k < 60; ++k) {
+        auto timed = lost.open_game(k);
+        if (timed->type == 4) {
+            lost.seconds(1.1f);
+            EXPECT_TRUE(shoot(lost, "challenge_timed_ready.png"));
+            break;
+        }
+        timed->removeFromParent();
+    }
 }

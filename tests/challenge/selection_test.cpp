@@ -172,3 +172,22 @@ TEST(ChallengeSelection, CloseButtonReturnsHomeUnlessSlidOff) {
     EXPECT_EQ(home->className(), "PhyGameLayer");
     EXPECT_EQ(home->localZOrder(), 100);
 }
+
+TEST(ChallengeSelection, EachPanelWritesItsOwnTierLine) {
+    Session s({{"challenge5", 2}, {"challenge7", 3}, {"challenge8", 1}});
+    auto l = s.open_selection();
+    const std::string grandmaster = text_of("lb_grandmaster");
+    struct Step {
+        int k;
+        std::string line;
+    };
+    // A finished challenge reaches no further tier: its line is empty, whatever came before.
+    for (const Step& step : {Step{5, grandmaster}, Step{7, ""}, Step{8, text_of("lb_expert")},
+                             Step{7, ""}}) {
+        s.tap(tile_point(*l, step.k));
+        ASSERT_EQ(l->selected, step.k);
+        EXPECT_EQ(*l->tier_label->text(), step.line) << step.k;
+        s.tap({s.center.x - 60, s.center.y + 100});  // outside the play area: closes
+        s.seconds(0.5f);
+    }
+}

@@ -36,7 +36,7 @@ TEST(Home, FreeTryStartsTheRunAtOnce) {
     EXPECT_EQ(l.ball_index, 2);
     EXPECT_EQ(g.profile("overide_ball"), 0);
     EXPECT_EQ(l.trying, 1);
-    EXPECT_EQ(l.game_started, 1);
+    EXPECT_NE(l.run_state(), RunState::Home);
     EXPECT_EQ(l.balls[0].sprite->frameName(), "ball2.png");
 }
 
@@ -45,7 +45,7 @@ TEST(Home, FirstTouchOnTheFieldStartsTheRun) {
     auto& l = *g.layer;
     g.seconds(1.1f);
     g.tap({l.center.x + 20, l.center.y - 70});
-    EXPECT_EQ(l.game_started, 1);
+    EXPECT_NE(l.run_state(), RunState::Home);
     g.seconds(0.6f);
     EXPECT_EQ(l.title->opacity(), 0);
     EXPECT_EQ(l.pause_button->opacity(), 255);
@@ -63,7 +63,7 @@ TEST(Home, SettingsPanelAndToggles) {
     g.tap(l.settings_button->position());  // the panel is still fading in: nothing happens
     g.seconds(0.3f);
     EXPECT_EQ(l.sound_button->opacity(), 255);
-    EXPECT_EQ(l.game_started, 0);
+    EXPECT_EQ(l.run_state(), RunState::Home);
 
     g.tap(l.sound_button->position());
     EXPECT_EQ(g.profile("sound"), -1);
@@ -83,7 +83,7 @@ TEST(Home, SettingsPanelAndToggles) {
     g.tap(l.settings_button->position());
     g.seconds(0.3f);
     EXPECT_EQ(l.sound_button->opacity(), 0);
-    EXPECT_EQ(l.game_started, 0) << "button taps never start the run";
+    EXPECT_EQ(l.run_state(), RunState::Home) << "button taps never start the run";
 }
 
 TEST(Home, GiftButtonOnlyForItsCohort) {
@@ -95,7 +95,7 @@ TEST(Home, GiftButtonOnlyForItsCohort) {
         g.tap(g.layer->gift_button->position());
         // Hidden, the tap falls through to the field; shown, it opens the daily screen
         // (or does nothing while that screen is not there), and never starts the run.
-        EXPECT_EQ(g.current()->game_started, cohort == 5 ? 0 : 1);
+        EXPECT_EQ(g.current()->run_state() == RunState::Home, cohort == 5);
     }
 }
 
@@ -112,7 +112,7 @@ TEST(Home, ButtonsOfOtherScreensNeverCrash) {
         SCOPED_TRACE(which);
         // Either the screen opened over a removed game layer, or nothing happened.
         if (l.parent()) {
-            EXPECT_EQ(l.game_started, 0);
+            EXPECT_EQ(l.run_state(), RunState::Home);
         } else {
             bool opened = false;
             for (auto& child : g.scene->children()) opened |= child->localZOrder() == 800;
@@ -139,7 +139,7 @@ TEST(Home, ReachedGoalsAreAnnouncedOnePanelPerTouch) {
     EXPECT_EQ(l.pop_up, 0);
     EXPECT_EQ(g.profile("track_new"), 1);
     EXPECT_EQ(l.new_badge->opacity(), 255);
-    EXPECT_EQ(l.game_started, 0) << "dismissals never start the run";
+    EXPECT_EQ(l.run_state(), RunState::Home) << "dismissals never start the run";
     g.tap({l.center.x, l.center.y - 60});
-    EXPECT_EQ(l.game_started, 1);
+    EXPECT_NE(l.run_state(), RunState::Home);
 }

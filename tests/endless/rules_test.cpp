@@ -183,6 +183,7 @@ TEST_F(BlockHits, BrokenCircleGivesOneBallLater) {
             if (b.kind == play::kKindCircle && b.boss == 0) circle = &b;
     }
     ASSERT_NE(circle, nullptr);
+    l.block_container->setPosition(l.center);  // back above the line: the run goes on
     size_t index = circle - l.blocks.data();
     l.blocks[index].hits = 1;
     g.frames(40);  // the new rows fade in

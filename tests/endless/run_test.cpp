@@ -1,5 +1,9 @@
 // The run: death and warning, the continue offer, game over, and whole seeded runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "common/fake_providers.h"
 #include "endless/phy_game_layer.h"
@@ -68,7 +72,7 @@ TEST(Death, WarningAtSixtyBelowCentreDeathOnlyPastTheLine) {
         // A death leaves the line lit instead of flashing.
         bool flashed = l.danger_line->runningActions() > 0 || l.danger_line->opacity() == 255;
         EXPECT_EQ(flashed, c.warning);
-        EXPECT_EQ(l.game_over, c.death ? 1 : 0) << "no video: the first death ends the run";
+        EXPECT_EQ(l.run_state() == RunState::GameOver, c.death) << "no video: the first death ends the run";
     }
 }
 
@@ -79,23 +83,23 @@ TEST(Death, BrokenBlocksAndPowerUpsNeverEndTheRun) {
     for (int i = 0; i < 7; ++i) l.blocks[i].kind = play::kKindGone;
     put_oldest_block_at(l, l.center.y - 95);  // row 0 is below the line, row 1 is not
     l.check_death(0);
-    EXPECT_EQ(l.game_over, 0);
+    EXPECT_NE(l.run_state(), RunState::GameOver);
 }
 
 TEST(Continue, OfferExpiresAfterSixTicks) {
     Game g({{"android_video_ready", 1}});
     auto& l = *g.layer;
     start_and_die(l);
-    EXPECT_EQ(l.second_chance_state, 1);
-    EXPECT_EQ(l.continue_state, 1);
-    EXPECT_EQ(l.game_over, 0);
+    EXPECT_EQ(l.second_chance_state(), 1);
+    EXPECT_EQ(l.run_state(), RunState::ContinueOffer);
+    EXPECT_NE(l.run_state(), RunState::GameOver);
     EXPECT_EQ(l.revive_button->position(), (Vec2{l.center.x, l.center.y + 30}));
     EXPECT_EQ(l.countdown_label->string(), "5");
     g.seconds(5.5f);
     EXPECT_EQ(l.countdown_label->string(), "0");
-    EXPECT_EQ(l.game_over, 0);
+    EXPECT_NE(l.run_state(), RunState::GameOver);
     g.seconds(1);
-    EXPECT_EQ(l.game_over, 1) << "the next death check after the offer ends the run";
+    EXPECT_EQ(l.run_state(), RunState::GameOver) << "the next death check after the offer ends the run";
     EXPECT_EQ(g.profile("track_again"), 0);
 }
 
@@ -103,23 +107,23 @@ TEST(Continue, SecondDeathAfterTheContinueEndsTheRun) {
     Game g({{"android_video_ready", 1}});
     auto& l = *g.layer;
     start_and_die(l);
-    ASSERT_EQ(l.continue_state, 1);
+    ASSERT_EQ(l.run_state(), RunState::ContinueOffer);
     g.seconds(0.2f);
     g.tap(l.revive_button->position());
-    EXPECT_EQ(l.continue_state, 2);
+    EXPECT_EQ(l.run_state(), RunState::WaitingForVideo);
     EXPECT_EQ(l.revive_button->position().y, l.center.y - 1000);
     // The host's callbacks write the mailbox; the layer's poll picks it up.
     g.engine.store().setInt("video_continue", 2);
     g.seconds(0.3f);
-    EXPECT_EQ(l.second_chance_state, 2);
-    EXPECT_EQ(l.continue_state, 0);
+    EXPECT_EQ(l.second_chance_state(), 2);
+    EXPECT_EQ(l.run_state(), RunState::Playing);
     EXPECT_EQ(g.profile("video_continue"), 0);
     g.seconds(0.5f);
     EXPECT_GT(l.block_container->position().y, l.center.y - 95 - l.blocks[0].y + 140)
         << "the board is pushed up by 150";
     put_oldest_block_at(l, l.center.y - 95);
     l.check_death(0);
-    EXPECT_EQ(l.game_over, 1) << "no second offer in a run";
+    EXPECT_EQ(l.run_state(), RunState::GameOver) << "no second offer in a run";
     EXPECT_EQ(g.profile("track_again"), 1);
 }
 
@@ -142,20 +146,23 @@ TEST(Continue, ReviveAsksTheProvidersInTheRequestOrder) {
         int hostReady;
         bool pluginHasVideo;
         std::vector<std::string> calls;
+        RunState after;  // with nothing to show the offer stays open
     } cases[] = {
-        {"host ready", 1, true, {"host-show"}},
-        {"plugin holds a video", 0, true, {"plugin-show rewardvideo", "host-load"}},
-        {"nothing to show", 0, false, {"plugin-cache rewardvideo", "host-load"}},
+        {"host ready", 1, true, {"host-show"}, RunState::WaitingForVideo},
+        {"plugin holds a video", 0, true, {"plugin-show rewardvideo", "host-load"},
+         RunState::WaitingForVideo},
+        {"nothing to show", 0, false, {"plugin-cache rewardvideo", "host-load"},
+         RunState::ContinueOffer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Game g({{"android_video_ready", c.hostReady}});
         auto log = offer_with_fake_providers(g);
         auto& l = *g.layer;
-        ASSERT_EQ(l.continue_state, 1);
+        ASSERT_EQ(l.run_state(), RunState::ContinueOffer);
         log->pluginAvailable = c.pluginHasVideo;
         g.tap(l.revive_button->position());
-        EXPECT_EQ(l.continue_state, 2);
+        EXPECT_EQ(l.run_state(), c.after);
         EXPECT_EQ(log->calls, c.calls);
         EXPECT_EQ(g.profile("video_continue"), 0) << "the continue asks for no reward";
         EXPECT_EQ(g.profile("android_video_ready"), 0);
@@ -176,7 +183,7 @@ TEST(Continue, PluginContinueClosedEarlyEndsTheRunAfterALoneDismiss) {
     ASSERT_EQ(log->calls.front(), "plugin-show rewardvideo");
     service->listener().adViewDidDismissScreen(rewarded::kPlacement);
     g.seconds(0.5f);
-    EXPECT_EQ(l.game_over, 1);
+    EXPECT_EQ(l.run_state(), RunState::GameOver);
 }
 
 TEST(Continue, DecliningEndsTheRun) {
@@ -187,7 +194,7 @@ TEST(Continue, DecliningEndsTheRun) {
     ASSERT_EQ(l.help_label->opacity(), 255);
     g.tap({l.center.x - 60, l.center.y - 130});
     g.frames(2);
-    EXPECT_EQ(l.game_over, 1);
+    EXPECT_EQ(l.run_state(), RunState::GameOver);
 }
 
 TEST(Pause, PauseAndResumeFreezeTheClock) {
@@ -197,7 +204,7 @@ TEST(Pause, PauseAndResumeFreezeTheClock) {
     g.seconds(0.6f);
     ASSERT_EQ(l.pause_button->opacity(), 255);
     g.tap(l.pause_button->position());
-    EXPECT_EQ(l.continue_state, 1);
+    EXPECT_EQ(l.run_state(), RunState::Paused);
     EXPECT_FALSE(l.isScheduled("move_block_row"));
     float y = l.block_container->position().y;
     float d = l.difficulty;
@@ -208,7 +215,7 @@ TEST(Pause, PauseAndResumeFreezeTheClock) {
     EXPECT_EQ(l.restart_button->opacity(), 255);
     // A tap on the field resumes instead of aiming.
     g.tap({l.center.x + 40, l.center.y - 40});
-    EXPECT_EQ(l.continue_state, 0);
+    EXPECT_EQ(l.run_state(), RunState::Playing);
     EXPECT_TRUE(l.isScheduled("move_block_row"));
     g.seconds(1.5f);
     EXPECT_LT(l.block_container->position().y, y);
@@ -221,12 +228,12 @@ TEST(Pause, RestartBuildsAFreshLayer) {
     start_with_a_touch(g);
     g.seconds(0.6f);
     g.tap(l.pause_button->position());
-    g.seconds(0.6f);
+    g.seconds(1.1f);  // the pause panel has appeared
     g.tap(l.restart_button->position());
     auto now = g.current();
     ASSERT_TRUE(now);
     EXPECT_NE(now.get(), &l);
-    EXPECT_EQ(now->game_started, 0);
+    EXPECT_EQ(now->run_state(), RunState::Home);
     EXPECT_EQ(now->row_counter, 5);
     EXPECT_FALSE(l.parent());
 }
@@ -240,18 +247,15 @@ TEST(GameOver, RatingMessages) {
         {0, 0, 1, "lb_personal_best", 16, -1},  {500, 400, 1, "lb_personal_best", 16, -1},
         {20001, 90000, 2, "lb_incredible", 18, 4}, {20000, 90000, 2, "lb_amazing", 17, 2},
         {10001, 90000, 2, "lb_amazing", 17, 2},   {4001, 90000, 2, "lb_great_score", 16, 2},
-        {2001, 90000, 2, "lb_nice_job", 15, 0},   {2000, 90000, 2, nullptr, 15, 0},
+        {2001, 90000, 2, "lb_nice_job", 15, 0},   {2000, 90000, 2, "lb_ooops", 15, 0},
     };
     for (const Case& c : cases) {
         RunRating r = rate_run(c.score, c.best, c.power);
         SCOPED_TRACE(c.score);
-        if (c.key)
-            EXPECT_STREQ(r.key, c.key);
-        else
-            EXPECT_STREQ(r.literal, "Ooops...");
+        EXPECT_STREQ(r.key, c.key);
         EXPECT_EQ(r.fontSize, c.size);
         EXPECT_EQ(r.bursts, c.bursts);
-        EXPECT_EQ(r.winSound, c.key != nullptr);
+        EXPECT_EQ(r.winSound, std::string(c.key) != "lb_ooops");
     }
 }
 
@@ -265,7 +269,7 @@ TEST(GameOver, SavesScoreAndAddsStatistics) {
     l.blocks_broken = 30;
     l.powerups_taken = 2;
     l.end_game();
-    EXPECT_EQ(l.game_over, 1);
+    EXPECT_EQ(l.run_state(), RunState::GameOver);
     EXPECT_EQ(g.profile("best"), 120);
     EXPECT_EQ(g.profile("last"), 120);
     EXPECT_EQ(g.profile("track_ball"), 10 + 9 - 4);
@@ -287,11 +291,11 @@ TEST(GameOver, SavesScoreAndAddsStatistics) {
 TEST(Run, SeededRunFromFirstTouchToGameOver) {
     Game g({}, 12345);
     auto& l = *g.layer;
-    EXPECT_EQ(l.game_started, 0);
+    EXPECT_EQ(l.run_state(), RunState::Home);
     start_with_a_touch(g);
-    EXPECT_EQ(l.game_started, 1);
+    EXPECT_NE(l.run_state(), RunState::Home);
     EXPECT_EQ(g.profile("played_time"), 1);
-    ASSERT_TRUE(run_until(g, [&] { return l.game_over == 1; }, 60 * 60 * 20));
+    ASSERT_TRUE(run_until(g, [&] { return l.run_state() == RunState::GameOver; }, 60 * 60 * 20));
     EXPECT_GT(l.blocks_broken, 0) << "balls circulate and break blocks";
     EXPECT_GT(l.score, 0);
     EXPECT_GT(l.row_counter, 10);
@@ -317,19 +321,82 @@ TEST(Run, SeededRunThroughTheContinue) {
     Game g({{"android_video_ready", 1}}, 777);
     auto& l = *g.layer;
     start_with_a_touch(g);
-    ASSERT_TRUE(run_until(g, [&] { return l.second_chance_state == 1; }, 60 * 60 * 20));
-    EXPECT_EQ(l.game_over, 0);
+    ASSERT_TRUE(run_until(g, [&] { return l.second_chance_state() == 1; }, 60 * 60 * 20));
+    EXPECT_NE(l.run_state(), RunState::GameOver);
     g.seconds(0.3f);
     g.tap(l.revive_button->position());
-    ASSERT_EQ(l.continue_state, 2);
+    ASSERT_EQ(l.run_state(), RunState::WaitingForVideo);
     EXPECT_FALSE(g.engine.events().videoRequests.empty());
     g.seconds(2);
     g.engine.store().setInt("video_continue", 2);  // completed, then closed
     g.seconds(0.2f);
-    EXPECT_EQ(l.second_chance_state, 2);
+    EXPECT_EQ(l.second_chance_state(), 2);
     int framesAfter = 0;
-    ASSERT_TRUE(run_until(g, [&] { return ++framesAfter, l.game_over == 1; }, 60 * 60 * 20));
+    ASSERT_TRUE(run_until(g, [&] { return ++framesAfter, l.run_state() == RunState::GameOver; }, 60 * 60 * 20));
     // Six rows of room at 25 units per 2.85 s: the run goes on for well over ten seconds.
     EXPECT_GT(framesAfter, 60 * 10) << "the run went on after the continue";
     EXPECT_EQ(g.profile("track_again"), 1);
+}
+
+TEST(GameOver, AWorseRunKeepsTheBest) {
+    Game g({{"best", 500}, {"last", 400}});
+    auto& l = *g.layer;
+    l.start_game();
+    l.score = 120;
+    l.end_game();
+    EXPECT_EQ(g.profile("best"), 500);
+    EXPECT_EQ(g.profile("last"), 120);
+    ASSERT_EQ(g.engine.events().leaderboard.size(), 1u);
+    EXPECT_EQ(g.engine.events().leaderboard[0].second, 120);
+}
+
+// The result must be on disk when the run ends: the app may be killed under the upgrade
+// screen. A second store opened on the same file sees only what was flushed.
+TEST(GameOver, TheResultIsOnDiskAtTheGameOver) {
+    std::string dir = ::testing::TempDir() + "/varnello-flush-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    eng::EngineConfig config = test_common::headless_config(7);
+    config.profilePath = dir + "/profile.db";
+    {
+        test_common::HeadlessGame g(config, {{"best", 50}});
+        auto layer = PhyGameLayer::create(g.engine);
+        g.scene->addChild(layer, 100, 1);
+        g.frames(1);
+        layer->start_game();
+        g.seconds(0.5f);
+        layer->score = 321;
+        layer->blocks_broken = 17;
+        layer->ball_count = 6;
+        layer->end_game();
+        eng::SettingsStore reopened(config.profilePath);
+        EXPECT_EQ(reopened.getInt("best"), 321);
+        EXPECT_EQ(reopened.getInt("last"), 321);
+        EXPECT_EQ(reopened.getInt("track_block"), 17);
+        EXPECT_EQ(reopened.getInt("track_block1"), 17);
+        EXPECT_EQ(reopened.getInt("track_ball"), 2);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// While the time power-up holds the board, resuming still restarts the death check: a
+// block left under the line by the pause ends the run at the next check.
+TEST(Pause, ResumeUnderTheTimePowerUpStillChecksForDeath) {
+    Game g;
+    auto& l = *g.layer;
+    start_with_a_touch(g);
+    g.seconds(0.6f);
+    l.powerup_time_on = 1;  // what a time power-up pick-up leaves
+    l.block_container->stopAllActions();
+    l.unschedule("move_block_row");
+    l.unschedule("check_death");
+    g.tap(l.pause_button->position());
+    ASSERT_EQ(l.run_state(), RunState::Paused);
+    put_oldest_block_at(l, l.center.y - 95);
+    g.seconds(0.3f);
+    g.tap({l.center.x, l.center.y - 40});  // resume
+    ASSERT_EQ(l.run_state(), RunState::Playing);
+    EXPECT_FALSE(l.isScheduled("move_block_row")) << "the board stays held";
+    g.seconds(0.6f);
+    EXPECT_EQ(l.run_state(), RunState::GameOver);
 }

@@ -139,20 +139,20 @@ TEST_F(Events, KeysInARun) {
         const char* name;
         std::function<void(Events&)> state;
         SDL_Event event;
-        int continueState;  // what follows: the run's continue state (1 = paused)
+        RunState follows;
     };
     const Case cases[] = {
-        {"Esc pauses", [](Events& t) { t.startRun(); }, key(SDLK_ESCAPE), 1},
+        {"Esc pauses", [](Events& t) { t.startRun(); }, key(SDLK_ESCAPE), RunState::Paused},
         {"the back key pauses", [](Events& t) { t.startRun(); },
-         key(SDLK_AC_BACK, KMOD_NONE, false, SDL_SCANCODE_AC_BACK), 1},
-        {"P pauses", [](Events& t) { t.startRun(); }, key(SDLK_p), 1},
-        {"Space pauses", [](Events& t) { t.startRun(); }, key(SDLK_SPACE), 1},
+         key(SDLK_AC_BACK, KMOD_NONE, false, SDL_SCANCODE_AC_BACK), RunState::Paused},
+        {"P pauses", [](Events& t) { t.startRun(); }, key(SDLK_p), RunState::Paused},
+        {"Space pauses", [](Events& t) { t.startRun(); }, key(SDLK_SPACE), RunState::Paused},
         {"P resumes", [](Events& t) { t.startRun(); t.events->pauseToggle(); t.frames(20); },
-         key(SDLK_p), 0},
-        {"Esc keeps a pause", [](Events& t) { t.startRun(); t.events->pauseToggle(); },
-         key(SDLK_ESCAPE), 1},
+         key(SDLK_p), RunState::Playing},
+        {"Esc resumes", [](Events& t) { t.startRun(); t.events->pauseToggle(); t.frames(20); },
+         key(SDLK_ESCAPE), RunState::Playing},
         {"a held key's repeats do not toggle", [](Events& t) { t.startRun(); },
-         key(SDLK_p, KMOD_NONE, true), 0},
+         key(SDLK_p, KMOD_NONE, true), RunState::Playing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +161,7 @@ TEST_F(Events, KeysInARun) {
         EXPECT_TRUE(events->handle(c.event));
         frames(20);
         ASSERT_NE(game(), nullptr);
-        EXPECT_EQ(game()->continue_state, c.continueState);
+        EXPECT_EQ(game()->run_state(), c.follows);
         EXPECT_EQ(events->quitPrompt(), nullptr);
     }
 }
@@ -169,7 +169,7 @@ TEST_F(Events, KeysInARun) {
 TEST_F(Events, BackOnTheHomeScreenAsksBeforeQuitting) {
     EXPECT_TRUE(events->handle(key(SDLK_ESCAPE)));
     ASSERT_NE(events->quitPrompt(), nullptr);
-    EXPECT_EQ(game()->game_started, 0) << "the prompt is the host's; the home screen stays";
+    EXPECT_EQ(game()->run_state(), RunState::Home) << "the prompt is the host's; the home screen stays";
     EXPECT_TRUE(events->handle(key(SDLK_p))) << "the pause key does nothing under the prompt";
     // Back again closes the prompt; Enter on a prompt quits.
     EXPECT_TRUE(events->handle(key(SDLK_ESCAPE)));
@@ -201,7 +201,7 @@ TEST_F(Events, TheQuitPromptsButtonsTakeTheMouse) {
     events->handle(mouseButton(SDL_MOUSEBUTTONUP, cancel.x, cancel.y));
     EXPECT_EQ(events->quitPrompt(), nullptr);
     EXPECT_FALSE(events->quitting());
-    EXPECT_EQ(game()->game_started, 0) << "the tap on the prompt did not reach the field";
+    EXPECT_EQ(game()->run_state(), RunState::Home) << "the tap on the prompt did not reach the field";
 
     events->handle(key(SDLK_ESCAPE));
     SDL_Point quit = windowPointOf(*s.engine, {c.x + 34, c.y - 17});
@@ -261,9 +261,10 @@ TEST_F(Events, FocusAndMinimiseGoToTheBackground) {
         EXPECT_TRUE(events->inBackground());
         EXPECT_FALSE(animating());
         EXPECT_EQ(backgrounds, 1);
-        // Keys and the mouse wait for the way back.
+        EXPECT_EQ(game()->run_state(), RunState::Paused) << "the run paused on the way out";
+        // Keys wait for the way back: the pause key does not resume the run meanwhile.
         events->handle(key(SDLK_p));
-        EXPECT_EQ(game()->continue_state, 0);
+        EXPECT_EQ(game()->run_state(), RunState::Paused);
         events->handle(c.away);
         EXPECT_EQ(backgrounds, 1) << "a second loss is not a second trip";
         events->handle(c.back);
@@ -271,6 +272,8 @@ TEST_F(Events, FocusAndMinimiseGoToTheBackground) {
         EXPECT_TRUE(animating());
         EXPECT_TRUE(events->takeReturn());
         EXPECT_FALSE(events->takeReturn());
+        frames(30);
+        EXPECT_EQ(game()->run_state(), RunState::Paused) << "coming back shows the pause screen";
     }
 }
 
@@ -287,12 +290,12 @@ TEST_F(Events, AMinimisedGameTakesNoClicksAndRedrawsOnExpose) {
     EXPECT_TRUE(events->takeRedraw());
     events->handle(windowEvent(SDL_WINDOWEVENT_RESTORED));
     frames(5);
-    EXPECT_EQ(game()->game_started, 0);
+    EXPECT_EQ(game()->run_state(), RunState::Home);
     // Once back, the same click reaches the field and starts the run.
     events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, field.x, field.y));
     events->handle(mouseButton(SDL_MOUSEBUTTONUP, field.x, field.y));
     frames(5);
-    EXPECT_EQ(game()->game_started, 1);
+    EXPECT_EQ(game()->run_state(), RunState::Playing);
 }
 
 // The click on an unfocused window counts, whether the focus arrives before it or after.
@@ -310,7 +313,7 @@ TEST_F(Events, TheClickThatFocusesTheWindowCounts) {
         events->handle(mouseButton(SDL_MOUSEBUTTONUP, field.x, field.y));
         EXPECT_FALSE(events->inBackground());
         frames(5);
-        EXPECT_EQ(game()->game_started, 1);
+        EXPECT_EQ(game()->run_state(), RunState::Playing);
     }
 }
 
@@ -332,17 +335,20 @@ TEST_F(Events, BackClosesPanels) {
         events->handle(key(SDLK_ESCAPE));
         frames(40);
         ASSERT_NE(game(), nullptr) << "back leaves for the home screen";
-        EXPECT_EQ(game()->game_started, 0);
+        EXPECT_EQ(game()->run_state(), RunState::Home);
         EXPECT_EQ(events->quitPrompt(), nullptr);
     }
 }
 
+// The challenge game answers back itself: before the first touch it goes back to the
+// selection screen.
 TEST_F(Events, BackInAChallengeGameIsTheGames) {
     open(screens::makeChallengeGame(*s.engine));
     ASSERT_NE(screen<ChaGameLayer>(), nullptr);
     events->handle(key(SDLK_ESCAPE));
     frames(5);
-    EXPECT_NE(screen<ChaGameLayer>(), nullptr);
+    EXPECT_EQ(screen<ChaGameLayer>(), nullptr);
+    EXPECT_NE(screen<ChallengeLayer>(), nullptr);
     EXPECT_EQ(events->quitPrompt(), nullptr);
 }
 

@@ -210,3 +210,39 @@ TEST_F(WidgetsTest, TheListIsClippedToItsView) {
     SDL_FreeSurface(img);
     if (!getenv("VARNELLO_KEEP_PNG")) std::filesystem::remove(png);
 }
+
+TEST_F(WidgetsTest, AFingerThatRestsBeforeLiftingStopsTheList) {
+    // Up 40 units in 8 moves, one a frame, then `restFrames` frames still, then lifted.
+    auto travelAfterRelease = [&](int restFrames) {
+        list->scrollToTop();
+        engine().touch().touchBegan({30, 20});
+        frames(1);
+        for (int i = 1; i <= 8; ++i) {
+            engine().touch().touchMoved({30, 20 + 5.0f * i});
+            frames(1);
+        }
+        frames(restFrames);
+        float lifted = list->innerPosition().y;
+        engine().touch().touchEnded({30, 60});
+        frames(180);
+        return list->innerPosition().y - lifted;
+    };
+    EXPECT_GT(travelAfterRelease(0), 20);  // lifted while moving: the list flies on
+    EXPECT_GT(travelAfterRelease(1), 10);  // a frame late is still a fling
+    EXPECT_NEAR(travelAfterRelease(30), 0, 0.5);  // held for half a second: it stays
+}
+
+TEST_F(WidgetsTest, ScrollByMovesWithinTheRangeAndStopsAFling) {
+    list->setBounceEnabled(true);
+    list->scrollBy(50);
+    EXPECT_EQ(list->innerPosition().y, -150);
+    list->scrollBy(-500);  // never past the top
+    EXPECT_EQ(list->innerPosition().y, -200);
+    drag({30, 20}, {30, 60}, 8);  // a fling starts
+    float flung = list->innerPosition().y;
+    list->scrollBy(10);
+    frames(60);
+    EXPECT_EQ(list->innerPosition().y, flung + 10);
+    list->scrollBy(1000);
+    EXPECT_EQ(list->innerPosition().y, 0);  // the bottom
+}

@@ -30,14 +30,16 @@ struct GameRun {
     ~GameRun() { fs::remove_all(dir); }
 
     // Runs the game headless on this run's profile with `script`; false if it failed.
-    bool play(const std::string& script) {
+    bool play(const std::string& script, const std::string& clock = "1798795815",
+              const std::vector<std::string>& more = {}) {
         std::string scriptPath = (dir / "script.txt").string();
         std::ofstream(scriptPath) << script;
         std::vector<std::string> args{VARNELLO_BINARY, "--headless", "--profile",
                                       (dir / "profile.db").string(), "--seed", "3",
-                                      "--clock", "1798795815", "--tz", "Asia/Tokyo",
+                                      "--clock", clock, "--tz", "Asia/Tokyo",
                                       "--lang", "en", "--cohort", "5", "--script",
                                       scriptPath};
+        args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -126,6 +128,46 @@ TEST(DailyThroughTheCommandLine, GiftOpensTheCalendarAndTheClaimPaysDayOne) {
             countdown = c["opacity"].GetInt() == 255;
     EXPECT_TRUE(countdown);
     EXPECT_EQ(again["profile"]["star"].GetInt(), 50);
+}
+
+// The gift button shakes while the calendar has a reward due: not once today's is claimed,
+// again on the next local day.
+TEST(DailyThroughTheCommandLine, TheGiftShakesWhileARewardIsDue) {
+    GameRun run("gift");
+    const std::vector<std::string> played{"--set", "played_time=1"};
+    auto giftActions = [&](const std::string& clock) {
+        EXPECT_TRUE(run.play("90 dump " + run.path("home.json") + "\n91 quit\n", clock, played));
+        auto home = run.dump("home.json");
+        int actions = -1;
+        std::function<void(const rapidjson::Value&)> walk = [&](const rapidjson::Value& n) {
+            if (hasFrame(n, "b_gift.png")) actions = n.HasMember("actions") ? n["actions"].GetInt() : 0;
+            if (n.HasMember("children"))
+                for (const auto& c : n["children"].GetArray()) walk(c);
+        };
+        walk(home["scene"]);
+        return actions;
+    };
+    EXPECT_GT(giftActions("1798795815"), 0);  // 2027-01-01 18:30:15 in Tokyo: day 1 is due
+
+    ASSERT_TRUE(run.play("90 dump " + run.path("home.json") + "\n91 quit\n", "1798795815", played));
+    double gx = 0, gy = 0;
+    auto home = run.dump("home.json");
+    ASSERT_TRUE(find(home["scene"], [](const auto& n) { return hasFrame(n, "b_gift.png"); }, gx, gy));
+    std::ostringstream claim;
+    claim << "90 tap " << gx << " " << gy << "\n100 dump " << run.path("open.json") << "\n101 quit\n";
+    ASSERT_TRUE(run.play(claim.str(), "1798795815", played));
+    double cx = 0, cy = 0;
+    auto open = run.dump("open.json");
+    const rapidjson::Value* daily = screenOf(open, "DailyLayer");
+    ASSERT_NE(daily, nullptr);
+    ASSERT_TRUE(find(*daily, [](const auto& n) { return hasFrame(n, "b_rectangle_rounded.png"); },
+                     cx, cy));
+    std::ostringstream taps;
+    taps << "90 tap " << gx << " " << gy << "\n100 tap " << cx << " " << cy << "\n300 quit\n";
+    ASSERT_TRUE(run.play(taps.str(), "1798795815", played));
+
+    EXPECT_EQ(giftActions("1798799415"), 0);  // an hour later: claimed
+    EXPECT_GT(giftActions("1798822800"), 0);  // 2027-01-02 02:00 in Tokyo: day 2 is due
 }
 
 }  // namespace

@@ -1,8 +1,16 @@
-// The daily calendar with a fixed clock in Tokyo (UTC+9): M is a local midnight.
+// The daily calendar: days are local calendar dates of the engine's clock. D is the local
+// day number of 2027-01-01, M its midnight in Tokyo (UTC+9, no daylight saving).
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "harness.h"
 #include "progression/daily_layer.h"
+#include "shell/daily_calendar.h"
+#include "shell/startup.h"
 
 using testing_progression::Harness;
 using testing_progression::HarnessOptions;
@@ -11,16 +19,25 @@ using testing_progression::kTokyoMidnight;
 namespace {
 
 constexpr int64_t M = kTokyoMidnight;
+constexpr int D = 20819;  // 2027-01-01
 constexpr int64_t kDay = 86400;
 constexpr int64_t kEvening = 18 * 3600 + 30 * 60 + 15;  // 18:30:15
 
+// The day the calendar offers now: 0 when nothing is due, else the pulsing day.
+int claimableDay(const DailyLayer& layer) {
+    if (layer.collectedToday()) return 0;
+    for (int day = 1; day <= DailyLayer::kDays; ++day)
+        if (layer.dayIcon(day)->runningActions() > 0) return day;
+    return -1;
+}
+
 struct Opening {
     const char* name;
-    int64_t base;  // "daily_basetime"
+    int startDay;  // "daily_run_start_day"
     int days;      // "daily_days_collected"
     int64_t now;
     bool collected;
-    int64_t baseAfter;
+    int startAfter;
     int daysAfter;
 };
 
@@ -31,11 +48,11 @@ TEST_P(DailyOpening, SettlesTheRun) {
     HarnessOptions o;
     o.clock = c.now;
     Harness h(o);
-    h.set({{"daily_basetime", int(c.base)}, {"daily_days_collected", c.days}});
+    h.set({{"daily_run_start_day", c.startDay}, {"daily_days_collected", c.days}});
     auto layer = DailyLayer::create(h.engine());
     h.show(layer, 800);
     EXPECT_EQ(layer->collectedToday(), c.collected);
-    EXPECT_EQ(h.store().getInt("daily_basetime"), int(c.baseAfter));
+    EXPECT_EQ(h.store().getInt("daily_run_start_day"), c.startAfter);
     EXPECT_EQ(h.store().getInt("daily_days_collected"), c.daysAfter);
     EXPECT_EQ(layer->countdown()->opacity(), c.collected ? 255 : 0);
     EXPECT_EQ(layer->claimButton()->color(),
@@ -55,26 +72,30 @@ TEST_P(DailyOpening, SettlesTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Calendar, DailyOpening,
     ::testing::Values(
-        Opening{"first", M, 0, M + kEvening, false, M, 0},
-        Opening{"sameSecondAsNextDay", M - kDay, 1, M, true, M - kDay, 1},
-        Opening{"aSecondLater", M - kDay, 1, M + 1, false, M - kDay, 1},
-        Opening{"claimedToday", M - kDay, 2, M + kEvening, true, M - kDay, 2},
-        Opening{"missedADay", M - 3 * kDay, 1, M + kEvening, false, M, 0},
-        Opening{"afterSeventh", M - 7 * kDay, 7, M + kEvening, false, M, 0},
-        Opening{"onSeventhDay", M - 6 * kDay, 7, M + kEvening, true, M - 6 * kDay, 7},
-        Opening{"clockWentBack", M + 2 * kDay, 1, M + kEvening, true, M + 2 * kDay, 1}),
+        Opening{"first", D, 0, M + kEvening, false, D, 0},
+        Opening{"noRunYet", 0, 0, M + kEvening, false, D, 0},
+        Opening{"lastSecondOfTheClaimDay", D - 1, 1, M - 1, true, D - 1, 1},
+        Opening{"midnightBeginsTheNextDay", D - 1, 1, M, false, D - 1, 1},
+        Opening{"claimedToday", D - 1, 2, M + kEvening, true, D - 1, 2},
+        Opening{"missedADay", D - 3, 1, M + kEvening, false, D, 0},
+        Opening{"afterSeventh", D - 7, 7, M + kEvening, false, D, 0},
+        Opening{"onSeventhDay", D - 6, 7, M + kEvening, true, D - 6, 7},
+        Opening{"clockWentBack", D + 2, 1, M + kEvening, true, D + 2, 1},
+        Opening{"moreDaysThanTheCalendar", D - 9, 9, M + kEvening, false, D, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DailyCountdown, CountsToTheNextLocalMidnight) {
+TEST(DailyCountdown, CountsToTheNextLocalMidnightWithPaddedFields) {
     HarnessOptions o;
-    o.clock = M + kEvening;
+    o.clock = M + kDay - 61;
     Harness h(o);
-    h.set({{"daily_basetime", int(M)}, {"daily_days_collected", 1}});
+    h.set({{"daily_run_start_day", D}, {"daily_days_collected", 1}});
     auto layer = DailyLayer::create(h.engine());
     h.show(layer, 800);
-    EXPECT_EQ(layer->countdown()->string(), "Reward in 5:29:45 ");
+    EXPECT_EQ(layer->countdown()->string(), "Reward in 0:01:01 ");
     h.run(1.0f);
-    EXPECT_EQ(layer->countdown()->string(), "Reward in 5:29:44 ");
+    EXPECT_EQ(layer->countdown()->string(), "Reward in 0:01:00 ");
+    h.run(59.0f);
+    EXPECT_EQ(layer->countdown()->string(), "Reward in 0:00:01 ");
 }
 
 struct DailyClaim : ::testing::Test {
@@ -85,7 +106,7 @@ struct DailyClaim : ::testing::Test {
     }()};
     std::shared_ptr<DailyLayer> layer;
     void SetUp() override {
-        h.set({{"daily_basetime", int(M)}, {"daily_days_collected", 0}, {"star", 10}});
+        h.set({{"daily_run_start_day", D}, {"daily_days_collected", 0}, {"star", 10}});
         layer = DailyLayer::create(h.engine());
         h.show(layer, 800);
         h.run(0.3f);
@@ -115,17 +136,21 @@ TEST_F(DailyClaim, ClaimingDayOnePaysFiftyAndLocksInputForTheAnimation) {
     EXPECT_FALSE(open_now());
 }
 
-TEST_F(DailyClaim, SlidingOffTheClaimCancelsItAndWhitensTheButton) {
+TEST_F(DailyClaim, SlidingOffTheClaimCancelsItAndKeepsTheButtonBlueUnderItsLabel) {
     eng::Vec2 p = layer->claimButton()->worldPosition();
     h.begin(p);
     EXPECT_EQ(layer->pressed(), "btn_claim");
     h.move({p.x + 100, p.y});
     h.run(0.2f);
-    EXPECT_EQ(layer->claimButton()->color(), eng::Color3::white());
+    EXPECT_EQ(layer->claimButton()->color(), (eng::Color3{0x00, 0xa7, 0xde}));
+    ASSERT_EQ(layer->claimButton()->children().size(), 1u);
+    EXPECT_EQ(layer->claimButton()->children()[0]->opacity(), 255);
     h.end({p.x + 100, p.y});
     EXPECT_EQ(h.store().getInt("star"), 10);
     EXPECT_EQ(h.store().getInt("daily_days_collected"), 0);
     EXPECT_TRUE(open_now());
+    h.tapNode(*layer->claimButton());  // still a working claim
+    EXPECT_EQ(h.store().getInt("star"), 60);
 }
 
 TEST_F(DailyClaim, ATapOutsideThePanelClosesAndOneOnItsEmptyAreaDoesNothing) {
@@ -135,5 +160,191 @@ TEST_F(DailyClaim, ATapOutsideThePanelClosesAndOneOnItsEmptyAreaDoesNothing) {
     h.tap({panel.x, panel.y + 150});
     EXPECT_FALSE(open_now());
 }
+
+TEST(DailyCloseButton, StandsWhollyInsideTheVisibleAreaOnEveryFrame) {
+    for (auto [w, hgt] : {std::pair{1080, 1920}, {1080, 2340}, {720, 1280}, {1440, 3200},
+                          {1200, 1600}}) {
+        Harness h;
+        h.engine().director().setFrameSize(float(w), float(hgt));
+        shell::configureView(h.engine().director());
+        auto layer = DailyLayer::create(h.engine());
+        h.show(layer, 800);
+        const eng::Sprite& b = *layer->closeButton();
+        float right = b.worldPosition().x + 0.5f * b.contentSize().width * b.scaleX();
+        float edge = layer->visibleOrigin().x + layer->visibleSize().width;
+        EXPECT_LE(right, edge + 0.01f) << w << "x" << hgt;
+        float cx = layer->visibleOrigin().x + layer->visibleSize().width / 2;
+        EXPECT_GE(b.worldPosition().x, cx + 75) << w << "x" << hgt;  // still in the corner
+    }
+}
+
+// --- a player's days: launches, the calendar and the login count ------------------------
+
+// Seconds since 1970 of a local wall-clock time in `zone`.
+int64_t localEpoch(const std::string& zone, int y, int mo, int d, int hh, int mm, int ss) {
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", zone.c_str(), 1);
+    tzset();
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = hh;
+    t.tm_min = mm;
+    t.tm_sec = ss;
+    t.tm_isdst = -1;
+    int64_t e = std::mktime(&t);
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    return e;
+}
+
+struct Launch {
+    const char* what;
+    int y, mo, d, hh, mm, ss;  // local time of the launch
+    float keepOpen;            // seconds the screen stays open before the checks
+    int claimable;             // the day offered (0: none)
+    const char* countdown;
+    int logins;                // "consecutive_login" after start-up
+    bool claim = true;         // claim what is offered, then close
+};
+
+struct Days {
+    const char* name;
+    const char* zone;
+    std::vector<Launch> launches;
+};
+
+void PrintTo(const Days& d, std::ostream* os) { *os << d.name; }
+
+class PlayerDays : public ::testing::TestWithParam<Days> {};
+
+TEST_P(PlayerDays, EachLaunchOffersTheRightDayAndCountsTheLogin) {
+    const Days& days = GetParam();
+    HarnessOptions o;
+    o.timeZone = days.zone;
+    Harness h(o);
+    for (const Launch& l : days.launches) {
+        int64_t now = localEpoch(days.zone, l.y, l.mo, l.d, l.hh, l.mm, l.ss);
+        h.engine().clock().setFixed(now);
+        shell::dailyLoginBookkeeping(h.store(), h.engine().clock(), now);
+        h.store().flush();
+        auto layer = DailyLayer::create(h.engine());
+        ASSERT_NE(layer, nullptr);
+        h.scene().addChild(layer, 800);
+        h.run(l.keepOpen);
+        SCOPED_TRACE(l.what);
+        EXPECT_EQ(claimableDay(*layer), l.claimable);
+        EXPECT_EQ(layer->countdown()->string(), std::string("Reward in ") + l.countdown + " ");
+        EXPECT_EQ(h.store().getInt("consecutive_login"), l.logins);
+        if (l.claim && l.claimable > 0) {
+            int stars = h.store().getInt("star");
+            h.tapNode(*layer->claimButton());
+            EXPECT_EQ(h.store().getInt("daily_days_collected"), l.claimable);
+            EXPECT_EQ(h.store().getInt("star") - stars, DailyLayer::kRewards[size_t(l.claimable - 1)]);
+            h.run(2.6f);
+        }
+        layer->close_layer();
+        h.frame();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, PlayerDays,
+    ::testing::Values(
+        Days{"runsGapsAndTheEighthDay", "Europe/Berlin", {
+            {"first launch", 2027, 1, 4, 10, 0, 0, 0, 1, "14:00:00", 1},
+            {"same day again", 2027, 1, 4, 20, 0, 0, 0, 0, "4:00:00", 1},
+            {"next day, just before midnight", 2027, 1, 5, 23, 59, 59, 0, 2, "0:00:01", 2},
+            {"just after midnight", 2027, 1, 6, 0, 0, 1, 0, 3, "23:59:59", 3},
+            {"a gap of one day", 2027, 1, 8, 12, 0, 0, 0, 1, "12:00:00", 1},
+            {"the next day", 2027, 1, 9, 12, 0, 0, 0, 2, "12:00:00", 2},
+            {"a gap of two days", 2027, 1, 12, 12, 0, 0, 0, 1, "12:00:00", 1},
+            {"day 2", 2027, 1, 13, 9, 0, 0, 0, 2, "15:00:00", 2},
+            {"day 3", 2027, 1, 14, 9, 0, 0, 0, 3, "15:00:00", 3},
+            {"day 4", 2027, 1, 15, 9, 0, 0, 0, 4, "15:00:00", 4},
+            {"day 5", 2027, 1, 16, 9, 0, 0, 0, 5, "15:00:00", 5},
+            {"day 6", 2027, 1, 17, 9, 0, 0, 0, 6, "15:00:00", 6},
+            {"day 7", 2027, 1, 18, 9, 0, 0, 0, 7, "15:00:00", 7},
+            {"the eighth day starts again", 2027, 1, 19, 9, 0, 0, 0, 1, "15:00:00", 8},
+            {"and the logins go on", 2027, 1, 20, 9, 0, 0, 0, 2, "15:00:00", 9},
+            {"the clock moves back", 2027, 1, 15, 12, 0, 0, 0, 0, "12:00:00", 9},
+            {"back on the claim day", 2027, 1, 20, 18, 0, 0, 0, 0, "6:00:00", 9},
+            {"the day after", 2027, 1, 21, 8, 0, 0, 0, 3, "16:00:00", 10},
+            {"left open over midnight", 2027, 1, 21, 23, 59, 50, 12, 4, "23:59:59", 10},
+            {"reopened that night", 2027, 1, 22, 0, 5, 0, 0, 0, "23:55:00", 11},
+        }},
+        Days{"berlinAutumnNight", "Europe/Berlin", {
+            {"the day before", 2027, 10, 30, 10, 0, 0, 0, 1, "14:00:00", 1},
+            {"late on the 25-hour day", 2027, 10, 31, 23, 30, 0, 0, 2, "0:30:00", 2},
+            {"early next day", 2027, 11, 1, 0, 30, 0, 0, 3, "23:30:00", 3},
+        }},
+        Days{"berlinSpringNight", "Europe/Berlin", {
+            {"the evening before", 2026, 3, 28, 22, 0, 0, 0, 1, "2:00:00", 1},
+            {"just into the 23-hour day", 2026, 3, 29, 0, 30, 0, 0, 2, "22:30:00", 2},
+            {"its last half hour", 2026, 3, 29, 23, 30, 0, 0, 0, "0:30:00", 2},
+            {"the next day", 2026, 3, 30, 0, 10, 0, 0, 3, "23:50:00", 3},
+        }},
+        Days{"newYorkSpringNight", "America/New_York", {
+            {"the night before", 2027, 3, 13, 23, 0, 0, 0, 1, "1:00:00", 1},
+            {"just into the 23-hour day", 2027, 3, 14, 0, 30, 0, 0, 2, "22:30:00", 2},
+            {"after the change", 2027, 3, 14, 4, 0, 0, 0, 0, "20:00:00", 2},
+        }},
+        Days{"newYorkAutumnNight", "America/New_York", {
+            {"the day before", 2027, 11, 6, 12, 0, 0, 0, 1, "12:00:00", 1},
+            {"just into the 25-hour day", 2027, 11, 7, 0, 30, 0, 0, 2, "24:30:00", 2},
+            {"its last half hour", 2027, 11, 7, 23, 30, 0, 0, 0, "0:30:00", 2},
+            {"just after midnight", 2027, 11, 8, 0, 0, 1, 0, 3, "23:59:59", 3},
+        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- profiles from before the run of claims had its own record --------------------------
+
+struct OldProfile {
+    const char* name;
+    int baseDay;      // "daily_basetime" as the local midnight of D + baseDay
+    int collected;    // "daily_days_collected"
+    int logins;       // "consecutive_login"
+    int claimable;    // the day offered at D 12:00 after start-up
+    int loginsAfter;  // "consecutive_login" after that start-up
+};
+
+class OldProfiles : public ::testing::TestWithParam<OldProfile> {};
+
+TEST_P(OldProfiles, KeepTheirRunAndTheirLoginCount) {
+    const OldProfile& c = GetParam();
+    HarnessOptions o;
+    o.clock = M + 12 * 3600;
+    Harness h(o);
+    h.set({{"daily_basetime", int(M + c.baseDay * kDay)},
+           {"daily_days_collected", c.collected},
+           {"consecutive_login", c.logins}});
+    shell::dailyLoginBookkeeping(h.store(), h.engine().clock(), h.engine().clock().now());
+    auto layer = DailyLayer::create(h.engine());
+    h.show(layer, 800);
+    EXPECT_EQ(claimableDay(*layer), c.claimable);
+    EXPECT_EQ(h.store().getInt("consecutive_login"), c.loginsAfter);
+    EXPECT_NE(h.store().getInt("daily_run_start_day"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, OldProfiles,
+    ::testing::Values(
+        // Three days claimed from a base three days back, launched each day.
+        OldProfile{"midRun", -3, 3, 3, 4, 4},
+        // Claimed today already.
+        OldProfile{"claimedToday", -2, 3, 3, 0, 3},
+        // Start-up moved the shared base to today after missed launches: five claims then
+        // looked days away. The run goes on today.
+        OldProfile{"baseMovedByTheLoginCount", 0, 5, 1, 6, 1},
+        // The calendar restarted on day 8 and moved the base while the count was 8: the
+        // count goes on instead of standing still for a week.
+        OldProfile{"baseMovedByTheCalendar", -1, 1, 8, 2, 9},
+        OldProfile{"neverOpened", -4, 0, 5, 1, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -71,8 +71,7 @@ TEST(Screenshots, DailyCalendarAndRatingPrompt) {
     HarnessOptions opt;
     opt.clock = testing_progression::kTokyoMidnight + 66615;
     Harness h(opt);
-    h.set({{"daily_basetime", int(testing_progression::kTokyoMidnight - 2 * 86400)},
-           {"daily_days_collected", 2}});
+    h.set({{"daily_run_start_day", 20819 - 2}, {"daily_days_collected", 2}});  // from 30 Dec 2026
     h.show(DailyLayer::create(h.engine()), 800);
     h.run(0.5f);
     shoot(h, "daily_open");

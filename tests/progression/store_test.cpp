@@ -79,9 +79,13 @@ TEST_F(StoreFixture, GoalReachedHereShowsOwnedAndKeepsThePopUpKeyForTheHomeScree
 TEST_F(StoreFixture, CellsSitInThreeColumnsFromTheTopOfTheList) {
     open();
     const auto& r = store->ballRecords()[6];
+    // Seven balls make three rows: the list is as tall as they are with its top margin
+    // and its coming-soon line.
+    float inner = store->list(Kind::Balls)->innerSize().height;
+    EXPECT_EQ(inner, 3 * 66 + 54);
     EXPECT_NEAR(r.button->position().x, 160.0f / 6, 1e-3);
-    EXPECT_NEAR(r.button->position().y, 450 - 30 - 2 * 66 + 5, 1e-3);
-    EXPECT_NEAR(r.base_oval->position().y, 288 - 15, 1e-3);
+    EXPECT_NEAR(r.button->position().y, inner - 30 - 2 * 66 + 5, 1e-3);
+    EXPECT_NEAR(r.base_oval->position().y, inner - 30 - 2 * 66 - 15, 1e-3);
 }
 
 struct ProgressCase {
@@ -271,3 +275,72 @@ TEST_F(StoreFixture, TabsSlideTheListsAndMoveTheUnderline) {
 }
 
 }  // namespace
+
+// --- faults players met ------------------------------------------------------------------
+
+namespace {
+
+// Scene position of a list cell's button.
+eng::Vec2 cellPoint(const StoreLayer::hero& r) { return r.button->worldPosition(); }
+
+// True when p lies inside the list's view as it stands on the screen.
+bool inView(const eng::ScrollView& list, eng::Vec2 p) {
+    eng::Vec2 local = list.convertToNodeSpace(p);
+    return local.x >= 0 && local.y >= 0 && local.x <= list.viewSize().width &&
+           local.y <= list.viewSize().height;
+}
+
+}  // namespace
+
+TEST_F(StoreFixture, ATabTappedWhileTheListsComeBackFromUnderTheHintPanelShowsItsList) {
+    open({{"star", 100}});
+    tapCell(Kind::Balls, 2);  // 1000 stars: the hint panel
+    h.run(0.6f);
+    eng::Vec2 c = store->center();
+    h.tap({c.x - 60, c.y + 100});  // away from the panel's buttons: it closes on release
+    h.tapNode(*store->tabLabel(Kind::Themes));  // within 0.2 s of the close
+    h.run(1.0f);
+    EXPECT_EQ(store->list(Kind::Themes)->position(), (eng::Vec2{c.x, c.y - 25}));
+    EXPECT_EQ(store->list(Kind::Balls)->position(), (eng::Vec2{c.x - 500, c.y - 25}));
+}
+
+TEST_F(StoreFixture, ANewMessageTakesThePlaceOfTheOneOnScreen) {
+    open({{"star", 100}});
+    tapCell(Kind::Balls, 2);
+    h.run(0.6f);
+    auto* lm = LanguageManager::getInstance();
+    h.tapNode(*store->unlockArea());  // not enough stars, and the video button shows
+    ASSERT_NE(h.findLabel(*store, lm->getStringForKey("lb_not_enough_stars")), nullptr);
+    h.run(0.3f);
+    h.tapNode(*store->videoButton());  // no video ready
+    EXPECT_NE(h.findLabel(*store, lm->getStringForKey("lb_loading_video")), nullptr);
+    EXPECT_EQ(h.findLabel(*store, lm->getStringForKey("lb_not_enough_stars")), nullptr);
+}
+
+TEST_F(StoreFixture, ThePurchaseCountsInTheCollectionAtOnce) {
+    open({{"star", 250}});
+    tapCell(Kind::Balls, 1);  // 200 stars
+    EXPECT_EQ(store->ownedCount(), 3);
+    EXPECT_EQ(store->collectionLabel()->string(), "3 / 12");
+    EXPECT_NEAR(store->collectionFill()->scaleX(), 1.96f * 3 / 12, 1e-5);
+}
+
+TEST_F(StoreFixture, EachListScrollsNoFurtherThanItsLastRow) {
+    open();
+    for (Kind k : {Kind::Balls, Kind::Themes}) {
+        if (k == Kind::Themes) showThemes();
+        eng::ScrollView& list = *store->list(k);
+        eng::Vec2 from = list.convertToWorldSpace({80, 20});
+        h.begin(from);
+        for (int i = 1; i <= 30; ++i) h.move({from.x, from.y + 20.0f * float(i)});
+        h.end({from.x, from.y + 600});
+        h.run(2.0f);  // the fling and the spring back are over
+        const StoreLayer::hero& last = k == Kind::Balls ? store->ballRecords().back()
+                                                        : store->themeRecords().back();
+        EXPECT_TRUE(inView(list, cellPoint(last))) << int(k);
+        // Below the last row: at most a row's height with the coming-soon line, not a
+        // page of blank list.
+        float below = list.convertToNodeSpace(cellPoint(last)).y;
+        EXPECT_LE(below, 66 + 54) << int(k);
+    }
+}

@@ -90,6 +90,7 @@ TEST(Launch, FirstLaunchWritesExactlyTheStartProfile) {
         {"selected_ball", 1},     {"selected_theme", 1}, {"star_multiplier", 1},
         {"mixpanel_cohort", -1},  {"consecutive_login", 1},
         {"daily_basetime", static_cast<int>(shelltest::kTokyoMidnight)},
+        {"daily_run_start_day", static_cast<int>(shelltest::kEpoch / 86400)},
     };
     EXPECT_EQ(nonZero(l.engine->store()), want);
     EXPECT_EQ(l.engine->store().getInt("video_continue"), 0);

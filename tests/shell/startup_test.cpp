@@ -2,6 +2,8 @@
 // launch count.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "fixture.h"
 #include "shell/profile_keys.h"
 #include "shell/startup.h"
@@ -77,67 +79,52 @@ TEST(ProfileDefaults, OnlyUnsetValuesAreReplacedAndOldThemeKeysMigrate) {
 // --- daily launches -----------------------------------------------------------------------
 
 constexpr int64_t kDay = 86400;
-constexpr int64_t kBase = 1798675200;  // a midnight (UTC), used as the local midnight
+constexpr int64_t kBase = 1798675200;  // 2027-01-01 00:00 UTC, the local midnight in UTC
 
 struct LoginCase {
     const char* name;
-    int base, count;       // profile before
-    int64_t now;           // start time
-    eng::LocalTime local;  // `now` in local time
+    int base, count;  // profile before
+    int64_t now;      // start time
     int wantBase, wantCount;
 };
 
 void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
-
-eng::LocalTime at(int h, int m, int s) { return {2027, 1, 1, h, m, s}; }
 
 class DailyLogin : public ::testing::TestWithParam<LoginCase> {};
 
 TEST_P(DailyLogin, CountsLaunchDays) {
     const LoginCase& c = GetParam();
     eng::SettingsStore store("");
+    eng::Clock clock;
+    clock.setTimeZone("UTC");
+    store.setInt("daily_run_start_day", 20000);  // a current profile: nothing to migrate
     if (c.base) store.setInt("daily_basetime", c.base);
     if (c.count) store.setInt("consecutive_login", c.count);
-    shell::dailyLoginBookkeeping(store, c.now, c.local);
+    shell::dailyLoginBookkeeping(store, clock, c.now);
     EXPECT_EQ(store.getInt("daily_basetime"), c.wantBase) << c.name;
     EXPECT_EQ(store.getInt("consecutive_login"), c.wantCount) << c.name;
 }
 
+constexpr int B = static_cast<int>(kBase);
+
 INSTANTIATE_TEST_SUITE_P(
     Startup, DailyLogin,
     ::testing::Values(
-        LoginCase{"first start", 0, 0, kBase + 13 * 3600 + 5 * 60 + 7, at(13, 5, 7),
-                  static_cast<int>(kBase), 1},
-        LoginCase{"same day", static_cast<int>(kBase), 1, kBase + 20 * 3600, at(20, 0, 0),
-                  static_cast<int>(kBase), 1},
-        LoginCase{"exactly one day later", static_cast<int>(kBase), 1, kBase + kDay, at(0, 0, 0),
-                  static_cast<int>(kBase), 1},
-        LoginCase{"30 hours later", static_cast<int>(kBase), 1, kBase + 30 * 3600, at(6, 0, 0),
-                  static_cast<int>(kBase), 2},
-        LoginCase{"second day, last second", static_cast<int>(kBase), 1, kBase + 2 * kDay,
-                  at(0, 0, 0), static_cast<int>(kBase), 2},
-        LoginCase{"3 days later", static_cast<int>(kBase), 1, kBase + 3 * kDay + 3600,
-                  at(1, 0, 0), static_cast<int>(kBase + 3 * kDay), 1},
-        LoginCase{"a long run goes on", static_cast<int>(kBase), 6, kBase + 6 * kDay + 60,
-                  at(0, 1, 0), static_cast<int>(kBase), 7},
-        // A base set ahead by the daily-reward screen: nothing changes until it is passed.
-        LoginCase{"base in the future", static_cast<int>(kBase + kDay), 0, kBase + 3600,
-                  at(1, 0, 0), static_cast<int>(kBase + kDay), 0}),
+        LoginCase{"first start", 0, 0, kBase + 13 * 3600 + 5 * 60 + 7, B, 1},
+        LoginCase{"same day", B, 1, kBase + 20 * 3600, B, 1},
+        LoginCase{"next day at midnight", B, 1, kBase + kDay, B, 2},
+        LoginCase{"30 hours later", B, 1, kBase + 30 * 3600, B, 2},
+        LoginCase{"second day, last second", B, 1, kBase + 2 * kDay - 1, B, 2},
+        LoginCase{"a day missed", B, 1, kBase + 2 * kDay, B + 2 * int(kDay), 1},
+        LoginCase{"3 days later", B, 1, kBase + 3 * kDay + 3600, B + 3 * int(kDay), 1},
+        LoginCase{"a long run goes on", B, 6, kBase + 6 * kDay + 60, B, 7},
+        LoginCase{"a count at its limit stays", B, INT_MAX, kBase + 3600, B, INT_MAX},
+        // The clock went back before the run: nothing changes until it is passed.
+        LoginCase{"base in the future", B + int(kDay), 1, kBase + 3600, B + int(kDay), 1}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
-
-TEST(DailyLoginArithmetic, WrapsAsSigned32Bit) {
-    // 49710 days of counting: 3600 - 49710 * 86400 wraps to +26896 in 32 bits, so this
-    // start counts as the next day (64-bit arithmetic would see a far past and do nothing).
-    eng::SettingsStore store("");
-    store.setInt("daily_basetime", static_cast<int>(kBase));
-    store.setInt("consecutive_login", 49710);
-    shell::dailyLoginBookkeeping(store, kBase + 3600, at(1, 0, 0));
-    EXPECT_EQ(store.getInt("consecutive_login"), 49711);
-    EXPECT_EQ(store.getInt("daily_basetime"), static_cast<int>(kBase));
-}
 
 }  // namespace
