@@ -2,13 +2,13 @@
 # Plays the built game in a real X window (Xvfb with a window manager), driven by real key
 # and mouse events, and leaves screenshots of each step in build/window-check/ to look at:
 # keys, the quit prompt, pause, focus loss, the mouse wheel, fullscreen and the letterbox
-# bars. Installs Xvfb, xdotool, openbox and x11-apps when missing (only this check needs
+# bars. Installs Xvfb, xdotool, openbox, x11-apps and x11-utils when missing (only this check needs
 # them). Usage: scripts/window-check.sh   (after scripts/build.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 need=()
-for p in xvfb xdotool openbox x11-apps python3-pil; do
+for p in xvfb xdotool openbox x11-apps x11-utils python3-pil; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -27,7 +27,8 @@ openbox >/dev/null 2>&1 & wm=$!
 sleep 1
 SDL_AUDIODRIVER=dummy "./$BUILD_DIR/varnello" --profile "$out/profile.sqlite" \
   >"$out/stdout.txt" 2>"$out/stderr.txt" & game=$!
-cleanup() { kill $game $wm $xvfb 2>/dev/null || true; }
+other=
+cleanup() { kill $game $other $wm $xvfb 2>/dev/null || true; }
 trap cleanup EXIT
 sleep 3
 win=$(xdotool search --sync --name '^Varnello$' | head -1)
@@ -50,19 +51,19 @@ Image.frombuffer("RGB", (w, hh), px, "raw", "BGRX", bpl, 1).save(sys.argv[1])' "
 }
 click() { xdotool mousemove --window "$win" $(at "$1" "$2") click 1; }
 
+# Another window to give the focus to (xclock would not take it).
+xmessage -geometry +20+20 "another window" & other=$!
+xdotool search --sync --name '^xmessage$' >/dev/null
 xdotool windowactivate --sync "$win"; sleep 1
 shot 01-home
 xdotool key Escape; sleep 0.5; shot 02-quit-prompt
 xdotool key Escape; sleep 0.5
-click 240 100; sleep 2; shot 03-run
+click 240 100; sleep 1; shot 03-run
 xdotool key p; sleep 0.7; shot 04-paused
-xdotool key p; sleep 1.5; shot 05-resumed
-xclock -geometry 200x200+20+20 & clock=$!; sleep 1
-xdotool search --sync --class xclock windowactivate --sync; sleep 1; shot 06-focus-lost
-xdotool windowactivate --sync "$win"; sleep 1; shot 07-focus-back
-kill $clock
-xdotool key Escape; sleep 0.5
-click 240 100; sleep 0.5          # resume if the pause screen is up
+xdotool key p; sleep 0.7; shot 05-resumed
+xdotool search --name '^xmessage$' windowactivate --sync; sleep 1; shot 06-focus-lost
+xdotool windowactivate --sync "$win"; sleep 1; shot 07-focus-back-paused
+xdotool key Escape; sleep 0.5     # back resumes a paused run
 xdotool key F11; sleep 1.5; shot 08-fullscreen
 xdotool key F11; sleep 1
 xdotool windowsize "$win" 900 700; sleep 1.5; shot 09-wide-window-bars
@@ -75,10 +76,9 @@ SDL_AUDIODRIVER=dummy "./$BUILD_DIR/varnello" --profile "$out/profile.sqlite" \
 sleep 3
 win=$(xdotool search --sync --name '^Varnello$' | head -1)
 # One click on the unfocused window opens the customize store: the click is not lost.
-xclock -geometry 200x200+20+20 & clock=$!; sleep 1
-xdotool search --sync --class xclock windowactivate --sync; sleep 0.5
+xdotool search --name '^xmessage$' windowactivate --sync; sleep 0.5
 click 195 135; sleep 1.5; shot 10-store-from-one-click
-kill $clock
+kill $other
 xdotool mousemove --window "$win" $(at 240 150); for _ in 1 2 3 4 5 6; do xdotool click 5; done
 sleep 0.5; shot 11-store-wheel-down
 xdotool key Escape; sleep 1.5; shot 12-back-home

@@ -87,6 +87,7 @@ void HostEvents::goBackground() {
     focusLost_ = false;  // whatever sent the game away, it was not only the focus
     if (background_) return;
     background_ = true;
+    eng::logDebug("window: the game goes to the background");
     finger_.cancel(engine_);
     shell::enterBackground(engine_);
 }
@@ -95,6 +96,7 @@ void HostEvents::goForeground() {
     if (!background_) return;
     background_ = false;
     returned_ = true;
+    eng::logDebug("window: the game comes back");
     shell::enterForeground(engine_);
 }
 

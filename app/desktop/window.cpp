@@ -225,7 +225,9 @@ std::vector<WindowRect> usableAreas() {
 }
 
 // The size asked for (--frame-size), else the one the player left, else the default;
-// fitted to the display.
+// fitted to the display. It opens hidden: making its renderer may remake the window, and
+// a window shown before that would be hidden and shown again, a false trip to the
+// background.
 SDL_Window* openWindow(const Options& o, eng::SettingsStore& profile) {
     std::optional<WindowRect> saved = savedWindow(profile);
     int w = o.frameSizeGiven ? o.frameWidth : saved ? saved->w : kWindowWidth;
@@ -233,7 +235,7 @@ SDL_Window* openWindow(const Options& o, eng::SettingsStore& profile) {
     Placement at = placeWindow(w, h, saved, usableAreas());
     return SDL_CreateWindow("Varnello", at.x ? *at.x : int(SDL_WINDOWPOS_CENTERED),
                             at.y ? *at.y : int(SDL_WINDOWPOS_CENTERED), at.size.w, at.size.h,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
 }
 
 void setIcon(SDL_Window* window, const std::string& resourceDir) {
@@ -288,6 +290,7 @@ int runWindow(const Options& o, std::vector<ScriptEvent> script) {
     } else {
         target->setBarColor(kBarColor);
         s.engine->setRenderContext(std::move(target));
+        SDL_ShowWindow(window);
         s.engine->device().setLinkOpener(openWithSystem);
         launchGame(o, s);
         ScriptPlayer player(std::move(script));
