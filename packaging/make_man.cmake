@@ -24,7 +24,7 @@ slide down in real time. With no options the game opens a window; the mouse is t
 .SH KEYS
 .TP
 .B Esc
-back: pauses a run, closes a panel, and on the home screen asks before quitting
+back: pauses a run and resumes a paused one, closes a panel, and on the home screen asks before quitting
 .TP
 .B P, Space
 pause and resume a run
