@@ -13,6 +13,8 @@
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/profile_read.h"
+#include "platform/saturate.h"
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
@@ -114,7 +116,7 @@ void ChaGameLayer::read_challenge() {
     auto* lm = LanguageManager::getInstance();
     goal_text = lm ? lm->getStringForKey(def.desc) : def.desc;
     progress = 0;
-    tier = st.getInt(profile::challengeTier(challenge_number));
+    tier = profile::challengeTierOf(st, challenge_number);
 
     ball_index = st.getInt(profile::kSelectedBall) - 1;
     theme_index = st.getInt(profile::kSelectedTheme) - 1;
@@ -363,7 +365,7 @@ void ChaGameLayer::start_game() {
         if (b.outline) b.outline->runAction(act::fadeTo(0.5f, deco == 1 ? 48 : deco == 5 ? 255 : 128));
         if (b.label) b.label->runAction(act::fadeTo(0.5f, 255));
     }
-    e.store().setInt(profile::kPlayedTime, e.store().getInt(profile::kPlayedTime) + 1);
+    e.store().setInt(profile::kPlayedTime, eng::addSaturated(e.store().getInt(profile::kPlayedTime), 1));
     e.store().flush();
     for (auto& b : balls) play::release_resting_ball(*b.sprite, -1);
 

@@ -14,6 +14,7 @@
 #include "shell/game_services.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "platform/saturate.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
 
@@ -412,7 +413,7 @@ void ChaGameLayer::end_game(int won) {
     state_ = won == 1 ? ChallengeState::Won : ChallengeState::Lost;
     decided_ = true;
     play::stop_field_at_game_over(scene(), *block_container, balls, *danger_line, *danger_zone);
-    st.setInt(profile::kTrackBlock, st.getInt(profile::kTrackBlock) + broken_count);
+    st.setInt(profile::kTrackBlock, eng::addSaturated(st.getInt(profile::kTrackBlock), broken_count));
     st.flush();
 
     result_panel->setOpacity(255);
@@ -451,7 +452,7 @@ void ChaGameLayer::show_won() {
     reward_star->setOpacity(255);
     tick->setOpacity(0);
     st.setInt(profile::challengeTier(challenge_number), tier + 1);
-    st.setInt(profile::kTrackChallenge, st.getInt(profile::kTrackChallenge) + 1);
+    st.setInt(profile::kTrackChallenge, eng::addSaturated(st.getInt(profile::kTrackChallenge), 1));
     st.flush();
     int cohort = st.getInt(profile::kMixpanelCohort);
     screen::delay_sound(e, cohort == profile::cohort::kShootSound ? "coin2.mp3" : "star.mp3");

@@ -13,6 +13,7 @@
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/profile_read.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
 
@@ -180,7 +181,7 @@ void ChallengeLayer::init_scroll_levels() {
         ::challenge::Definition d = ::challenge::definition_from(entries[k]);
         stars_possible += 3;
         challenge rec;
-        rec.best = st.getInt(profile::challengeTier(k));
+        rec.best = profile::challengeTierOf(st, k);
         rec.desc = lm ? lm->getStringForKey(d.desc) : d.desc;
         rec.difficulty = d.difficulty;
         rec.reward = d.reward;

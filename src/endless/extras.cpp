@@ -169,7 +169,8 @@ void PhyGameLayer::update_star() {
     // A balance at the 32-bit limit stays there: counting on would wrap it negative.
     if (star_count < INT_MAX) ++star_count;
     ++run_stars;
-    engine().store().setInt(profile::kStar, star_count);  // flushed by the next writer
+    engine().store().setInt(profile::kStar, star_count);
+    engine().store().flushSoon();  // on disk within a second, one write for many stars
     char text[16];
     std::snprintf(text, sizeof text, "%d", star_count);
     star_label->setString(text);

@@ -13,6 +13,7 @@
 #include "shell/daily_calendar.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/profile_read.h"
 #include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
@@ -147,9 +148,9 @@ void PhyGameLayer::read_profile() {
         eng::logLine("theme %d is not in the catalogue", theme_index);
     }
 
-    power = st.getInt(profile::kPower);
-    balls_level = st.getInt(profile::kBalls);
-    int speed = st.getInt(profile::kSpeed);
+    power = profile::upgradeLevel(st, profile::kPower);
+    balls_level = profile::upgradeLevel(st, profile::kBalls);
+    int speed = profile::upgradeLevel(st, profile::kSpeed);
     speed_factor = static_cast<float>(1 + 0.03 * speed);
     base_strength = static_cast<float>((8.2 - 0.02 * balls_level - 0.02 * speed - 0.005 * power) *
                                        power * speed_factor);

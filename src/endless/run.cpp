@@ -7,6 +7,7 @@
 #include "platform/action.h"
 #include "platform/log.h"
 #include "shell/profile_keys.h"
+#include "platform/saturate.h"
 #include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
@@ -127,7 +128,7 @@ void PhyGameLayer::start_game() {
     if (!move_to(RunState::Playing, "start", {RunState::Home})) return;
     auto& st = engine().store();
     aim_snapshot = cannon->rotation();
-    st.setInt(profile::kPlayedTime, st.getInt(profile::kPlayedTime) + 1);
+    st.setInt(profile::kPlayedTime, eng::addSaturated(st.getInt(profile::kPlayedTime), 1));
     st.flush();
     for (auto& b : balls) play::release_resting_ball(*b.sprite, 0.5f);
     reveal_blocks();
@@ -482,7 +483,7 @@ void PhyGameLayer::end_game() {
 
 void PhyGameLayer::add_statistics() {
     auto& st = engine().store();
-    auto add = [&](const char* key, int v) { st.setInt(key, st.getInt(key) + v); };
+    auto add = [&](const char* key, int v) { st.setInt(key, eng::addSaturated(st.getInt(key), v)); };
     add(profile::kTrackBall, ball_count - balls_level);
     if (ball_count >= st.getInt(profile::kTrackBall1)) st.setInt(profile::kTrackBall1, ball_count);
     add(profile::kTrackBlock, blocks_broken);
