@@ -10,12 +10,14 @@
 #include <optional>
 #include <sstream>
 
+#include "console.h"
 #include "headless.h"
 #include "leaderboard.h"
 #include "options.h"
 #include "paths.h"
 #include "script.h"
 #include "session.h"
+#include "shell/game_services.h"
 #include "version.h"
 #include "window.h"
 
@@ -69,6 +71,12 @@ std::optional<std::string> readScriptText(const std::string& source, std::string
 }
 
 int printLeaderboard(const Options& o) {
+    using game_services::kTopChallenges, game_services::kTopScore;
+    if (o.leaderboard != kTopScore && o.leaderboard != kTopChallenges) {
+        return usageError("--leaderboard: \"" + printable(o.leaderboard, 100) +
+                          "\" is no board; the boards are " + kTopScore + " and " +
+                          kTopChallenges);
+    }
     std::string path = leaderboardPathFor(profilePathFor(o));
     std::vector<LeaderboardEntry> entries;
     // Looking at a board never creates one.
@@ -93,6 +101,9 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     if (!o.leaderboard.empty()) return printLeaderboard(o);
+    setUpConsole(o.verbose || verboseFromEnvironment());
+    if (!o.resources.empty() && !std::filesystem::is_directory(o.resources))
+        return usageError("--resources: \"" + printable(o.resources, 400) + "\" is not a folder");
 
     // Renaming or opening a folder as the profile would take the whole folder with it.
     if (std::string profile = profilePathFor(o); std::filesystem::is_directory(profile))

@@ -177,7 +177,7 @@ const std::map<std::string, bool Options::*>& flagOptions() {
         {"--autoplay-continue", &Options::autoplayContinue},
         {"--autoplay-tour", &Options::autoplayTour},
         {"--help", &Options::help},         {"-h", &Options::help},
-        {"--version", &Options::version},
+        {"--version", &Options::version},   {"--verbose", &Options::verbose},
     };
     return table;
 }
@@ -222,7 +222,8 @@ const char* usageText() {
                         432x768 unless this is given)
   --profile PATH        the settings-store file (default: $XDG_DATA_HOME, else
                         ~/.local/share, then varnello/profile.sqlite)
-  --resources DIR       the resource root (default: the resources the build produced)
+  --resources DIR       the resource root (default: $VARNELLO_RESOURCES, else
+                        ../share/varnello beside the program, else the build's resources)
   --lang CODE           the device language code, e.g. en, pt, zh (default: the locale)
   --seed N              seed every random source with N instead of the clock
   --clock EPOCH         the wall clock starts at EPOCH (seconds since 1970); headless, it
@@ -249,6 +250,8 @@ const char* usageText() {
   --autoplay-challenge-tries N
                         games per challenge at most, retries after a loss (default 3)
   --leaderboard NAME    print the local leaderboard NAME (beside the profile) and exit
+  --verbose             also log what the game does (as VARNELLO_LOG=1 does), not only
+                        errors
   --help, --version
 
 Script verbs: touch-begin X Y, touch-move X Y, touch-end X Y, tap X Y, background,

@@ -17,7 +17,7 @@ struct Options {
     int frameWidth = 1080, frameHeight = 1920;
     bool frameSizeGiven = false;  // a window opens at the default size unless given
     std::string profile;          // "" = the per-user default
-    std::string resources;        // "" = the resources the build produced
+    std::string resources;        // "" = $VARNELLO_RESOURCES, else found beside the program
     std::string lang;             // "" = from the locale
     std::optional<long> seed;
     std::optional<int64_t> clock;  // seconds since 1970
@@ -39,6 +39,7 @@ struct Options {
     std::string leaderboard;  // --leaderboard NAME: print that board and exit
     bool help = false;
     bool version = false;
+    bool verbose = false;  // --verbose: the log's progress lines too, not only its errors
 };
 
 struct OptionsError {

@@ -141,4 +141,32 @@ void LeaderboardOverlay::touchEnded(eng::Vec2) {
     detach();
 }
 
+QuitPrompt::QuitPrompt(eng::Engine& engine) : Overlay(engine, 160) {
+    eng::Size s = root_->contentSize();
+    panel_ = FilledRect::create(engine, {140, 70}, {40, 40, 48}, 255);
+    panel_->setAnchor({0.5f, 0.5f});
+    panel_->setPosition({s.width / 2, s.height / 2});
+    root_->addChild(panel_, 1);
+    addLabel(*panel_, "Quit Varnello?", 12, {70, 50});
+    auto button = [&](const char* text, float x) {
+        auto b = FilledRect::create(engine, {56, 20}, kButton, 255);
+        b->setAnchor({0.5f, 0.5f});
+        b->setPosition({x, 18});
+        panel_->addChild(b, 1);
+        addLabel(*b, text, 9, {28, 10});
+        return b;
+    };
+    cancel_ = button("Cancel", 36);
+    quit_ = button("Quit", 104);
+}
+
+void QuitPrompt::touchEnded(eng::Vec2 local) {
+    eng::Vec2 inPanel = panel_->convertToNodeSpace(root_->convertToWorldSpace(local));
+    if (inside(*quit_, inPanel)) {
+        confirm();
+    } else if (inside(*cancel_, inPanel) || !inside(*panel_, local)) {
+        detach();
+    }
+}
+
 }  // namespace host

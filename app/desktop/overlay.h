@@ -85,4 +85,19 @@ private:
     void touchEnded(eng::Vec2 local) override;
 };
 
+// "Quit Varnello?" with Quit and Cancel, asked when back is pressed on the home screen.
+// A tap on Quit answers yes; Cancel or a tap outside the panel closes it.
+class QuitPrompt : public Overlay {
+public:
+    explicit QuitPrompt(eng::Engine& engine);
+    bool confirmed() const { return confirmed_; }
+    // The Quit button's tap (and the confirming key), for tests as for the mouse.
+    void confirm() { confirmed_ = true; }
+
+private:
+    void touchEnded(eng::Vec2 local) override;
+    bool confirmed_ = false;
+    std::shared_ptr<FilledRect> panel_, quit_, cancel_;
+};
+
 }  // namespace host

@@ -36,6 +36,29 @@ std::string leaderboardPathFor(const std::string& profilePath) {
     return (p.parent_path() / name).string();
 }
 
+std::string programDirectory() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.parent_path().string();
+}
+
+std::string findResourceDir(const std::string& programDir, const char* environment) {
+    if (environment && *environment) return environment;
+    if (programDir.empty()) return "";
+    fs::path dir(programDir);
+    for (fs::path candidate : {dir / ".." / "share" / "varnello", dir / "resources",
+                               dir / ".." / "resources"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(candidate / "char.plist", ec))
+            return candidate.lexically_normal().string();
+    }
+    return "";
+}
+
+std::string defaultResourceDir() {
+    return findResourceDir(programDirectory(), std::getenv("VARNELLO_RESOURCES"));
+}
+
 bool ensureParentDirectory(const std::string& file, std::string& error) {
     fs::path dir = fs::path(file).parent_path();
     if (dir.empty()) return true;

@@ -1,11 +1,10 @@
 #include "session.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "paths.h"
 #include "shell/app.h"
-
-#ifndef VARNELLO_RESOURCE_DIR
-#define VARNELLO_RESOURCE_DIR "resources"
-#endif
 
 namespace host {
 
@@ -18,7 +17,7 @@ eng::EngineConfig engineConfigFor(const Options& o, bool headless, int w, int h)
     c.headless = headless;
     c.frameWidth = w;
     c.frameHeight = h;
-    c.resourceDir = o.resources.empty() ? VARNELLO_RESOURCE_DIR : o.resources;
+    c.resourceDir = o.resources.empty() ? defaultResourceDir() : o.resources;
     c.profilePath = profilePathFor(o);
     c.language = o.lang;
     c.seed = o.seed;
@@ -31,6 +30,16 @@ eng::EngineConfig engineConfigFor(const Options& o, bool headless, int w, int h)
 bool createSession(const Options& o, bool headless, int w, int h, ProviderMode mode,
                    Session& session, std::string& error) {
     eng::EngineConfig config = engineConfigFor(o, headless, w, h);
+    if (config.resourceDir.empty()) {
+        error = "cannot find the game's resources beside " + programDirectory() +
+                " (looked for ../share/varnello); name them with --resources DIR";
+        return false;
+    }
+    if (std::error_code ec; !std::filesystem::is_directory(config.resourceDir, ec)) {
+        error = "the resources " + config.resourceDir + " are not a folder";
+        return false;
+    }
+    eng::logDebug("resources: %s", config.resourceDir.c_str());
     if (config.profilePath != ":memory:" && !ensureParentDirectory(config.profilePath, error)) {
         return false;
     }
@@ -52,6 +61,8 @@ bool createSession(const Options& o, bool headless, int w, int h, ProviderMode m
     engine.setVideoHost(std::move(video));
     engine.setAdPlugin(std::move(plugin));
     engine.setGameServices(std::move(services));
+    // A desktop player has no phone store: rating the game opens its own page.
+    engine.device().setStorePageLink(VARNELLO_PROJECT_URL);
 
     if (o.sets.empty()) return true;
     for (const auto& [key, value] : o.sets) engine.store().setInt(key, value);

@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,16 +12,23 @@
 #include "autoplay.h"
 #include "challenge_autoplay.h"
 #include "exit_outputs.h"
+#include "events.h"
+#include "frame_skip.h"
 #include "input.h"
 #include "platform/device.h"
+#include "platform/layer.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "script_player.h"
 #include "session.h"
 #include "shell/app.h"
+#include "window_geometry.h"
 
 namespace host {
 namespace {
+
+// The bars of a window of another shape than the game: the field's own near-black.
+constexpr eng::Color3 kBarColor{0x19, 0x19, 0x19};
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "varnello: %s\n", message.c_str());
@@ -37,10 +45,53 @@ void openWithSystem(const std::string& url) {
     if (!eng::spawnDetached({"xdg-open", url})) eng::logLine("cannot run xdg-open");
 }
 
+// The window as the event handler sees it.
+class SdlWindowPort : public WindowPort {
+public:
+    explicit SdlWindowPort(SDL_Window* window) : window_(window) { remember(); }
+    void toggleFullscreen() override {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            eng::logLine("cannot switch fullscreen: %s", SDL_GetError());
+    }
+    eng::Size pointSize() const override {
+        int w = 1, h = 1;
+        SDL_GetWindowSize(window_, &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+    eng::Size pixelSize() const override {
+        int w = 1, h = 1;
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+    // Only a plain window is worth opening again: not fullscreen, maximised or minimised.
+    void geometryChanged() override {
+        constexpr Uint32 kNotPlain =
+            SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED;
+        if (!(SDL_GetWindowFlags(window_) & kNotPlain)) remember();
+    }
+    const WindowRect& last() const { return last_; }
+
+private:
+    // X11 window managers place a new window's frame, not its inside, at the position
+    // asked for, while the position read back is the inside's: the borders come off, or
+    // the window would creep down by its title bar at every start.
+    void remember() {
+        int top = 0, left = 0;
+        SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
+        SDL_GetWindowPosition(window_, &last_.x, &last_.y);
+        last_.x -= left;
+        last_.y -= top;
+        SDL_GetWindowSize(window_, &last_.w, &last_.h);
+    }
+    SDL_Window* window_;
+    WindowRect last_;
+};
+
 class WindowLoop {
 public:
-    WindowLoop(const Options& o, SDL_Window* window, Session& s, ScriptPlayer& player)
-        : o_(o), window_(window), s_(s), engine_(*s.engine), player_(player) {
+    WindowLoop(const Options& o, SdlWindowPort& port, Session& s, ScriptPlayer& player)
+        : o_(o), s_(s), engine_(*s.engine), player_(player), events_(s, port) {
         // In a window the simulated videos play by themselves, so the player only taps.
         if (o.autoplay) autoplay_.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u,
                                           o.autoplayContinue, false, o.autoplayTour);
@@ -55,26 +106,23 @@ public:
     int challengeStatus() const { return challenges_ ? finishChallengeRun(*challenges_) : 0; }
 
 private:
-    bool handle(const SDL_Event& ev);
-    void handleWindowEvent(const SDL_WindowEvent& ev);
-    void handleMouse(const SDL_Event& ev);
-    void goBackground();
-    void goForeground();
     bool runFrame(float dt, std::string& error);
+    void feed(const SDL_Event& ev);
+    double seconds() const { return double(SDL_GetPerformanceCounter()) / freq_; }
     void measureFrameRate(uint64_t now);
     void pace(uint64_t frameStart);
+    void waitInBackground();
 
     const Options& o_;
-    SDL_Window* window_;
     Session& s_;
     eng::Engine& engine_;
     ScriptPlayer& player_;
+    HostEvents events_;
+    FrameSkip skip_;
     std::optional<Autoplay> autoplay_;
     std::unique_ptr<ChallengeAutoplayRun> challenges_;
     std::string challengeError_;
     bool quit_ = false;
-    bool background_ = false;
-    MouseFinger finger_;
     int64_t frame_ = 0;
     uint64_t freq_ = SDL_GetPerformanceFrequency();
     uint64_t lastTick_ = 0;
@@ -82,92 +130,17 @@ private:
     int rateFrames_ = 0;
 };
 
-void WindowLoop::goBackground() {
-    if (background_) return;
-    background_ = true;
-    finger_.cancel(engine_);
-    shell::enterBackground(engine_);
-}
-
-void WindowLoop::goForeground() {
-    if (!background_) return;
-    background_ = false;
-    uint64_t now = SDL_GetPerformanceCounter();
-    // The wall clock moved on while away, but the time away is not a frame's dt.
-    if (engine_.clock().isFixed()) engine_.clock().advance(double(now - lastTick_) / freq_);
-    lastTick_ = now;
-    shell::enterForeground(engine_);
-}
-
-void WindowLoop::handleWindowEvent(const SDL_WindowEvent& ev) {
-    switch (ev.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            // The game laid itself out for the launch frame; a resized window shows that
-            // frame whole, scaled and centred, rather than cropping the field.
-            int w = 0, h = 0;
-            SDL_GetWindowSizeInPixels(window_, &w, &h);
-            if (w <= 0 || h <= 0) break;
-            if (auto* ctx = engine_.renderContext()) ctx->resize(w, h);
-            break;
-        }
-        // Some window managers hide a minimised window rather than minimise it.
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
-            goBackground();
-            break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-            goForeground();
-            break;
-        default:
-            break;
-    }
-}
-
-void WindowLoop::handleMouse(const SDL_Event& ev) {
-    if (background_) return;
-    int ww = 1, wh = 1, pw = 1, ph = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
-    float pixelsPerPoint = static_cast<float>(pw) / static_cast<float>(std::max(ww, 1));
-    eng::Affine toScene = windowToDesign(
-        engine_.director(), {static_cast<float>(pw), static_cast<float>(ph)}, pixelsPerPoint);
-    finger_.handle(ev, engine_, toScene);
-}
-
-bool WindowLoop::handle(const SDL_Event& ev) {
-    switch (ev.type) {
-        case SDL_QUIT:
-        case SDL_APP_TERMINATING:
-            quit_ = true;
-            break;
-        case SDL_APP_WILLENTERBACKGROUND:
-        case SDL_APP_DIDENTERBACKGROUND:
-            goBackground();
-            break;
-        case SDL_APP_DIDENTERFOREGROUND:
-            goForeground();
-            break;
-        case SDL_WINDOWEVENT:
-            handleWindowEvent(ev.window);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEMOTION:
-            handleMouse(ev);
-            break;
-        default:
-            break;
-    }
-    return !quit_;
-}
-
 bool WindowLoop::runFrame(float dt, std::string& error) {
     FrameRequests req = player_.deliver(frame_, engine_, s_.adPlugin);
     if (autoplay_) autoplay_->beforeFrame(engine_);
     if (challenges_) challenges_->beforeFrame(engine_);
     tickProviders(s_, dt);
-    engine_.frame(dt, true);
+    engine_.frame(dt, false);
+    auto scene = engine_.director().runningScene();
+    bool forced = events_.takeRedraw();
+    bool moving = false;
+    uint64_t digest = scene ? sceneDigest(*scene, &moving) : 0;
+    if (scene && skip_.shouldDraw(digest, seconds(), forced, moving)) engine_.drawScene();
     if (engine_.clock().isFixed()) engine_.clock().advance(dt);
     bool ok = writeFrameOutputs(s_, static_cast<long>(frame_), req.screenshots, req.dumps, error);
     ++frame_;
@@ -185,24 +158,52 @@ void WindowLoop::measureFrameRate(uint64_t now) {
     rateFrames_ = 0;
 }
 
+void WindowLoop::feed(const SDL_Event& ev) {
+    if (!events_.handle(ev)) quit_ = true;
+    switch (ev.type) {
+        case SDL_KEYDOWN:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL:
+            skip_.input(seconds());
+            break;
+        default:
+            break;
+    }
+}
+
+// Sleeps out the rest of the frame, waking early for input.
 void WindowLoop::pace(uint64_t frameStart) {
     double interval = engine_.director().animationInterval();
     double spent = double(SDL_GetPerformanceCounter() - frameStart) / freq_;
-    if (spent < interval) SDL_Delay(static_cast<uint32_t>((interval - spent) * 1000));
+    if (spent >= interval) return;
+    SDL_Event ev;
+    if (SDL_WaitEventTimeout(&ev, static_cast<int>((interval - spent) * 1000))) feed(ev);
+}
+
+// No frames and no timers while away: block until something happens, redrawing the last
+// picture when the window manager asks for it.
+void WindowLoop::waitInBackground() {
+    SDL_Event ev;
+    if (SDL_WaitEvent(&ev)) feed(ev);
+    if (events_.takeRedraw()) engine_.drawScene();
 }
 
 bool WindowLoop::run(std::string& error) {
     lastTick_ = rateStart_ = SDL_GetPerformanceCounter();
     if (o_.frames && *o_.frames <= 0) return true;
     while (!quit_) {
+        if (events_.inBackground()) waitInBackground();
         SDL_Event ev;
-        if (background_) {
-            // No frames and no timers while away: just wait for the way back.
-            if (SDL_WaitEventTimeout(&ev, 250)) handle(ev);
-        }
-        while (!quit_ && SDL_PollEvent(&ev)) handle(ev);
-        if (quit_ || background_) continue;
+        while (!quit_ && SDL_PollEvent(&ev)) feed(ev);
+        if (quit_ || events_.inBackground()) continue;
         uint64_t now = SDL_GetPerformanceCounter();
+        if (events_.takeReturn()) {
+            // The wall clock moved on while away, but the time away is not a frame's dt.
+            if (engine_.clock().isFixed()) engine_.clock().advance(double(now - lastTick_) / freq_);
+            lastTick_ = now;
+        }
         // A stall (a drag of the window, a debugger) is not allowed to become one huge step.
         float dt = static_cast<float>(std::min(double(now - lastTick_) / freq_, 0.25));
         lastTick_ = now;
@@ -213,54 +214,95 @@ bool WindowLoop::run(std::string& error) {
     return true;
 }
 
-SDL_Window* openWindow(const Options& o) {
-    int w = o.frameSizeGiven ? o.frameWidth : kWindowWidth;
-    int h = o.frameSizeGiven ? o.frameHeight : kWindowHeight;
-    return SDL_CreateWindow("Varnello", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+std::vector<WindowRect> usableAreas() {
+    std::vector<WindowRect> areas;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0)
+            areas.push_back({r.x, r.y, r.w, r.h});
+    }
+    return areas;
+}
+
+// The size asked for (--frame-size), else the one the player left, else the default;
+// fitted to the display. It opens hidden: making its renderer may remake the window, and
+// a window shown before that would be hidden and shown again, a false trip to the
+// background.
+SDL_Window* openWindow(const Options& o, eng::SettingsStore& profile) {
+    std::optional<WindowRect> saved = savedWindow(profile);
+    int w = o.frameSizeGiven ? o.frameWidth : saved ? saved->w : kWindowWidth;
+    int h = o.frameSizeGiven ? o.frameHeight : saved ? saved->h : kWindowHeight;
+    Placement at = placeWindow(w, h, saved, usableAreas());
+    return SDL_CreateWindow("Varnello", at.x ? *at.x : int(SDL_WINDOWPOS_CENTERED),
+                            at.y ? *at.y : int(SDL_WINDOWPOS_CENTERED), at.size.w, at.size.h,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+}
+
+void setIcon(SDL_Window* window, const std::string& resourceDir) {
+    std::string path = resourceDir + "/icon.png";
+    SDL_Surface* icon = IMG_Load(path.c_str());
+    if (!icon) {
+        eng::logLine("window icon %s cannot be read: %s", path.c_str(), IMG_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 std::unique_ptr<eng::RenderContext> renderTargetFor(SDL_Window* window) {
     if (auto ctx = eng::RenderContext::createForWindow(window, false)) return ctx;
-    eng::logLine("no accelerated renderer; drawing in software");
+    eng::logDebug("no accelerated renderer; drawing in software");
     return eng::RenderContext::createForWindow(window, true);
 }
 
 }  // namespace
 
 int runWindow(const Options& o, std::vector<ScriptEvent> script) {
+    // The click that focuses the window is the player's first tap, not lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return fail(std::string("cannot open a window (") + SDL_GetError() +
                     "); --headless runs without one");
     }
-    SDL_Window* window = openWindow(o);
+    Session s;
+    std::string error;
+    // The frame size follows the window, which opens where the profile says: the session
+    // (and its profile) comes first, the frame is set before the game launches.
+    if (!createSession(o, false, kWindowWidth, kWindowHeight, ProviderMode::Simulated, s, error)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return fail(error);
+    }
+    SDL_Window* window = openWindow(o, s.engine->store());
     if (!window) {
         std::string why = SDL_GetError();
+        s.engine.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return fail("cannot open a window (" + why + "); --headless runs without one");
     }
+    setIcon(window, s.engine->config().resourceDir);
     int pw = 0, ph = 0;
     SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    s.engine->director().setFrameSize(static_cast<float>(pw), static_cast<float>(ph));
 
-    Session s;
-    std::string error;
     int status = 0;
-    if (!createSession(o, false, pw, ph, ProviderMode::Simulated, s, error)) {
-        status = fail(error);
-    } else if (auto target = renderTargetFor(window); !target) {
+    if (auto target = renderTargetFor(window); !target) {
         status = fail("cannot create a renderer for the window");
     } else {
+        target->setBarColor(kBarColor);
         s.engine->setRenderContext(std::move(target));
+        SDL_ShowWindow(window);
         s.engine->device().setLinkOpener(openWithSystem);
         launchGame(o, s);
         ScriptPlayer player(std::move(script));
-        WindowLoop loop(o, window, s, player);
+        SdlWindowPort port(window);
+        WindowLoop loop(o, port, s, player);
         if (!loop.challengeError().empty()) {
             std::fprintf(stderr, "varnello: %s\n", loop.challengeError().c_str());
             shell::quit(*s.engine);
             status = 2;
         } else {
             if (loop.run(error)) writeExitOutputs(o, s, loop.lastFrame(), error);
+            saveWindow(s.engine->store(), port.last());
             shell::quit(*s.engine);
             status = error.empty() ? loop.challengeStatus() : fail(error);
         }

@@ -58,6 +58,7 @@ public:
     std::string className() const override { return "ChaGameLayer"; }
     void onEnter() override;
     void onExit() override;
+    bool onBack() override { return on_back(); }
 
     // --- board and play ---------------------------------------------------------------
     void generate_block_row(int r);

@@ -122,7 +122,7 @@ const char* challenge_state_name(ChallengeState state) {
 }
 
 bool ChaGameLayer::dropped(const char* event) const {
-    eng::logLine("challenge: %s dropped in %s", event, challenge_state_name(state_));
+    eng::logDebug("challenge: %s dropped in %s", event, challenge_state_name(state_));
     return false;
 }
 

@@ -425,6 +425,18 @@ void ChallengeLayer::close_panel() {
     panel->runAction(act::sequence({act::delay(0.15f), act::fadeTo(0.04f, 128)}));
 }
 
+// Back closes the challenge panel when it is up, else the screen, as their taps do.
+bool ChallengeLayer::onBack() {
+    auto self = ptr();  // leaving removes this screen
+    if (panel->opacity() == 255) {
+        screen::play_button_sound(engine());
+        close_panel();
+    } else if (shown(*close_button)) {
+        leave_to_home();
+    }
+    return true;
+}
+
 void ChallengeLayer::leave_to_home() {
     auto& e = engine();
     screen::play_button_sound(e);

@@ -72,6 +72,7 @@ private:
     void start_selected();
     void close_panel();
     void leave_to_home();
+    bool onBack() override;
     void remove_layer();
 
     int touch_listener_ = -1;

@@ -101,6 +101,10 @@ public:
     void second_chance();
     void end_game();
     void show_upgrade_layer();
+    // Keys: back dismisses an unlock announcement, else it is on_back(); the pause key
+    // pauses a running run and resumes one the player paused.
+    bool onBack() override;
+    bool onPauseToggle() override;
 
     // --- aiming and balls ------------------------------------------------------------
     void shift_cannon_angle(float angle);

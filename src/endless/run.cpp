@@ -39,7 +39,7 @@ const char* run_state_name(RunState state) {
 }
 
 bool PhyGameLayer::dropped(const char* event) const {
-    eng::logLine("run: %s dropped in %s", event, run_state_name(state_));
+    eng::logDebug("run: %s dropped in %s", event, run_state_name(state_));
     return false;
 }
 
@@ -257,6 +257,28 @@ void PhyGameLayer::on_death() {
 }
 
 // --- pause and continue -----------------------------------------------------------------
+
+bool PhyGameLayer::onBack() {
+    // An unlock announcement on the home screen goes as a tap on it would.
+    if (pop_up == 1) return on_touch_began(convertToWorldSpace(center));
+    return on_back();
+}
+
+bool PhyGameLayer::onPauseToggle() {
+    switch (state_) {
+        case RunState::Home:
+        case RunState::HandedOver:
+            return false;
+        case RunState::Playing:
+            pause_game(0);
+            return true;
+        case RunState::Paused:
+            resume_game(0);
+            return true;
+        default:
+            return true;  // an offer, a video, a game over: the key is the run's
+    }
+}
 
 // The restart button sits where the pause button was. It appears only once the pause panel
 // has finished appearing (1 s), so a quick second tap on the pause spot resumes the run
@@ -507,7 +529,7 @@ void PhyGameLayer::show_rating_message() {
 void PhyGameLayer::show_upgrade_layer() {
     auto self = ptr();
     if (!move_to(RunState::HandedOver, "upgrade screen", {RunState::GameOver})) return;
-    eng::logLine("this_star: %d", run_stars);
+    eng::logDebug("this_star: %d", run_stars);
     if (auto up = screens::makeUpgrade(engine(), run_stars < 21 ? 1 : run_stars)) {
         if (parent()) parent()->addChild(up, 800);
         return;

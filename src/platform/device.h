@@ -87,6 +87,10 @@ public:
     void setLinkOpener(std::function<void(const std::string&)> opener) {
         opener_ = std::move(opener);
     }
+    // The game's page that a rating request opens: the host's to choose (a phone host its
+    // store listing, the desktop its project page). "" until the host sets one.
+    void setStorePageLink(std::string url) { storePage_ = std::move(url); }
+    const std::string& storePageLink() const { return storePage_; }
     // Vibrates for `seconds` where a device can (the host's vibrator when one is set, else
     // an SDL rumble device when not headless); always counted in the event log.
     void vibrate(float seconds);
@@ -95,6 +99,7 @@ public:
 private:
     Engine& engine_;
     std::string lang_;
+    std::string storePage_;
     std::function<void(const std::string&)> opener_;
     std::function<void(float)> vibrator_;
     void* haptic_ = nullptr;  // SDL_Haptic, opened on the first vibration

@@ -3,6 +3,9 @@
 #include "platform/layer.h"
 #include "platform/physics.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace eng {
 
 namespace {
@@ -99,7 +102,13 @@ void Engine::frame(float dt, bool draw) {
 void Engine::drawScene() {
     if (!render_) return;
     RenderContext& ctx = *render_;
-    ctx.setView(director_.designToPixels(float(ctx.pixelWidth()), float(ctx.pixelHeight())));
+    const float pw = float(ctx.pixelWidth()), ph = float(ctx.pixelHeight());
+    ctx.setView(director_.designToPixels(pw, ph));
+    // The frame, scaled whole into the target and centred (see designToPixels).
+    Size frame = director_.frameSize();
+    float k = std::min(pw / frame.width, ph / frame.height);
+    int fw = int(std::lround(frame.width * k)), fh = int(std::lround(frame.height * k));
+    ctx.setFrameArea((int(pw) - fw) / 2, (int(ph) - fh) / 2, fw, fh);
     ctx.beginFrame(Color3::black());
     if (auto scene = director_.runningScene()) scene->visit(ctx, Affine{});
     ctx.endFrame();

@@ -20,7 +20,17 @@ public:
     Size visibleSize() const;
     // Origin + half the visible size: every layout is placed from it.
     Vec2 visibleCenter() const;
+
+    // Keys a screen may answer (a host's back key: Esc, a phone's back button; its pause
+    // key). True: the screen took the key, and no screen under it sees it. Main thread.
+    virtual bool onBack() { return false; }
+    virtual bool onPauseToggle() { return false; }
 };
+
+// Offers a key to the running, visible layers of the tree under `root`, the top-most
+// (drawn last) first. True when one took it. Safe when the taker removes itself.
+bool offerBack(Node& root);
+bool offerPauseToggle(Node& root);
 
 class Scene : public Node {
 public:

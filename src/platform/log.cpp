@@ -1,18 +1,43 @@
 #include "platform/log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <ostream>
 
 namespace eng {
 
+namespace {
+
+std::atomic<bool> verbose{false};
+
+void writeLine(const char* fmt, va_list args) {
+    // One write per line, so lines from two threads never interleave mid-line.
+    char line[1024];
+    int n = std::vsnprintf(line, sizeof line, fmt, args);
+    if (n < 0) return;
+    std::fprintf(stderr, "%s\n", line);
+}
+
+}  // namespace
+
 void logLine(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    std::vfprintf(stderr, fmt, args);
+    writeLine(fmt, args);
     va_end(args);
-    std::fputc('\n', stderr);
 }
+
+void logDebug(const char* fmt, ...) {
+    if (!verbose.load(std::memory_order_relaxed)) return;
+    va_list args;
+    va_start(args, fmt);
+    writeLine(fmt, args);
+    va_end(args);
+}
+
+void setLogVerbose(bool on) { verbose.store(on, std::memory_order_relaxed); }
+bool logVerbose() { return verbose.load(std::memory_order_relaxed); }
 
 void NameSequence::push_back(const std::string& name) {
     auto [it, added] = index_.try_emplace(name, static_cast<uint32_t>(names_.size()));

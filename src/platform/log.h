@@ -14,8 +14,15 @@
 
 namespace eng {
 
-// One line to the platform log (standard error), printf-style.
+// One line to the platform log (standard error), printf-style: a failure or a fallback
+// worth knowing about, always shown.
 void logLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// One line of what the game is doing (sizes, counts, steps): shown only while the log is
+// verbose, so a normal start prints nothing.
+void logDebug(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Process-wide, off by default; the host turns it on (--verbose, VARNELLO_LOG).
+void setLogVerbose(bool on);
+bool logVerbose();
 
 // A list of names, in order, in which every distinct name is stored once and a name
 // repeated back to back is stored as one run. A long session plays the same few effects

@@ -136,12 +136,28 @@ void RenderContext::resize(int w, int h) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 }
 
+void RenderContext::setFrameArea(int x, int y, int w, int h) {
+    areaX_ = x;
+    areaY_ = y;
+    areaW_ = w;
+    areaH_ = h;
+}
+
 void RenderContext::beginFrame(Color3 clear) {
     batches_ = 0;
     batch_->used = 0;
     clearPending_ = false;
-    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+    bool whole = areaW_ < 0 || (areaX_ <= 0 && areaY_ <= 0 && areaW_ >= w_ && areaH_ >= h_);
+    Color3 first = whole ? clear : bars_;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, first.r, first.g, first.b, 255);
     SDL_RenderClear(renderer_);
+    if (whole) return;
+    // Scenery laid out past the frame's edges must not show in the bars.
+    SDL_Rect area{areaX_, areaY_, areaW_, areaH_};
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+    SDL_RenderFillRect(renderer_, &area);
+    SDL_RenderSetClipRect(renderer_, &area);
 }
 
 bool RenderContext::coverWithColor(const Affine& world, float w, float h, Color3 c) {

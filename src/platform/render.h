@@ -37,6 +37,12 @@ public:
     void setView(const Affine& designToPixels) { view_ = designToPixels; }
     const Affine& view() const { return view_; }
 
+    // The part of the target the frame covers, in pixels; beginFrame fills the rest (the
+    // bars of a window of another shape) with the bar colour, and drawing is cut to it.
+    // The whole target until set.
+    void setFrameArea(int x, int y, int w, int h);
+    void setBarColor(Color3 c) { bars_ = c; }
+
     void beginFrame(Color3 clear);
     // A quad of size (w, h) in the node's local space, from local (0, 0), with texture
     // coordinates (u0, v0)-(u1, v1) (v0 at the top of the picture), tinted and faded.
@@ -69,6 +75,8 @@ private:
     int w_ = 0, h_ = 0;
     Affine view_;
     int batches_ = 0;
+    int areaX_ = 0, areaY_ = 0, areaW_ = -1, areaH_ = -1;  // -1: the whole target
+    Color3 bars_ = Color3::black();
     bool clearPending_ = false;  // coverWithColor: clear before the next batch
     Color3 clearColor_;
     std::unique_ptr<Batches> batch_;

@@ -263,6 +263,10 @@ void ScrollView::scrollToTop() {
     impl_->innerNode->setPosition({0, impl_->minY()});
 }
 
+bool ScrollView::acceptsPoint(Vec2 scenePoint) const {
+    return impl_->touchEnabled && shownOnScreen(this) && insideBox(*this, scenePoint, impl_->view);
+}
+
 void ScrollView::draw(RenderContext& ctx, const Affine& world) {
     // Everything drawn from here to the end marker is cut to the view.
     ctx.flush();

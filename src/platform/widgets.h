@@ -36,6 +36,8 @@ public:
     // stops a fling; ignored while a finger holds the list.
     void scrollBy(float dy);
     void scrollToTop();
+    // True when a touch at this scene point would reach the list (touch on, shown, in view).
+    bool acceptsPoint(Vec2 scenePoint) const;
 
     const char* typeName() const override { return "ScrollView"; }
     void draw(RenderContext& ctx, const Affine& world) override;

@@ -92,7 +92,8 @@ void AlertLayer::answer_now() {
                                          INT_MAX, int64_t{store.getInt(profile::kStar)} + kRatingReward)));
         store.setInt(profile::kReviewed, 2);
         store.flush();
-        engine_.device().openLink(progression::kStoreLink);
+        const std::string& page = engine_.device().storePageLink();
+        engine_.device().openLink(page.empty() ? progression::kStoreLink : page);
     }
     close();
 }
@@ -102,6 +103,13 @@ void AlertLayer::answer_later() {
     // flush of the profile. Putting off the rating changes nothing.
     if (mode_ == kLikeQuestion) engine_.store().setInt(profile::kReviewed, 2);
     close();
+}
+
+// Back dismisses the prompt without answering it: nothing is written.
+bool AlertLayer::onBack() {
+    auto self = ptr();
+    close();
+    return true;
 }
 
 void AlertLayer::close() {

@@ -35,6 +35,7 @@ private:
     void answer_now();
     void answer_later();
     void close();
+    bool onBack() override;
 
     eng::Engine& engine_;
     int mode_;

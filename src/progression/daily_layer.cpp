@@ -67,8 +67,8 @@ bool DailyLayer::init() {
     cy_ = c.y;
 
     int64_t now = engine_.clock().now();
-    eng::logLine("timestamp: %li", long(now));
-    eng::logLine("timesnow: %i", engine_.clock().local(now).hour);
+    eng::logDebug("timestamp: %li", long(now));
+    eng::logDebug("timesnow: %i", engine_.clock().local(now).hour);
     settle_run(now);
 
     build_elements();
@@ -237,6 +237,15 @@ void DailyLayer::next_daily_counter(float) {
 void DailyLayer::close_layer() {
     removeTouchListener(listener_);
     removeFromParent();
+}
+
+// Back closes the calendar as its close button does.
+bool DailyLayer::onBack() {
+    if (input_lock_ || close_button_->opacity() < 190) return true;
+    auto self = ptr();
+    screen::play_button_sound(engine_);
+    close_layer();
+    return true;
 }
 
 // --- touches -------------------------------------------------------------------------

@@ -31,6 +31,7 @@ public:
     void next_daily_counter(float dt);
     void ask_for_permission() { input_lock_ = 0; }
     void close_layer();
+    bool onBack() override;
 
     // For tests and tools.
     bool collectedToday() const { return collected_today_ != 0; }

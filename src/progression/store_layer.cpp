@@ -426,16 +426,31 @@ void StoreLayer::on_moved(const eng::Touch& t) {
 void StoreLayer::on_ended(const eng::Touch&) {
     std::string was = press_.release();
     if (was == "img_back") {
-        screen::play_button_sound(engine_);
-        cover_->runAction(act::fadeTo(0.2f, 255));
-        close_button_->setColor(hx(kCloseRed));
-        leave_to_game();
+        leave_by_close_button();
     } else if (was == "hint_panel") {
         close_hint_panel();
     }
 }
 
 void StoreLayer::leave_to_game() { progression::handOverToGame(*this, listener_); }
+
+void StoreLayer::leave_by_close_button() {
+    screen::play_button_sound(engine_);
+    cover_->runAction(act::fadeTo(0.2f, 255));
+    close_button_->setColor(hx(kCloseRed));
+    leave_to_game();
+}
+
+// Back closes the hint panel when it is up, else the screen, as their taps do.
+bool StoreLayer::onBack() {
+    if (panel_->opacity() == 255) {
+        screen::play_button_sound(engine_);
+        close_hint_panel();
+    } else if (close_button_->opacity() == 255) {
+        leave_by_close_button();
+    }
+    return true;
+}
 
 // Where a list belongs now: in view when its tab is chosen, 500 units to the side when
 // not, and lowered out of view while the hint panel is open.

@@ -116,6 +116,8 @@ private:
     hero& record(Kind kind, int a);
     int record_count(Kind kind) const;
     void leave_to_game();
+    void leave_by_close_button();
+    bool onBack() override;
 
     eng::Engine& engine_;
     int listener_ = -1;

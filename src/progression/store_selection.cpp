@@ -305,7 +305,7 @@ void StoreLayer::select_owned(Kind kind, int a) {
             r.selected = 0;
         }
     }
-    eng::logLine("%d UNLOCKED", a);
+    eng::logDebug("%d UNLOCKED", a);
 }
 
 void StoreLayer::buy_entry(Kind kind, int a) {

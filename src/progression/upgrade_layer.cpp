@@ -257,6 +257,13 @@ void UpgradeLayer::rebuild(int mode) {
     removeFromParent();
 }
 
+// Back leaves as the close button does, once the button is up.
+bool UpgradeLayer::onBack() {
+    auto self = ptr();
+    if (close_button_->opacity() == 255) leave();
+    return true;
+}
+
 void UpgradeLayer::leave() {
     screen::play_button_sound(engine_);
     close_button_->setColor(hx(kRed));

@@ -63,6 +63,7 @@ private:
     void video_for_stars();
     void buy(Upgrade u);
     void leave();
+    bool onBack() override;
     void rebuild(int mode);
 
     eng::Engine& engine_;

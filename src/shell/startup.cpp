@@ -34,7 +34,7 @@ float contentScaleForFrameHeight(double frameHeight) {
 void configureView(eng::Director& director) {
     director.setAnimationInterval(1.0 / 60);
     eng::Size frame = director.frameSize();
-    eng::logLine("FRAME SIZE: x: %f, y: %f", frame.width, frame.height);
+    eng::logDebug("FRAME SIZE: x: %f, y: %f", frame.width, frame.height);
     double f = aspectFactor(frame.width, frame.height);
     director.setDesignResolution(static_cast<float>(kDesignWidth * f),
                                  static_cast<float>(kDesignHeight * f),

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 
+#include <SDL.h>
+
 #include "app/desktop/leaderboard.h"
+#include "app/desktop/window_geometry.h"
 #include "run_binary.h"
 
 namespace {
@@ -160,10 +163,15 @@ TEST_F(Cli, PrintsALocalLeaderboard) {
     auto r = runVarnello({"--leaderboard", "TopScore", "--profile", path("profile.sqlite")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "TopScore\n 1. 450\n 2. 120\n");
-    r = runVarnello({"--leaderboard", "Empty", "--profile", path("other/profile.sqlite")});
+    r = runVarnello({"--leaderboard", "TopChallenges", "--profile", path("other/profile.sqlite")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Empty\n(no scores yet)\n");
+    EXPECT_EQ(r.out, "TopChallenges\n(no scores yet)\n");
     EXPECT_FALSE(std::filesystem::exists(path("other")));  // looking creates nothing
+    // A name that is no board is a usage error that names the boards.
+    r = runVarnello({"--leaderboard", "Bogus", "--profile", path("profile.sqlite")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("TopScore and TopChallenges"), std::string::npos) << r.err;
 }
 
 TEST_F(Cli, HelpAndVersion) {
@@ -248,14 +256,35 @@ TEST_F(CliScript, TouchesArriveInDesignUnits) {
 
 namespace {
 
+// The usable area of SDL's dummy display, as the program sees it.
+host::WindowRect dummyDisplayArea() {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_Rect r{0, 0, 0, 0};
+    SDL_GetDisplayUsableBounds(0, &r);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return {r.x, r.y, r.w, r.h};
+}
+
 // The window path on SDL's dummy video driver: no display needed, the same loop runs.
+// The window fits the display (1024 x 768 here), portrait shape kept, so a phone-sized
+// frame does not open taller than the screen.
 TEST_F(Cli, WindowRunsItsFramesAndShowsThem) {
     struct Case {
         std::vector<std::string> size;
         uint32_t w, h;
     };
-    const Case cases[] = {{{}, 432, 768}, {{"--frame-size", "360x720"}, 360, 720}};
+    const host::WindowRect area = dummyDisplayArea();
+    ASSERT_GT(area.h, 0);
+    const host::WindowRect fitDefault = host::fitToArea(432, 768, area);
+    const host::WindowRect fitPhone = host::fitToArea(1080, 1920, area);
+    ASSERT_LT(fitPhone.h, 1920);
+    const Case cases[] = {
+        {{}, uint32_t(fitDefault.w), uint32_t(fitDefault.h)},
+        {{"--frame-size", "360x620"}, 360, 620},
+        {{"--frame-size", "1080x1920"}, uint32_t(fitPhone.w), uint32_t(fitPhone.h)}};
     for (const Case& c : cases) {
+        std::filesystem::remove(path("w.sqlite"));  // no remembered window
         std::vector<std::string> args{"--profile",    path("w.sqlite"), "--frames", "20",
                                       "--screenshot", path("w.png"),    "--dump",   path("w.json")};
         args.insert(args.end(), c.size.begin(), c.size.end());

@@ -14,6 +14,13 @@ extern char** environ;
 namespace hosttest {
 namespace fs = std::filesystem;
 
+std::string withoutLeakSummary(const std::string& err) {
+    size_t at = err.find("Suppressions used:");
+    if (at == std::string::npos) return err;
+    size_t start = err.rfind("-----", at);
+    return err.substr(0, start == std::string::npos ? at : err.rfind('\n', start) + 1);
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -34,12 +41,17 @@ std::string freshDirectory(const std::string& name) {
 }
 
 RunResult runVarnello(const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> argv{VARNELLO_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv, input);
+}
+
+RunResult runProgram(std::vector<std::string> argv, const std::string& input,
+                     const std::string& workingDirectory) {
     std::string dir = freshDirectory("io");
     std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
     writeFile(in, input);
 
-    std::vector<std::string> argv{VARNELLO_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (std::string& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
@@ -49,6 +61,8 @@ RunResult runVarnello(const std::vector<std::string>& args, const std::string& i
     posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&files, workingDirectory.c_str());
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     RunResult r;

@@ -1,0 +1,48 @@
+#include "console.h"
+
+#include <chipmunk/chipmunk.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/log.h"
+
+namespace host {
+namespace {
+
+// Debian's Chipmunk is built with its debug checks on, and prints a two-line banner on
+// standard output when the first space is made in the process. Making that first space
+// here, with standard output pointed at /dev/null, spends the banner where nobody sees it.
+void spendPhysicsBanner() {
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved < 0 || null < 0) {
+        if (saved >= 0) close(saved);
+        if (null >= 0) close(null);
+        return;
+    }
+    dup2(null, STDOUT_FILENO);
+    close(null);
+    cpSpaceFree(cpSpaceNew());
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+}
+
+}  // namespace
+
+bool verboseFromEnvironment() {
+    const char* v = std::getenv("VARNELLO_LOG");
+    return v && *v && std::strcmp(v, "0") != 0 && std::strcmp(v, "error") != 0;
+}
+
+void setUpConsole(bool verbose) {
+    eng::setLogVerbose(verbose);
+    if (!verbose) spendPhysicsBanner();
+}
+
+}  // namespace host

@@ -1,0 +1,60 @@
+# Writes the man page from the program's own --help and --version, so the two never
+# disagree. Run with -DPROGRAM=... -DOUTPUT=... (a .6 file; OUTPUT.gz is written too).
+execute_process(COMMAND "${PROGRAM}" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --help failed (${rc})")
+endif()
+execute_process(COMMAND "${PROGRAM}" --version OUTPUT_VARIABLE version
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# roff: a backslash is written \e, and a line may not start with a dot or a quote.
+string(REPLACE "\\" "\\e" help "${help}")
+string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
+string(REGEX REPLACE "^usage: varnello \\[options\\]\n" "" help "${help}")
+
+file(WRITE "${OUTPUT}" ".TH VARNELLO 6 \"\" \"${version}\" \"Games\"
+.SH NAME
+varnello \\- portrait arcade game: aim a stream of balls at numbered blocks
+.SH SYNOPSIS
+.B varnello
+[\\fIoptions\\fR]
+.SH DESCRIPTION
+A cannon at the bottom of a walled field fires a stream of balls at numbered blocks that
+slide down in real time. With no options the game opens a window; the mouse is the finger.
+.SH KEYS
+.TP
+.B Esc
+back: pauses a run and resumes a paused one, closes a panel, and on the home screen asks before quitting
+.TP
+.B P, Space
+pause and resume a run
+.TP
+.B F11, Alt+Enter
+fullscreen on and off
+.TP
+.B Ctrl+Q
+quit
+.PP
+Losing the window's focus or minimising it pauses a run.
+.SH OPTIONS
+.nf
+${help}.fi
+.SH ENVIRONMENT
+.TP
+.B VARNELLO_RESOURCES
+the resource root, when no \\fB\\-\\-resources\\fR is given
+.TP
+.B VARNELLO_LOG
+set to 1 for the verbose log (as \\fB\\-\\-verbose\\fR)
+.TP
+.B XDG_DATA_HOME
+where the profile lives (default \\fI~/.local/share\\fR)
+.SH FILES
+.TP
+.I $XDG_DATA_HOME/varnello/profile.sqlite
+the player's profile; the local leaderboards sit beside it
+")
+execute_process(COMMAND gzip -9nkf "${OUTPUT}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot compress ${OUTPUT}")
+endif()

@@ -1,0 +1,428 @@
+// The window's event handler, fed synthetic SDL events over the real game (headless
+// engine, the window's own session and providers): what each key, focus change and wheel
+// turn does in each state.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/desktop/events.h"
+#include "app/desktop/session.h"
+#include "challenge/cha_game_layer.h"
+#include "challenge/challenge_layer.h"
+#include "endless/phy_game_layer.h"
+#include "platform/render.h"
+#include "platform/widgets.h"
+#include "progression/alert_layer.h"
+#include "progression/store_layer.h"
+#include "shell/screens.h"
+
+namespace {
+
+// A window of 432 x 768 points drawn at twice the density (a high-DPI screen).
+class FakeWindow : public host::WindowPort {
+public:
+    void toggleFullscreen() override { ++fullscreenToggles; }
+    eng::Size pointSize() const override { return {432, 768}; }
+    eng::Size pixelSize() const override { return {864, 1536}; }
+    void geometryChanged() override { ++geometryChanges; }
+    int fullscreenToggles = 0;
+    int geometryChanges = 0;
+};
+
+SDL_Event key(SDL_Keycode k, Uint16 mod = KMOD_NONE, bool repeat = false,
+              SDL_Scancode code = SDL_SCANCODE_UNKNOWN) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    e.key.keysym.mod = mod;
+    e.key.keysym.scancode = code;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+SDL_Event appEvent(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+SDL_Event wheelAt(int x, int y, float notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.mouseX = x;
+    e.wheel.mouseY = y;
+    e.wheel.y = static_cast<Sint32>(notches);
+    e.wheel.preciseY = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    return e;
+}
+
+SDL_Event mouseButton(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+class Events : public ::testing::Test {
+public:
+    void SetUp() override { start({}); }
+    // A fresh game with these profile values (--set) on its home screen.
+    void start(std::vector<std::pair<std::string, int>> sets) {
+        events.reset();  // before the engine it points into
+        s = host::Session{};
+        window = FakeWindow{};
+        host::Options o;
+        o.headless = true;
+        o.profile = ":memory:";
+        o.seed = 3;
+        o.clock = 1798761600;
+        o.lang = "en";
+        o.sets = std::move(sets);
+        std::string error;
+        ASSERT_TRUE(host::createSession(o, true, 1080, 1920, host::ProviderMode::Scripted, s,
+                                        error))
+            << error;
+        s.engine->setRenderContext(eng::RenderContext::createHeadless(1080, 1920));
+        host::launchGame(o, s);
+        events = std::make_unique<host::HostEvents>(s, window);
+        frames(70);  // past the launch picture: the home screen is up
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) s.engine->frame(1.0f / 60, false);
+    }
+    eng::Scene& scene() { return *s.engine->director().runningScene(); }
+    template <class T>
+    T* screen() {
+        for (const auto& child : scene().children())
+            if (auto* t = dynamic_cast<T*>(child.get())) return t;
+        return nullptr;
+    }
+    PhyGameLayer* game() { return screen<PhyGameLayer>(); }
+    void startRun() {
+        game()->start_game();
+        frames(30);
+    }
+    void open(const std::shared_ptr<eng::Layer>& layer) {
+        scene().removeChild(scene().childByTag(1));
+        scene().addChild(layer, 800);
+        frames(40);
+    }
+    bool animating() { return s.engine->director().isAnimating(); }
+
+    host::Session s;
+    FakeWindow window;
+    std::unique_ptr<host::HostEvents> events;
+};
+
+// A window point (points, y down) over a scene point.
+SDL_Point windowPointOf(eng::Engine& engine, eng::Vec2 scenePoint) {
+    eng::Affine toPixels = engine.director().designToPixels(864, 1536);
+    eng::Vec2 px = toPixels.apply(scenePoint);
+    return {static_cast<int>(px.x / 2), static_cast<int>(px.y / 2)};
+}
+
+TEST_F(Events, KeysInARun) {
+    struct Case {
+        const char* name;
+        std::function<void(Events&)> state;
+        SDL_Event event;
+        RunState follows;
+    };
+    const Case cases[] = {
+        {"Esc pauses", [](Events& t) { t.startRun(); }, key(SDLK_ESCAPE), RunState::Paused},
+        {"the back key pauses", [](Events& t) { t.startRun(); },
+         key(SDLK_AC_BACK, KMOD_NONE, false, SDL_SCANCODE_AC_BACK), RunState::Paused},
+        {"P pauses", [](Events& t) { t.startRun(); }, key(SDLK_p), RunState::Paused},
+        {"Space pauses", [](Events& t) { t.startRun(); }, key(SDLK_SPACE), RunState::Paused},
+        {"P resumes", [](Events& t) { t.startRun(); t.events->pauseToggle(); t.frames(20); },
+         key(SDLK_p), RunState::Playing},
+        {"Esc resumes", [](Events& t) { t.startRun(); t.events->pauseToggle(); t.frames(20); },
+         key(SDLK_ESCAPE), RunState::Playing},
+        {"a held key's repeats do not toggle", [](Events& t) { t.startRun(); },
+         key(SDLK_p, KMOD_NONE, true), RunState::Playing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.state(*this);
+        EXPECT_TRUE(events->handle(c.event));
+        frames(20);
+        ASSERT_NE(game(), nullptr);
+        EXPECT_EQ(game()->run_state(), c.follows);
+        EXPECT_EQ(events->quitPrompt(), nullptr);
+    }
+}
+
+TEST_F(Events, BackOnTheHomeScreenAsksBeforeQuitting) {
+    EXPECT_TRUE(events->handle(key(SDLK_ESCAPE)));
+    ASSERT_NE(events->quitPrompt(), nullptr);
+    EXPECT_EQ(game()->run_state(), RunState::Home) << "the prompt is the host's; the home screen stays";
+    EXPECT_TRUE(events->handle(key(SDLK_p))) << "the pause key does nothing under the prompt";
+    // Back again closes the prompt; Enter on a prompt quits.
+    EXPECT_TRUE(events->handle(key(SDLK_ESCAPE)));
+    EXPECT_EQ(events->quitPrompt(), nullptr);
+    EXPECT_FALSE(events->quitting());
+    events->handle(key(SDLK_ESCAPE));
+    EXPECT_FALSE(events->handle(key(SDLK_RETURN)));
+    EXPECT_TRUE(events->quitting());
+}
+
+TEST_F(Events, BackDismissesAnUnlockAnnouncementFirst) {
+    start({{"played_time", 3}});  // a goal reached: the home screen announces a ball
+    frames(60);                   // the panel has slid in
+    ASSERT_EQ(game()->pop_up, 1);
+    events->handle(key(SDLK_ESCAPE));
+    EXPECT_EQ(game()->pop_up, 0);
+    EXPECT_EQ(events->quitPrompt(), nullptr);
+    events->handle(key(SDLK_ESCAPE));
+    EXPECT_NE(events->quitPrompt(), nullptr) << "then back asks before quitting";
+}
+
+TEST_F(Events, TheQuitPromptsButtonsTakeTheMouse) {
+    events->handle(key(SDLK_ESCAPE));
+    ASSERT_NE(events->quitPrompt(), nullptr);
+    // Cancel sits left of the panel's centre, Quit right of it (design units).
+    eng::Vec2 c = game()->center;
+    SDL_Point cancel = windowPointOf(*s.engine, {c.x - 34, c.y - 17});
+    events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, cancel.x, cancel.y));
+    events->handle(mouseButton(SDL_MOUSEBUTTONUP, cancel.x, cancel.y));
+    EXPECT_EQ(events->quitPrompt(), nullptr);
+    EXPECT_FALSE(events->quitting());
+    EXPECT_EQ(game()->run_state(), RunState::Home) << "the tap on the prompt did not reach the field";
+
+    events->handle(key(SDLK_ESCAPE));
+    SDL_Point quit = windowPointOf(*s.engine, {c.x + 34, c.y - 17});
+    events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, quit.x, quit.y));
+    EXPECT_FALSE(events->handle(mouseButton(SDL_MOUSEBUTTONUP, quit.x, quit.y)));
+}
+
+TEST_F(Events, WindowKeysAndQuitting) {
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        int fullscreenToggles;
+        bool keepsRunning;
+    };
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    const Case cases[] = {
+        {"F11", key(SDLK_F11), 1, true},
+        {"Alt+Enter", key(SDLK_RETURN, KMOD_LALT), 1, true},
+        {"Enter alone", key(SDLK_RETURN), 0, true},
+        {"a repeated F11", key(SDLK_F11, KMOD_NONE, true), 0, true},
+        {"Ctrl+Q", key(SDLK_q, KMOD_LCTRL), 0, false},
+        {"Q alone", key(SDLK_q), 0, true},
+        {"closing the window", close, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        EXPECT_EQ(events->handle(c.event), c.keepsRunning);
+        EXPECT_EQ(window.fullscreenToggles, c.fullscreenToggles);
+    }
+}
+
+// Focus, minimise and the phone's life-cycle events all take the game to the background
+// (no frames, no timers, sound paused) and back.
+TEST_F(Events, FocusAndMinimiseGoToTheBackground) {
+    struct Case {
+        const char* name;
+        SDL_Event away, back;
+    };
+    const Case cases[] = {
+        {"focus", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
+         windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)},
+        {"minimise", windowEvent(SDL_WINDOWEVENT_MINIMIZED),
+         windowEvent(SDL_WINDOWEVENT_RESTORED)},
+        {"hidden", windowEvent(SDL_WINDOWEVENT_HIDDEN), windowEvent(SDL_WINDOWEVENT_SHOWN)},
+        {"phone", appEvent(SDL_APP_WILLENTERBACKGROUND), appEvent(SDL_APP_DIDENTERFOREGROUND)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        startRun();
+        int backgrounds = 0;
+        auto before = s.engine->onBackground;
+        s.engine->onBackground = [&] { ++backgrounds; if (before) before(); };
+        events->handle(c.away);
+        EXPECT_TRUE(events->inBackground());
+        EXPECT_FALSE(animating());
+        EXPECT_EQ(backgrounds, 1);
+        EXPECT_EQ(game()->run_state(), RunState::Paused) << "the run paused on the way out";
+        // Keys wait for the way back: the pause key does not resume the run meanwhile.
+        events->handle(key(SDLK_p));
+        EXPECT_EQ(game()->run_state(), RunState::Paused);
+        events->handle(c.away);
+        EXPECT_EQ(backgrounds, 1) << "a second loss is not a second trip";
+        events->handle(c.back);
+        EXPECT_FALSE(events->inBackground());
+        EXPECT_TRUE(animating());
+        EXPECT_TRUE(events->takeReturn());
+        EXPECT_FALSE(events->takeReturn());
+        frames(30);
+        EXPECT_EQ(game()->run_state(), RunState::Paused) << "coming back shows the pause screen";
+    }
+}
+
+TEST_F(Events, AMinimisedGameTakesNoClicksAndRedrawsOnExpose) {
+    events->handle(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    eng::Vec2 c = game()->center;
+    SDL_Point field = windowPointOf(*s.engine, {c.x, c.y - 60});
+    events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, field.x, field.y));
+    events->handle(mouseButton(SDL_MOUSEBUTTONUP, field.x, field.y));
+    EXPECT_TRUE(events->inBackground());
+    EXPECT_FALSE(events->takeRedraw());
+    events->handle(windowEvent(SDL_WINDOWEVENT_EXPOSED));
+    EXPECT_TRUE(events->takeRedraw());
+    events->handle(windowEvent(SDL_WINDOWEVENT_RESTORED));
+    frames(5);
+    EXPECT_EQ(game()->run_state(), RunState::Home);
+    // Once back, the same click reaches the field and starts the run.
+    events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, field.x, field.y));
+    events->handle(mouseButton(SDL_MOUSEBUTTONUP, field.x, field.y));
+    frames(5);
+    EXPECT_EQ(game()->run_state(), RunState::Playing);
+}
+
+// The click on an unfocused window counts, whether the focus arrives before it or after.
+TEST_F(Events, TheClickThatFocusesTheWindowCounts) {
+    eng::Vec2 c = game()->center;
+    SDL_Point field = windowPointOf(*s.engine, {c.x, c.y - 60});
+    for (bool focusFirst : {true, false}) {
+        SCOPED_TRACE(focusFirst ? "focus, then the click" : "the click, then the focus");
+        SetUp();
+        events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+        ASSERT_TRUE(events->inBackground());
+        if (focusFirst) events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+        events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, field.x, field.y));
+        if (!focusFirst) events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+        events->handle(mouseButton(SDL_MOUSEBUTTONUP, field.x, field.y));
+        EXPECT_FALSE(events->inBackground());
+        frames(5);
+        EXPECT_EQ(game()->run_state(), RunState::Playing);
+    }
+}
+
+TEST_F(Events, BackClosesPanels) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<eng::Layer>(eng::Engine&)> make;
+    };
+    const Case cases[] = {
+        {"customize", [](eng::Engine& e) { return screens::makeStore(e); }},
+        {"challenges", [](eng::Engine& e) { return screens::makeChallengeSelection(e); }},
+        {"upgrades", [](eng::Engine& e) { return screens::makeUpgrade(e, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        open(c.make(*s.engine));
+        ASSERT_EQ(game(), nullptr);
+        events->handle(key(SDLK_ESCAPE));
+        frames(40);
+        ASSERT_NE(game(), nullptr) << "back leaves for the home screen";
+        EXPECT_EQ(game()->run_state(), RunState::Home);
+        EXPECT_EQ(events->quitPrompt(), nullptr);
+    }
+}
+
+// The challenge game answers back itself: before the first touch it goes back to the
+// selection screen.
+TEST_F(Events, BackInAChallengeGameIsTheGames) {
+    open(screens::makeChallengeGame(*s.engine));
+    ASSERT_NE(screen<ChaGameLayer>(), nullptr);
+    events->handle(key(SDLK_ESCAPE));
+    frames(5);
+    EXPECT_EQ(screen<ChaGameLayer>(), nullptr);
+    EXPECT_NE(screen<ChallengeLayer>(), nullptr);
+    EXPECT_EQ(events->quitPrompt(), nullptr);
+}
+
+// On the desktop, rating the game opens its project page, not a phone store.
+TEST_F(Events, TheRatingPromptOpensTheProjectPage) {
+    scene().addChild(AlertLayer::create(*s.engine, 3), 900);
+    frames(2);
+    eng::Vec2 c = game()->center;
+    s.engine->touch().touchBegan({c.x + 32, c.y - 30});
+    s.engine->touch().touchEnded({c.x + 32, c.y - 30});
+    ASSERT_EQ(s.engine->events().links.size(), 1u);
+    EXPECT_EQ(s.engine->events().links[0], VARNELLO_PROJECT_URL);
+}
+
+TEST_F(Events, BackClosesTheDailyCalendarOverTheHomeScreen) {
+    scene().addChild(screens::makeDaily(*s.engine), 800);
+    frames(40);
+    size_t before = scene().children().size();
+    events->handle(key(SDLK_ESCAPE));
+    frames(5);
+    EXPECT_EQ(scene().children().size(), before - 1);
+    EXPECT_NE(game(), nullptr);
+    EXPECT_EQ(events->quitPrompt(), nullptr);
+}
+
+// The wheel scrolls the list under the mouse, and nothing elsewhere.
+TEST_F(Events, TheWheelScrollsTheListUnderIt) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<eng::Layer>(eng::Engine&)> make;
+    };
+    const Case cases[] = {
+        {"customize", [](eng::Engine& e) { return screens::makeStore(e); }},
+        {"challenges", [](eng::Engine& e) { return screens::makeChallengeSelection(e); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        open(c.make(*s.engine));
+        eng::ScrollView* list = nullptr;
+        std::function<void(eng::Node&)> find = [&](eng::Node& n) {
+            for (const auto& child : n.children()) {
+                auto* l = dynamic_cast<eng::ScrollView*>(child.get());
+                if (l && l->acceptsPoint(l->convertToWorldSpace({5, 5})) && !list) list = l;
+                find(*child);
+            }
+        };
+        find(scene());
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->innerSize().height, list->viewSize().height) << "a list to scroll";
+        const float top = list->innerPosition().y;
+        eng::Vec2 mid = list->convertToWorldSpace(
+            {list->viewSize().width / 2, list->viewSize().height / 2});
+        SDL_Point over = windowPointOf(*s.engine, mid);
+        events->handle(wheelAt(over.x, over.y, -2));  // towards the player: down the list
+        EXPECT_FLOAT_EQ(list->innerPosition().y, top + 2 * host::HostEvents::kWheelStep);
+        events->handle(wheelAt(over.x, over.y, 1));
+        EXPECT_FLOAT_EQ(list->innerPosition().y, top + host::HostEvents::kWheelStep);
+        events->handle(wheelAt(over.x, over.y, 50));  // kept at the top
+        EXPECT_FLOAT_EQ(list->innerPosition().y, top);
+        events->handle(wheelAt(over.x, over.y, -1000));  // kept at the end
+        EXPECT_FLOAT_EQ(list->innerPosition().y, 0);
+        // Outside the list the wheel does nothing.
+        SDL_Point outside = windowPointOf(*s.engine, list->convertToWorldSpace({5, -20}));
+        events->handle(wheelAt(outside.x, outside.y, 3));
+        EXPECT_FLOAT_EQ(list->innerPosition().y, 0);
+    }
+}
+
+TEST_F(Events, ResizingRedrawsAndIsRemembered) {
+    events->handle(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));
+    EXPECT_TRUE(events->takeRedraw());
+    events->handle(windowEvent(SDL_WINDOWEVENT_MOVED));
+    EXPECT_EQ(window.geometryChanges, 2);
+}
+
+}  // namespace
