@@ -7,7 +7,7 @@
 #include "challenge/cha_game_layer.h"
 #include "challenge/challenge_layer.h"
 #include "endless/phy_game_layer.h"
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "platform/layer.h"
 #include "progression/alert_layer.h"
 #include "progression/daily_layer.h"

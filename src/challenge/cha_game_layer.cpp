@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "endless/static_field.h"
+#include "play/static_field.h"
 #include "platform/action.h"
 #include "platform/log.h"
 #include "platform/physics.h"

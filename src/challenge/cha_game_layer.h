@@ -15,7 +15,7 @@
 
 #include "challenge/effects.h"
 #include "challenge/level_file.h"
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"

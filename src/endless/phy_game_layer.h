@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
