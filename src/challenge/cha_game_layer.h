@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "challenge/effects.h"
+#include "play/background.h"
 #include "challenge/level_file.h"
 #include "play/play_rules.h"
 #include "platform/label.h"

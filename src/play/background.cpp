@@ -1,4 +1,4 @@
-#include "challenge/effects.h"
+#include "play/background.h"
 
 #include <cstdio>
 #include <cstdlib>
