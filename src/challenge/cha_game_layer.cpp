@@ -395,11 +395,11 @@ play::Launcher ChaGameLayer::launcher() {
     return {&engine(), cannon.get(), launch_point, static_cast<float>(kSpeedFactor)};
 }
 
-fx::Stage ChaGameLayer::stage() const {
+play::Stage ChaGameLayer::stage() const {
     return {center, visible, theme_index, palette.colors};
 }
 
-void ChaGameLayer::anim_background(float) { fx::anim_background(engine(), *this, stage()); }
+void ChaGameLayer::anim_background(float) { play::anim_background(engine(), *this, stage()); }
 void ChaGameLayer::anim_congrats(eng::Node*, int side) {
     play::congrats_burst(engine(), *this, center, visible, side);
 }

@@ -160,7 +160,7 @@ private:
     void remove_layer();
     float pace() const;  // min(1, measured frame rate / 60)
     play::Launcher launcher();
-    fx::Stage stage() const;
+    play::Stage stage() const;
     void schedule_timer(const char* name, void (ChaGameLayer::*fn)(float), float interval);
     bool dropped(const char* event) const;  // logs one line; always false
     bool clock_runs() const;  // a timer of the type runs (Ready) or the game is in play
