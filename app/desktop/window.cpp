@@ -10,6 +10,7 @@
 
 #include "autoplay.h"
 #include "challenge_autoplay.h"
+#include "challenge_run.h"
 #include "exit_outputs.h"
 #include "input.h"
 #include "platform/device.h"
