@@ -30,7 +30,7 @@ const Misuse kMisuses[] = {
          s.addChild(n);
          n->addChild(n);
      }},
-    {"NodeAddedTwice", "call removeFromParent() first",
+    {"NodeAddedTwice", "already has a parent",
      [](Engine& e, Scene& s) {
          auto n = Node::create(e);
          s.addChild(n);
