@@ -5,9 +5,12 @@
 // Minutes of wall time: registered only when VARNELLO_LONG_RUN is set, e.g.
 //   VARNELLO_LONG_RUN=108000 varnello-bench --benchmark_filter=BM_LongRun
 #include <benchmark/benchmark.h>
+#include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <malloc.h>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include "bench/collect.h"
 #include "endless/phy_game_layer.h"
 #include "platform/layer.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 #include "shell/app.h"
 
@@ -95,7 +99,47 @@ int ballsInPlay(eng::Engine& engine) {
                                                              : -1;
 }
 
-void BM_LongRun(benchmark::State& state, int64_t frames) {
+// How crowded the balls are: the mean, over balls, of the balls in the same 12-unit cell
+// (the physics index's cell). Chipmunk's own hash walks a cell's whole list for each shape
+// it files there, so its cost per ball follows this figure; ours does not.
+double ballCrowd(eng::Engine& engine) {
+    auto scene = engine.director().runningScene();
+    auto* layer = scene ? dynamic_cast<PhyGameLayer*>(scene->childByTag(1).get()) : nullptr;
+    if (!layer || layer->balls.empty()) return 0;
+    std::map<std::pair<int, int>, int> cells;
+    for (const auto& b : layer->balls) {
+        if (!b.sprite) continue;
+        eng::Vec2 p = b.sprite->nodeToWorldTransform().apply({0, 0});
+        ++cells[{static_cast<int>(std::floor(p.x / 12)), static_cast<int>(std::floor(p.y / 12))}];
+    }
+    double sum = 0;
+    for (const auto& [cell, n] : cells) sum += static_cast<double>(n) * n;
+    return sum / static_cast<double>(layer->balls.size());
+}
+
+int nodesUnder(const eng::Node& n) {
+    int k = 1;
+    for (const auto& c : n.children()) k += nodesUnder(*c);
+    return k;
+}
+
+// What the running game holds, to tell what grows with the session.
+void reportHeld(benchmark::State& state, eng::Engine& engine, const std::string& at) {
+    auto scene = engine.director().runningScene();
+    if (!scene) return;
+    state.counters["nodes_at_" + at] = nodesUnder(*scene);
+    if (eng::PhysicsWorld* w = scene->physicsWorld()) {
+        cpSpace* space = w->chipmunkSpace();
+        state.counters["bodies_at_" + at] = w->bodyCount();
+        state.counters["arbiters_at_" + at] = space->arbiters->num;
+    }
+    auto* layer = dynamic_cast<PhyGameLayer*>(scene->childByTag(1).get());
+    if (layer) state.counters["block_records_at_" + at] = static_cast<double>(layer->blocks.size());
+    state.counters["sounds_logged_at_" + at] = static_cast<double>(engine.events().sounds.size());
+    state.counters["sound_runs_at_" + at] = static_cast<double>(engine.events().sounds.runs());
+}
+
+void BM_LongRun(benchmark::State& state, int64_t frames, int balls) {
     for (auto _ : state) {
         const auto launched = Clock::now();
         host::Options o;
@@ -103,6 +147,7 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
         o.profile = ":memory:";
         o.seed = 9;
         o.clock = 1798761600;
+        if (balls > 0) o.sets = {{"balls", balls}};
         host::Session s;
         std::string error;
         if (!host::createSession(o, true, 1080, 1920, host::ProviderMode::Scripted, s, error)) {
@@ -114,6 +159,8 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
         host::launchGame(o, s);
         host::Autoplay player(9, false, true);
         CostByBalls first, last;
+        double crowdFirst = 0, crowdLast = 0;
+        int crowdFirstN = 0, crowdLastN = 0;
         double launchMs = 0, rssStart = 0, rssMid = 0;
         for (int64_t f = 0; f < frames; ++f) {
             // Under callgrind (--collect-atstart=no) the first and the last minute are
@@ -133,16 +180,22 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
             if (f == kMinute) rssStart = residentMb();
             if (f == frames / 2) rssMid = residentMb();
             // Resident memory every five minutes, to tell a fill-up from a steady leak.
-            if (f % (5 * kMinute) == 0 && f > 0) {
+            if ((f % (5 * kMinute) == 0 && f > 0) || f == kMinute) {
                 const std::string at = std::to_string(f / kMinute) + "min";
                 state.counters["rss_mb_at_" + at] = residentMb();
                 state.counters["heap_mb_at_" + at] = heapInUseMb();
                 state.counters["glyph_rows_at_" + at] = engine.resources().glyphAtlasHeight();
+                reportHeld(state, engine, at);
             }
             int balls = ballsInPlay(engine);
             if (balls < 0) continue;
             if (f < kMinute) first.add(balls, cost);
             if (f >= frames - kMinute) last.add(balls, cost);
+            if (f % 30 == 0 && (f < kMinute || f >= frames - kMinute)) {
+                double c = ballCrowd(engine);
+                (f < kMinute ? crowdFirst : crowdLast) += c;
+                ++(f < kMinute ? crowdFirstN : crowdLastN);
+            }
         }
         VARNELLO_TOGGLE_COLLECT();
         VARNELLO_DUMP_STATS("last minute");
@@ -153,6 +206,8 @@ void BM_LongRun(benchmark::State& state, int64_t frames) {
         state.counters["last_min_us"] = c.last * 1e6;
         state.counters["ratio"] = c.first > 0 ? c.last / c.first : 0;
         state.counters["matched_frames"] = c.weight;
+        state.counters["crowd_first_min"] = crowdFirstN ? crowdFirst / crowdFirstN : 0;
+        state.counters["crowd_last_min"] = crowdLastN ? crowdLast / crowdLastN : 0;
         // Growth over the whole run and over its second half: steady growth is a leak or
         // an ever-growing log, a step early on is caches filling.
         state.counters["rss_growth_mb"] = residentMb() - rssStart;
@@ -167,7 +222,9 @@ const bool registered = [] {
     if (!frames) return false;
     int64_t n = std::atoll(frames);
     if (n < 2 * kMinute) n = 2 * kMinute;
-    benchmark::RegisterBenchmark("BM_LongRun", BM_LongRun, n)
+    // VARNELLO_LONG_RUN_BALLS=N: every run starts with N balls (the profile's "balls").
+    const char* balls = std::getenv("VARNELLO_LONG_RUN_BALLS");
+    benchmark::RegisterBenchmark("BM_LongRun", BM_LongRun, n, balls ? std::atoi(balls) : 0)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     return true;

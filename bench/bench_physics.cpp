@@ -1,7 +1,9 @@
-// Cost of one game frame of physics (three steps of 1/180 s) with the game's bodies: N
-// balls of radius 4 among about 150 blocks in a 180 x 250 walled field. BM_RawPhysics is
-// bare Chipmunk, the floor of what the game can cost; BM_WorldStep is our world with the
-// same bodies hanging on nodes, so the difference is the price of following nodes.
+// Cost of one frame of physics (three steps of 1/180 s) on a made-up field: N balls of
+// radius 4 among about 150 blocks in a 180 x 250 walled field. BM_SyntheticField is bare
+// Chipmunk with its stock spatial hash (not the game's index), BM_SyntheticFieldTree the
+// same with Chipmunk's default tree; BM_WorldStep is our world (with its own index) with
+// the same bodies hanging on nodes. The game's own comparator, bare Chipmunk on a copy of
+// the played game's space, is BM_RawPhysics (bench_endless_frame.cpp).
 #include <benchmark/benchmark.h>
 #include <chipmunk/chipmunk.h>
 
@@ -100,7 +102,8 @@ void rawPhysics(benchmark::State& state, bool hashed) {
     cpSpace* space = cpSpaceNew();
     cpSpaceSetGravity(space, cpv(0, -50));
     cpSpaceSetIterations(space, 10);
-    // The same spatial index as PhysicsWorld uses (physics.cpp), so this is its floor.
+    // Chipmunk's stock spatial hash with the world's cell size and table, without the
+    // world's grouping (physics_index.h).
     if (hashed) cpSpaceUseSpatialHash(space, 12, 4096);
     cpCollisionHandler* h = cpSpaceAddDefaultCollisionHandler(space);
     h->beginFunc = rawBegin;
@@ -149,12 +152,12 @@ void rawPhysics(benchmark::State& state, bool hashed) {
     }
     cpSpaceFree(space);
 }
-void BM_RawPhysics(benchmark::State& state) { rawPhysics(state, true); }
-BENCHMARK(BM_RawPhysics)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+void BM_SyntheticField(benchmark::State& state) { rawPhysics(state, true); }
+BENCHMARK(BM_SyntheticField)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // Chipmunk's default index (a bounding-box tree), for comparison.
-void BM_RawPhysicsTree(benchmark::State& state) { rawPhysics(state, false); }
-BENCHMARK(BM_RawPhysicsTree)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+void BM_SyntheticFieldTree(benchmark::State& state) { rawPhysics(state, false); }
+BENCHMARK(BM_SyntheticFieldTree)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // --- our world on nodes ----------------------------------------------------------------------
 

@@ -20,7 +20,7 @@ fi
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNELLO_FUZZ=ON -DVARNELLO_TESTS=OFF -DVARNELLO_BENCH=OFF -DVARNELLO_SANITIZE=OFF >/dev/null
-ninja -C "$BUILD_DIR" $(printf 'fuzz/fuzz_%s ' "${TARGETS[@]}")
+ninja -C "$BUILD_DIR" -j "${NINJA_JOBS:-4}" $(printf 'fuzz/fuzz_%s ' "${TARGETS[@]}")
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -32,7 +32,7 @@ for t in "${TARGETS[@]}"; do
   dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
   "$BUILD_DIR/fuzz/fuzz_$t" "$BUILD_DIR/corpus/$t" "${dict[@]}" \
-    -max_total_time="$SECONDS_PER_TARGET" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$SECONDS_PER_TARGET" -max_len=262144 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$BUILD_DIR/crashers/$t/" >"$BUILD_DIR/fuzz_$t.log" 2>&1 &
   pids+=($!)
 done

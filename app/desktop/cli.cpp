@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -31,16 +32,40 @@ int failure(const std::string& message) {
     return 1;
 }
 
-std::optional<std::string> readScriptText(const std::string& source) {
-    if (source == "-") {
-        return std::string(std::istreambuf_iterator<char>(std::cin), {});
+// The script's text; nullopt with `error` set when it cannot be read (exit 1) or is too
+// large to be a script (exit 2, `tooLarge`). Reading stops past the cap, so a device that
+// never ends (/dev/zero) cannot fill the memory.
+std::optional<std::string> readScriptText(const std::string& source, std::string& error,
+                                          bool& tooLarge) {
+    tooLarge = false;
+    std::error_code ec;
+    if (source != "-" && std::filesystem::is_directory(source, ec)) {
+        error = "cannot read the script " + source + ": it is a directory";
+        return std::nullopt;
     }
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return text.str();
+    FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
+    if (!in) {
+        error = "cannot read the script " + source;
+        return std::nullopt;
+    }
+    std::string text;
+    char buf[65536];
+    size_t n = 0;
+    while (text.size() <= kMaxScriptBytes && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        text.append(buf, n);
+    bool failed = std::ferror(in) != 0;
+    if (in != stdin) std::fclose(in);
+    if (text.size() > kMaxScriptBytes) {
+        tooLarge = true;
+        error = source + ": larger than " + std::to_string(kMaxScriptBytes >> 20) +
+                " MiB, too large for a script";
+        return std::nullopt;
+    }
+    if (failed) {
+        error = "cannot read the script " + source;
+        return std::nullopt;
+    }
+    return text;
 }
 
 int printLeaderboard(const Options& o) {
@@ -56,7 +81,8 @@ int printLeaderboard(const Options& o) {
 
 int run(const std::vector<std::string>& args) {
     auto parsed = parseOptions(args);
-    if (auto* error = std::get_if<OptionsError>(&parsed)) return usageError(error->message);
+    if (auto* error = std::get_if<OptionsError>(&parsed))
+        return usageError(printable(error->message, 400));
     const Options& o = std::get<Options>(parsed);
     if (o.help) {
         std::fputs(usageText(), stdout);
@@ -68,14 +94,24 @@ int run(const std::vector<std::string>& args) {
     }
     if (!o.leaderboard.empty()) return printLeaderboard(o);
 
+    // Renaming or opening a folder as the profile would take the whole folder with it.
+    if (std::string profile = profilePathFor(o); std::filesystem::is_directory(profile))
+        return failure("the profile " + profile + " is a directory, not a file");
+
     std::vector<ScriptEvent> script;
     if (!o.script.empty()) {
-        auto text = readScriptText(o.script);
-        if (!text) return failure("cannot read the script " + o.script);
+        std::string readError;
+        bool tooLarge = false;
+        auto text = readScriptText(o.script, readError, tooLarge);
+        if (!text && tooLarge) {
+            std::fprintf(stderr, "varnello: %s\n", readError.c_str());
+            return 2;
+        }
+        if (!text) return failure(readError);
         auto result = parseScript(*text);
         if (auto* error = std::get_if<ScriptError>(&result)) {
-            std::fprintf(stderr, "varnello: %s: line %d: %s\n", o.script.c_str(), error->line,
-                         error->message.c_str());
+            std::fprintf(stderr, "varnello: %s: line %d: %s: %s\n", printable(o.script).c_str(),
+                         error->line, error->message.c_str(), error->text.c_str());
             return 2;
         }
         script = std::move(std::get<std::vector<ScriptEvent>>(result));
@@ -86,6 +122,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& args) {
+    // Past a file-size limit (ulimit -f) the kernel would kill the game; ignored, the
+    // write fails with EFBIG and the profile treats it as a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(args);
     } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 
 #include "challenge/cha_game_layer.h"
 #include "endless/phy_game_layer.h"
+#include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/physics.h"
 
@@ -166,6 +167,25 @@ void writeNode(Writer& w, const eng::Node& n) {
     if (const std::string* text = n.text()) {
         writeKey(w, "text");
         writeString(w, *text);
+    }
+    if (const auto* label = dynamic_cast<const eng::Label*>(&n)) {
+        // What the layout made of the text, for layout checks: where the text lies in the
+        // label's content box (x, y, w, h in design units, before the node's scale), the share of the font size it is drawn at, its lines
+        // and the characters no installed face can draw.
+        writeKey(w, "text_rect");
+        eng::Rect r = label->textRect();
+        w.StartArray();
+        writeFloat(w, r.origin.x);
+        writeFloat(w, r.origin.y);
+        writeFloat(w, r.size.width);
+        writeFloat(w, r.size.height);
+        w.EndArray();
+        writeKey(w, "font_fit");
+        writeFloat(w, label->fitScale());
+        writeKey(w, "lines");
+        w.Int(label->lineCount());
+        writeKey(w, "missing_glyphs");
+        w.Int(label->missingGlyphs());
     }
     writeKey(w, "actions");
     w.Int(n.runningActions());

@@ -1,5 +1,10 @@
 #include "exit_outputs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -9,21 +14,41 @@
 namespace host {
 namespace {
 
+// A PNG is whole when it ends in its IEND chunk; a full disk leaves it cut short. The
+// file is also synced, so a write the disk refuses late (at sync) counts too.
+bool wholePng(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    static const unsigned char kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    unsigned char tail[12];
+    off_t size = ::lseek(fd, 0, SEEK_END);
+    bool ok = size >= 12 + 8 && ::pread(fd, tail, sizeof tail, size - 12) == 12 &&
+              std::equal(kEnd, kEnd + 12, tail) && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // Headless, the last drawn frame stays readable on its surface. A window's frame is gone
 // once presented, so there the scene is drawn once more and captured on its way out.
+// The picture is written beside its place and moved there only once whole, so a failed
+// write never leaves a cut-short PNG under the asked name.
 bool saveScreenshot(Session& s, const std::string& path, std::string& error) {
     eng::RenderContext* ctx = s.engine->renderContext();
+    std::string partial = path + ".partial";
+    std::error_code ec;
+    std::filesystem::remove(partial, ec);
     bool ok = ctx != nullptr;
     if (ok && s.windowed) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        ctx->captureNextFrame(path);
+        ctx->captureNextFrame(partial);
         s.engine->drawScene();
-        ok = std::filesystem::exists(path);
     } else if (ok) {
-        ok = ctx->savePng(path);
+        ok = ctx->savePng(partial);
     }
-    if (!ok) error = "cannot write the screenshot " + path;
+    ok = ok && wholePng(partial) && std::rename(partial.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::filesystem::remove(partial, ec);
+        error = "cannot write the screenshot " + path;
+    }
     return ok;
 }
 

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
 #include "platform/log.h"
 
@@ -43,7 +45,32 @@ LocalLeaderboard::~LocalLeaderboard() {
     sqlite3_close(db_);
 }
 
+// A damaged file (its integrity check fails, an index out of step included) would lose
+// scores without a word: its index no longer finds them. It is moved aside, never
+// deleted, and a fresh board starts.
+static bool damaged(sqlite3* db) {
+    Statement st(db, "PRAGMA integrity_check");
+    if (!st) return sqlite3_errcode(db) == SQLITE_CORRUPT || sqlite3_errcode(db) == SQLITE_NOTADB;
+    int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW) return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+    const unsigned char* text = sqlite3_column_text(st.get(), 0);
+    return !text || std::strcmp(reinterpret_cast<const char*>(text), "ok") != 0;
+}
+
 bool LocalLeaderboard::open(const std::string& path) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    if (path != ":memory:" && sqlite3_open(path.c_str(), &db_) == SQLITE_OK && damaged(db_)) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        std::string aside = path + ".broken-" + std::to_string(std::time(nullptr));
+        if (std::rename(path.c_str(), aside.c_str()) != 0) {
+            eng::logLine("leaderboard: %s is damaged and cannot be moved aside", path.c_str());
+            return false;
+        }
+        eng::logLine("leaderboard: %s is damaged; moved to %s, starting a fresh board",
+                     path.c_str(), aside.c_str());
+    }
     sqlite3_close(db_);
     db_ = nullptr;
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||

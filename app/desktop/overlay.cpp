@@ -5,6 +5,7 @@
 #include "platform/layer.h"
 #include "platform/render.h"
 #include "platform/touch.h"
+#include "shell/language_manager.h"
 
 namespace host {
 namespace {
@@ -20,6 +21,9 @@ std::shared_ptr<eng::Label> addLabel(eng::Node& parent, const std::string& text,
     parent.addChild(label, 1);
     return label;
 }
+
+// The stand-ins speak the player's language like the rest of the game.
+std::string tr(const char* key) { return LanguageManager::getInstance()->getStringForKey(key); }
 
 bool inside(const eng::Node& n, eng::Vec2 p) {
     eng::Vec2 o = n.position();
@@ -90,13 +94,13 @@ VideoStandIn::VideoStandIn(eng::Engine& engine, const std::string& title, float 
     : Overlay(engine, 255), remaining_(seconds) {
     eng::Size s = root_->contentSize();
     addLabel(*root_, title, 14, {s.width / 2, s.height * 0.62f});
-    addLabel(*root_, "(a stand-in for a rewarded video)", 7, {s.width / 2, s.height * 0.56f});
+    addLabel(*root_, tr("lb_video_stand_in"), 7, {s.width / 2, s.height * 0.56f});
     countdown_ = addLabel(*root_, "", 30, {s.width / 2, s.height * 0.42f});
     closeButton_ = FilledRect::create(engine, {44, 20}, kButton, 255);
     closeButton_->setAnchor({1, 1});
     closeButton_->setPosition({s.width - 6, s.height - 6});
     root_->addChild(closeButton_, 1);
-    addLabel(*closeButton_, "Close", 9, {22, 10});
+    addLabel(*closeButton_, tr("lb_close"), 9, {22, 10})->setMaxWidth(38);
     updateCountdown();
 }
 
@@ -125,12 +129,12 @@ LeaderboardOverlay::LeaderboardOverlay(eng::Engine& engine, const std::string& b
     eng::Size s = root_->contentSize();
     float top = s.height * 0.82f;
     addLabel(*root_, board, 16, {s.width / 2, top});
-    if (scores.empty()) addLabel(*root_, "No scores yet", 10, {s.width / 2, top - 30});
+    if (scores.empty()) addLabel(*root_, tr("lb_no_scores_yet"), 10, {s.width / 2, top - 30});
     for (size_t i = 0; i < scores.size() && i < 10; ++i) {
         std::string line = std::to_string(i + 1) + ".   " + std::to_string(scores[i]);
         addLabel(*root_, line, 11, {s.width / 2, top - 30 - 17.0f * i});
     }
-    addLabel(*root_, "Tap to close", 8, {s.width / 2, s.height * 0.12f});
+    addLabel(*root_, tr("lb_tap_to_close"), 8, {s.width / 2, s.height * 0.12f});
 }
 
 void LeaderboardOverlay::touchEnded(eng::Vec2) {

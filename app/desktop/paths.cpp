@@ -40,11 +40,14 @@ bool ensureParentDirectory(const std::string& file, std::string& error) {
     fs::path dir = fs::path(file).parent_path();
     if (dir.empty()) return true;
     std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
     fs::create_directories(dir, ec);
     if (ec && !fs::is_directory(dir)) {
         error = "cannot create " + dir.string() + ": " + ec.message();
         return false;
     }
+    // The profile is the player's own: the folder made for it is theirs alone.
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
     return true;
 }
 

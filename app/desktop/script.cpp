@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 
@@ -112,6 +113,22 @@ std::optional<std::string> parseArguments(std::string_view args, ScriptEvent& ev
 
 }  // namespace
 
+std::string printable(std::string_view text, size_t limit) {
+    std::string out;
+    for (char c : text) {
+        if (out.size() >= limit) return out + "...";
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 const char* verbName(Verb verb) {
     for (const VerbInfo& info : kVerbs) {
         if (info.verb == verb) return info.name;
@@ -123,37 +140,43 @@ ScriptResult parseScript(std::string_view text) {
     std::vector<ScriptEvent> events;
     int lineNo = 0;
     int64_t lastFrame = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     while (!text.empty()) {
         size_t nl = text.find('\n');
-        std::string_view line = trim(text.substr(0, nl));
+        std::string_view raw = text.substr(0, nl);
+        std::string_view line = trim(raw);
         text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
         ++lineNo;
+        if (raw.size() > kMaxLineBytes) {
+            return ScriptError{lineNo, "longer than " + std::to_string(kMaxLineBytes) + " bytes",
+                               printable(line)};
+        }
         if (line.empty() || line.front() == '#') continue;
+        auto fail = [&](std::string message) {
+            return ScriptError{lineNo, std::move(message), printable(line)};
+        };
 
         std::string_view rest = line;
         std::string_view frameWord = nextWord(rest);
         std::string_view verbWord = nextWord(rest);
         auto frame = parseFrame(frameWord);
         if (!frame) {
-            return ScriptError{lineNo, "\"" + std::string(frameWord) +
-                                           "\" is not a frame number (0 to 1000000000)"};
+            return fail("\"" + printable(frameWord, 40) + "\" is not a frame number (0 to 1000000000)");
         }
         if (*frame < lastFrame) {
-            return ScriptError{lineNo, "frame " + std::to_string(*frame) + " comes after frame " +
-                                           std::to_string(lastFrame) +
-                                           " (frames must not decrease)"};
+            return fail("frame " + std::to_string(*frame) + " comes after frame " +
+                        std::to_string(lastFrame) + " (frames must not decrease)");
         }
         auto verb = findVerb(verbWord);
         if (!verb) {
-            return ScriptError{lineNo, verbWord.empty()
-                                           ? std::string("missing verb")
-                                           : "unknown verb \"" + std::string(verbWord) + "\""};
+            return fail(verbWord.empty() ? std::string("missing verb")
+                                         : "unknown verb \"" + printable(verbWord, 40) + "\"");
         }
         ScriptEvent ev;
         ev.frame = *frame;
         ev.verb = *verb;
         ev.line = lineNo;
-        if (auto error = parseArguments(rest, ev)) return ScriptError{lineNo, *error};
+        if (auto error = parseArguments(rest, ev)) return fail(*error);
         lastFrame = *frame;
         events.push_back(std::move(ev));
     }

@@ -41,7 +41,17 @@ struct ScriptEvent {
 struct ScriptError {
     int line = 0;  // 1-based
     std::string message;
+    std::string text;  // the line as written, control bytes escaped, cut near 80 characters
 };
+
+// A script holds at most kMaxScriptBytes (the reader stops there) and lines of at most
+// kMaxLineBytes; a leading UTF-8 byte-order mark is skipped.
+inline constexpr size_t kMaxScriptBytes = 16u << 20;
+inline constexpr size_t kMaxLineBytes = 4096;
+
+// Text fit for one line of an error message: control bytes as \xNN, at most about
+// `limit` characters (a cut text ends in "...").
+std::string printable(std::string_view text, size_t limit = 80);
 
 using ScriptResult = std::variant<std::vector<ScriptEvent>, ScriptError>;
 

@@ -35,6 +35,10 @@ bool createSession(const Options& o, bool headless, int w, int h, ProviderMode m
         return false;
     }
     session.engine = std::make_unique<eng::Engine>(config);
+    if (session.engine->store().heldByAnotherProcess()) {
+        error = "the game is already running with the profile " + config.profilePath;
+        return false;
+    }
     session.windowed = !headless;
     eng::Engine& engine = *session.engine;
 

@@ -1,6 +1,7 @@
 #include "video_providers.h"
 
 #include "platform/log.h"
+#include "shell/language_manager.h"
 
 namespace host {
 
@@ -26,7 +27,8 @@ void SimulatedVideoHost::showRewardAd() {
         return;
     }
     ready_ = false;
-    standIn_ = std::make_unique<VideoStandIn>(engine_, "Host video", kVideoSeconds);
+    standIn_ = std::make_unique<VideoStandIn>(
+        engine_, LanguageManager::getInstance()->getStringForKey("lb_video_host"), kVideoSeconds);
     standIn_->ensureAttached();
 }
 
@@ -71,7 +73,8 @@ void SimulatedAdPlugin::show(const std::string& placement) {
     }
     p.available = false;
     showing_ = placement;
-    standIn_ = std::make_unique<VideoStandIn>(engine_, "Ad video", kVideoSeconds);
+    standIn_ = std::make_unique<VideoStandIn>(
+        engine_, LanguageManager::getInstance()->getStringForKey("lb_video_ad"), kVideoSeconds);
     standIn_->ensureAttached();
 }
 

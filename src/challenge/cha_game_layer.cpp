@@ -14,6 +14,8 @@
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/profile_read.h"
+#include "platform/saturate.h"
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
@@ -115,7 +117,7 @@ void ChaGameLayer::read_challenge() {
     auto* lm = LanguageManager::getInstance();
     goal_text = lm ? lm->getStringForKey(def.desc) : def.desc;
     progress = 0;
-    tier = st.getInt(profile::challengeTier(challenge_number));
+    tier = profile::challengeTierOf(st, challenge_number);
 
     ball_index = st.getInt(profile::kSelectedBall) - 1;
     theme_index = st.getInt(profile::kSelectedTheme) - 1;
@@ -210,7 +212,7 @@ void ChaGameLayer::build_cannon() {
     cannon_base = built.base;
     cannon = built.barrel;
 
-    guide_dots.build(e, *this, 75);
+    guide_dots.build(e, *this, 69);  // under the blocks: numbers stay readable
     guide_dots.layout(0, launch_point, center.x, kSpeedFactor);
     guide_dots.setOpacity(0);
 
@@ -304,8 +306,10 @@ void ChaGameLayer::make_block(int c, int r, int v) {
     b.label->setColor(deco == 2 || deco == 3 || deco == 5 ? hx("ffffff") : hx("000000"));
     block_container->addChild(b.label, 110);
 
-    if (b.kind == play::kKindCircle)
+    if (b.kind == play::kKindCircle) {
         b.bonus_ball = play::make_bonus_ball(e, *block_container, {b.x, b.y}, ball_index, 255).ball;
+        b.label->setPosition(b.x, b.y + 2.5f);  // the number clear of the extra ball
+    }
     blocks.push_back(std::move(b));
 }
 
@@ -345,7 +349,7 @@ void ChaGameLayer::start_game() {
         if (b.outline) b.outline->runAction(act::fadeTo(0.5f, deco == 1 ? 48 : deco == 5 ? 255 : 128));
         if (b.label) b.label->runAction(act::fadeTo(0.5f, 255));
     }
-    e.store().setInt(profile::kPlayedTime, e.store().getInt(profile::kPlayedTime) + 1);
+    e.store().setInt(profile::kPlayedTime, eng::addSaturated(e.store().getInt(profile::kPlayedTime), 1));
     e.store().flush();
     for (auto& b : balls) play::release_resting_ball(*b.sprite, -1);
 

@@ -14,6 +14,7 @@
 #include "shell/game_services.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "platform/saturate.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
 
@@ -62,7 +63,9 @@ void ChaGameLayer::build_result_panel() {
     result_panel->addChild(tier_label, 10);
     result_label = label(e, text_of("lb_passed"), "KohinoorTelugu-Light", 20, {w / 2, h / 2 + 35});
     result_panel->addChild(result_label, 10);
-    panel_goal = label(e, goal_text, "HelveticaNeue-Medium", 8, {w / 2, h / 2 + 10}, {80, 60});
+    // The goal keeps to the room between the result and the reward caption: a long one
+    // shrinks rather than run into either.
+    panel_goal = label(e, goal_text, "HelveticaNeue-Medium", 8, {w / 2, h / 2 + 8.5f}, {80, 23});
     panel_goal->setColor(hx("ffb400"));
     result_panel->addChild(panel_goal, 10);
     reward_caption = label(e, text_of("lb_reward"), "HelveticaNeue-Thin", 10, {w / 2, h / 2 - 10});
@@ -93,7 +96,7 @@ void ChaGameLayer::build_result_panel() {
         act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
                        act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));
     result_panel->addChild(panel_button, 10);
-    button_label = label(e, "BACK", "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
+    button_label = label(e, text_of("lb_back"), "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
     button_label->setOpacity(0);
     result_panel->addChild(button_label, 10);
 
@@ -410,7 +413,7 @@ void ChaGameLayer::end_game(int won) {
     state_ = won == 1 ? ChallengeState::Won : ChallengeState::Lost;
     decided_ = true;
     play::stop_field_at_game_over(scene(), *block_container, balls, *danger_line, *danger_zone);
-    st.setInt(profile::kTrackBlock, st.getInt(profile::kTrackBlock) + broken_count);
+    st.setInt(profile::kTrackBlock, eng::addSaturated(st.getInt(profile::kTrackBlock), broken_count));
     st.flush();
 
     result_panel->setOpacity(255);
@@ -449,7 +452,7 @@ void ChaGameLayer::show_won() {
     reward_star->setOpacity(255);
     tick->setOpacity(0);
     st.setInt(profile::challengeTier(challenge_number), tier + 1);
-    st.setInt(profile::kTrackChallenge, st.getInt(profile::kTrackChallenge) + 1);
+    st.setInt(profile::kTrackChallenge, eng::addSaturated(st.getInt(profile::kTrackChallenge), 1));
     st.flush();
     int cohort = st.getInt(profile::kMixpanelCohort);
     screen::delay_sound(e, cohort == profile::cohort::kShootSound ? "coin2.mp3" : "star.mp3");

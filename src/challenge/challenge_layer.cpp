@@ -13,6 +13,7 @@
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/profile_read.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
 
@@ -163,7 +164,7 @@ void ChallengeLayer::init_scroll_levels() {
     const char* headers[] = {"lb_easy", "lb_medium", "lb_hard"};
     const float drops[] = {20, 295, 575, 855};
     for (int i = 0; i < (premium ? 4 : 3); ++i) {
-        auto h = label(e, i < 3 ? text_of(headers[i]) : std::string("PREMIUM"),
+        auto h = label(e, i < 3 ? text_of(headers[i]) : text_of("lb_premium"),
                        "HelveticaNeue-Medium", 12, {80, kInnerHeight - drops[i]});
         h->setUnderline(true);
         list_inner->addChild(h, 100);
@@ -180,7 +181,7 @@ void ChallengeLayer::init_scroll_levels() {
         ::challenge::Definition d = ::challenge::definition_from(entries[k]);
         stars_possible += 3;
         challenge rec;
-        rec.best = st.getInt(profile::challengeTier(k));
+        rec.best = profile::challengeTierOf(st, k);
         rec.desc = lm ? lm->getStringForKey(d.desc) : d.desc;
         rec.difficulty = d.difficulty;
         rec.reward = d.reward;
@@ -222,7 +223,9 @@ void ChallengeLayer::build_tile(int k, const challenge& rec, int cohort) {
     for (int i = 0; i < 3; ++i) {
         bool lit = rec.best >= i + 1;
         auto star = frame(e, lit ? "star_color.png" : "star_grey.png", spots[i], 0.4f);
-        star->setOpacity(lit ? 255 : 128);
+        // Stars still to earn are dark, so they show on the light tiles too.
+        if (!lit) star->setColor(hx("3a3a3a"));
+        star->setOpacity(lit ? 255 : 200);
         list_inner->addChild(star, 120);
     }
 }
@@ -240,12 +243,15 @@ void ChallengeLayer::build_panel() {
     panel->addChild(face, -1);
     panel->addChild(image(e, "b_close.png", {w / 2 + 53, h / 2 + 76}, 0.7f), 30);
     panel->addChild(label(e, text_of("lb_challenge"), "HelveticaNeue-Medium", 10, {w / 2, h / 2 + 60}), 0);
-    tier_label = label(e, "", "HelveticaNeue-Medium", 5, {w / 2, h / 2 + 50});
+    // The tier line keeps below the heading, whose faces for Chinese and Japanese are tall.
+    tier_label = label(e, "", "HelveticaNeue-Medium", 5, {w / 2, h / 2 + 48});
     panel->addChild(tier_label, 0);
     number_label = label(e, "1", "KohinoorTelugu-Light", 20, {w / 2, h / 2 + 33});
     panel->addChild(number_label, 0);
+    // The goal keeps to the room between the number and the reward caption: a long one
+    // shrinks rather than run into either.
     goal_label = label(e, "Get a high score of 4000 or more", "HelveticaNeue-Medium", 8,
-                       {w / 2, h / 2 + 10}, {100, 60});
+                       {w / 2, h / 2 + 8.5f}, {100, 23});
     goal_label->setColor(hx("ffb400"));
     panel->addChild(goal_label, 0);
     panel->addChild(label(e, text_of("lb_reward"), "HelveticaNeue-Thin", 10, {w / 2, h / 2 - 10}), 10);
@@ -273,9 +279,16 @@ void ChallengeLayer::build_panel() {
     unlock_button = image(e, "b_unlocknow.png", {w / 2, h / 2 - 58}, 0.8f);
     unlock_button->setOpacity(0);
     panel->addChild(unlock_button, 11);
-    unlock_label = label(e, "Unlock to Play", "HelveticaNeue-Bold", 6, {w / 2, h / 2 - 58 - 8});
+    unlock_label = label(e, text_of("lb_unlock_to_play"), "HelveticaNeue-Bold", 6, {w / 2, h / 2 - 58 - 8});
+    unlock_label->setMaxWidth(unlock_button->contentSize().width * 0.8f - 4);
     unlock_label->setOpacity(0);
     panel->addChild(unlock_label, 12);
+    // The price beside the button's star.
+    unlock_price = label(e, std::to_string(kUnlockPrice), "HelveticaNeue-Bold", 6.5f,
+                         {w / 2 + 19, h / 2 - 58 + 3.5f});
+    unlock_price->setMaxWidth(11);
+    unlock_price->setOpacity(0);
+    panel->addChild(unlock_price, 12);
 }
 
 void ChallengeLayer::select_challenge(int k) {
@@ -296,6 +309,8 @@ void ChallengeLayer::select_challenge(int k) {
     unlock_label->stopAllActions();
     unlock_button->setOpacity(rec.locked ? 255 : 0);
     unlock_label->setOpacity(rec.locked ? 255 : 0);
+    unlock_price->stopAllActions();
+    unlock_price->setOpacity(rec.locked ? 255 : 0);
 
     const int t = rec.best;
     // The line names the tier the next win reaches; every selection writes it, so a
@@ -383,6 +398,7 @@ void ChallengeLayer::unlock_selected() {
     challenges[selected].locked = 0;
     unlock_button->runAction(act::fadeTo(0.2f, 0));
     unlock_label->runAction(act::fadeTo(0.2f, 0));
+    unlock_price->runAction(act::fadeTo(0.2f, 0));
 }
 
 void ChallengeLayer::start_selected() {

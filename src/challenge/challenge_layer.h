@@ -57,7 +57,7 @@ public:
     std::shared_ptr<eng::Sprite> close_button, progress_fill, play_area, panel, fade_cover,
         reward_star, tick, play_button, unlock_button;
     std::shared_ptr<eng::Label> progress_label, tier_label, number_label, goal_label,
-        reward_label, unlock_label;
+        reward_label, unlock_label, unlock_price;
     eng::NodePtr list, list_inner;  // the scroll view and its inner area
 
     static constexpr float kListWidth = 160, kListHeight = 230, kInnerHeight = 1150;

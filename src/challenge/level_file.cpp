@@ -2,6 +2,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/log.h"
 
@@ -60,7 +63,9 @@ std::vector<Row> read_level(const std::string& raw) {
     std::string_view text(raw);
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::vector<Row> rows;
-    split(std::string(text), '\n', [&rows](const std::string& line) {
+    size_t lines = 0;
+    split(std::string(text), '\n', [&rows, &lines](const std::string& line) {
+        if (++lines > static_cast<size_t>(kMaxRows)) return;
         Row row{};
         int c = 0;
         split(line, ',', [&](const std::string& cell) {
@@ -70,6 +75,8 @@ std::vector<Row> read_level(const std::string& raw) {
         });
         rows.push_back(row);
     });
+    if (lines > static_cast<size_t>(kMaxRows))
+        eng::logLine("level file: %zu rows, more than %d; the rows above are cut", lines, kMaxRows);
     return rows;
 }
 
@@ -79,7 +86,14 @@ std::vector<Row> load_level(const eng::FileService& files, int k) {
         eng::logLine("level file %s is missing: the board has no rows", level_file_name(k).c_str());
         return {};
     }
-    return read_level(*text);
+    std::vector<Row> rows = read_level(*text);
+    bool anything = false;
+    for (const Row& r : rows)
+        for (int v : r) anything = anything || v != 0;
+    if (!anything)
+        eng::logLine("level file %s holds no block or cherry: the board has no rows",
+                     level_file_name(k).c_str());
+    return rows;
 }
 
 Scaled scale_for_tier(int difficultyAdjust, int reward, int tier) {
@@ -115,6 +129,28 @@ Definition definition_from(const eng::Value& e) {
     d.y_adjust = e["y_adjust"].asInt();
     d.speed_adjust = e["speed_adjust"].asInt();
     d.ball_count = e["ball_count"].asInt();
+    // Every screen that shows a challenge reads its entry again: each fault is told once.
+    static std::mutex saidMutex;
+    static std::set<std::string> said;
+    auto first = [&d](const char* key, int v) {
+        std::lock_guard<std::mutex> lock(saidMutex);
+        return said.insert(d.desc + '\n' + key + '\n' + std::to_string(v)).second;
+    };
+    auto bound = [&](int& v, int lo, int hi, const char* key) {
+        if (v >= lo && v <= hi) return;
+        int cut = v < lo ? lo : hi;
+        if (first(key, v))
+            eng::logLine("challenge \"%s\": %s %d lies outside %d ... %d; using %d", d.desc.c_str(),
+                     key, v, lo, hi, cut);
+        v = cut;
+    };
+    bound(d.ball_count, 0, kMaxBallCount, "ball_count");
+    bound(d.y_adjust, -kMaxRowAdjust, kMaxRowAdjust, "y_adjust");
+    bound(d.speed_adjust, -kMaxRowAdjust, kMaxRowAdjust, "speed_adjust");
+    if ((d.challenge_type < 1 || d.challenge_type > 6) && first("challenge_type", d.challenge_type))
+        eng::logLine("challenge \"%s\": challenge_type %d is not 1 ... 6; it has no goal, "
+                     "only the bottom line ends it",
+                     d.desc.c_str(), d.challenge_type);
     return d;
 }
 

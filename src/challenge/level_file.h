@@ -40,6 +40,9 @@ int read_cell(std::string_view cell);
 // format leaves open: a UTF-8 byte-order mark is dropped; a row with fewer than seven
 // cells has its missing cells empty, cells past the seventh are ignored; a blank line is a
 // row of empty cells (so the rows above keep their height); invalid codes read as empty.
+// At most kMaxRows rows are read (no shipped level comes near): the rest is cut with one
+// log line, so a huge file cannot stall the game building thousands of blocks.
+inline constexpr int kMaxRows = 200;
 std::vector<Row> read_level(const std::string& text);
 // The level of challenge k through the file service; a missing file gives no rows.
 std::vector<Row> load_level(const eng::FileService& files, int k);
@@ -78,6 +81,11 @@ struct Definition {
     int ball_count = 0;          // as written; use starting_balls()
     int starting_balls() const { return ball_count == 0 ? 1 : ball_count; }
 };
+// Bounds applied where an entry is read (a value cut is logged): "ball_count" 0 ... 100,
+// "y_adjust" -100 ... 100 rows, "speed_adjust" -100 ... 100. A "challenge_type" other than
+// 1 ... 6 is kept (it has no goal) and logged.
+inline constexpr int kMaxBallCount = 100;
+inline constexpr int kMaxRowAdjust = 100;
 Definition definition_from(const eng::Value& entry);
 std::vector<Definition> definitions_from(const eng::Value& challengesArray);
 

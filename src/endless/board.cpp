@@ -124,6 +124,11 @@ static int shape_kind(int die, int triangleLimit) {
     return play::kKindHexagon;
 }
 
+// A block's decorations keep clear of its digits: a star above the number, which moves
+// down a little; a circle's number above the extra ball in its lower half.
+constexpr float kStarRise = 6.5f, kNumberDrop = 3, kNumberRise = 2.5f;
+constexpr float kBossStarRise = 12, kBossNumberDrop = 5;
+
 void PhyGameLayer::make_block(int c, int r, bool powerCell, int starDie, int& budget) {
     auto& e = engine();
     const int n = ball_count;
@@ -180,10 +185,12 @@ void PhyGameLayer::make_block(int c, int r, bool powerCell, int starDie, int& bu
 
     b.stars = 0;
     if (starDie == 1 && (b.kind == play::kKindSquare || b.kind == play::kKindHexagon)) {
+        // The star sits above the number, never behind its digits.
         auto star = eng::Sprite::createWithFrame(e, "star_color.png");
-        star->setPosition(b.x, b.y);
+        star->setPosition(b.x, b.y + kStarRise);
         star->setOpacity(opacity);
-        star->setScale(0.5f);
+        star->setScale(0.35f);
+        b.label->setPosition(b.x, b.y - kNumberDrop);
         block_container->addChild(star, 109);
         b.star = star;
         b.stars = 1;
@@ -191,6 +198,7 @@ void PhyGameLayer::make_block(int c, int r, bool powerCell, int starDie, int& bu
     }
     if (b.kind == play::kKindCircle) {
         auto bonus = play::make_bonus_ball(e, *block_container, {b.x, b.y}, ball_index, opacity);
+        b.label->setPosition(b.x, b.y + kNumberRise);  // clear of the extra ball
         b.bonus_ball = bonus.ball;
         b.bonus_ring = bonus.ring;
     }
@@ -243,14 +251,14 @@ void PhyGameLayer::create_boss(int c, block b) {
     add_block_shape(b, index, 255, scale, reference, run_started());
 
     b.label = eng::Label::create(e, play::number_text(b.hits, false), "KohinoorTelugu-Light", 12);
-    b.label->setPosition(b.x, b.y);
+    b.label->setPosition(b.x, b.y - kBossNumberDrop);
     b.label->setOpacity(255);
     block_container->addChild(b.label, 110);
 
     auto star = eng::Sprite::createWithFrame(e, "star_color.png");
-    star->setPosition(b.x, b.y);
+    star->setPosition(b.x, b.y + kBossStarRise);
     star->setOpacity(255);
-    star->setScale(1);
+    star->setScale(0.6f);
     block_container->addChild(star, 109);
     b.star = star;
     b.label->setColor(hx("000000"));

@@ -170,7 +170,8 @@ void PhyGameLayer::update_star() {
     // A balance at the 32-bit limit stays there: counting on would wrap it negative.
     if (star_count < INT_MAX) ++star_count;
     ++run_stars;
-    engine().store().setInt(profile::kStar, star_count);  // flushed by the next writer
+    engine().store().setInt(profile::kStar, star_count);
+    engine().store().flushSoon();  // on disk within a second, one write for many stars
     char text[16];
     std::snprintf(text, sizeof text, "%d", star_count);
     star_label->setString(text);
@@ -207,7 +208,7 @@ void PhyGameLayer::star_multiplier_timer(float) {
     if (state_ == RunState::Home) {
         multiplier_button->setOpacity(255);
         multiplier_button->runAction(act::sequence(
-            {act::delay(0.5f), act::easeSineOut(act::moveTo(1, {center.x, center.y + 123}))}));
+            {act::delay(0.5f), act::easeSineOut(act::moveTo(1, {center.x, center.y + kMultiplierButtonY}))}));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "shell/daily_calendar.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/profile_read.h"
 #include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
@@ -147,9 +148,9 @@ void PhyGameLayer::read_profile() {
         eng::logLine("theme %d is not in the catalogue", theme_index);
     }
 
-    power = st.getInt(profile::kPower);
-    balls_level = st.getInt(profile::kBalls);
-    int speed = st.getInt(profile::kSpeed);
+    power = profile::upgradeLevel(st, profile::kPower);
+    balls_level = profile::upgradeLevel(st, profile::kBalls);
+    int speed = profile::upgradeLevel(st, profile::kSpeed);
     speed_factor = static_cast<float>(1 + 0.03 * speed);
     base_strength = static_cast<float>((8.2 - 0.02 * balls_level - 0.02 * speed - 0.005 * power) *
                                        power * speed_factor);
@@ -305,7 +306,7 @@ void PhyGameLayer::build_hud() {
     multiplier_button = image(e, "b_multi2.png", {cx, cy + 143}, 0.8f);
     multiplier_button->setOpacity(0);
     addChild(multiplier_button, 50);
-    multiplier_timer = frame(e, "long_rounded_button.png", {cx, cy + 148}, 0.8f);
+    multiplier_timer = frame(e, "long_rounded_button.png", {cx, cy + kTimerParkY}, 0.8f);
     multiplier_timer->setColor(hx("00b5e9"));
     addChild(multiplier_timer, 99);
     Vec2 mid = middle_of(*multiplier_timer);
@@ -321,7 +322,7 @@ void PhyGameLayer::build_hud() {
         // Without a running bonus the home screen offers one: the button waits where the
         // end of a bonus would slide it.
         multiplier_button->setOpacity(255);
-        multiplier_button->setPosition(cx, cy + 123);
+        multiplier_button->setPosition(cx, cy + kMultiplierButtonY);
     } else {
         multiplier_button->stopAllActions();
         multiplier_timer->runAction(act::sequence(
@@ -329,6 +330,7 @@ void PhyGameLayer::build_hud() {
     }
 
     help_label = label(e, text_of("lb_continue_help"), "HelveticaNeue-light", 10, {cx, cy - 80});
+    help_label->setMaxWidth(kHintWidth);  // long hints shrink, then wrap, inside the field
     help_label->setOpacity(0);
     addChild(help_label, 5000);
     paused_label = label(e, text_of("lb_paused"), "HelveticaNeue-Light", 16, {cx, cy + 30});
@@ -363,7 +365,7 @@ void PhyGameLayer::build_cannon() {
     cannon_base = built.base;
     cannon = built.barrel;
 
-    guide_dots.build(e, *this, 75);
+    guide_dots.build(e, *this, 69);  // under the blocks: numbers stay readable
     // Laid out for the straight-up aim so that a tap without a drag shows a sensible path.
     guide_dots.layout(0, launch_point, center.x, speed_factor);
     guide_dots.setOpacity(0);

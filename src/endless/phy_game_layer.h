@@ -192,6 +192,12 @@ public:
     static constexpr float kRowBaseY = 92;
     static constexpr float kScorePerDamage = 3.0f;
     static constexpr float kPowerUpDuration = 9.0f;
+    // The double-star controls, offsets from the visible centre: the button waits and the
+    // timer shows just below the ceiling (cy + 130), the timer parks under it; in a run the
+    // timer slides left but stays inside the field, and the balance keeps left of the score.
+    static constexpr float kMultiplierButtonY = 116, kTimerParkY = 144, kTimerRunShift = -56;
+    static constexpr float kRunStarWidth = 32;
+    static constexpr float kHintWidth = 160;  // hints across the field
 
 private:
     bool init();

@@ -97,7 +97,9 @@ void PhyGameLayer::setup_hint_panel(const std::string& picture, const std::strin
     panel->addChild(panel_label(e, translated(kind == 0 ? "lb_ball_unlocked" : "lb_theme_unlocked"),
                                 "HelveticaNeue-Medium", 10, {mid.x, mid.y + 20}, "ffffff"),
                     10);
-    auto desc = eng::Label::create(e, description, "HelveticaNeue-Medium", 8, {80, 60});
+    // The goal keeps to the room between the heading and the count: a long one shrinks
+    // rather than crowd the heading.
+    auto desc = eng::Label::create(e, description, "HelveticaNeue-Medium", 8, {80, 27});
     desc->setPosition(mid);
     desc->setColor(hx("ffb400"));
     panel->addChild(desc, 10);
@@ -124,7 +126,7 @@ void PhyGameLayer::setup_hint_panel(const std::string& picture, const std::strin
     shadow->setColor(hx("000000"));
     shadow->setOpacity(32);
     ok->addChild(shadow, -10);
-    ok->addChild(panel_label(e, "OK", "HelveticaNeue-Bold", 13, okMid, "ffffff"), 10);
+    ok->addChild(panel_label(e, translated("lb_ok"), "HelveticaNeue-Bold", 13, okMid, "ffffff"), 10);
     ok->runAction(act::repeatForever(
         act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
                        act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));

@@ -7,6 +7,7 @@
 #include "platform/action.h"
 #include "platform/log.h"
 #include "shell/profile_keys.h"
+#include "platform/saturate.h"
 #include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
@@ -127,7 +128,7 @@ void PhyGameLayer::start_game() {
     if (!move_to(RunState::Playing, "start", {RunState::Home})) return;
     auto& st = engine().store();
     aim_snapshot = cannon->rotation();
-    st.setInt(profile::kPlayedTime, st.getInt(profile::kPlayedTime) + 1);
+    st.setInt(profile::kPlayedTime, eng::addSaturated(st.getInt(profile::kPlayedTime), 1));
     st.flush();
     for (auto& b : balls) play::release_resting_ball(*b.sprite, 0.5f);
     reveal_blocks();
@@ -166,10 +167,13 @@ void PhyGameLayer::fade_home_screen_out() {
     pause_button->runAction(act::sequence({act::delay(0.3f), act::fadeTo(0.2f, 255)}));
     star_icon->runAction(act::moveTo(0.2f, {cx - 79, cy + 145}));
     star_label->runAction(act::moveTo(0.2f, {cx - 68, cy + 144}));
+    // In a run the balance sits left of the score: a long one shrinks rather than run
+    // under it.
+    star_label->setMaxWidth(kRunStarWidth, 0.4f);
     multiplier_button->stopAllActions();
     multiplier_button->runAction(act::fadeTo(0.2f, 0));
     multiplier_button->runAction(act::moveTo(0.2f, {cx, cy + 143}));
-    multiplier_timer->runAction(act::moveBy(0.2f, {-65, 0}));
+    multiplier_timer->runAction(act::moveBy(0.2f, {kTimerRunShift, 0}));
 }
 
 // Three fixed sub-steps whatever the frame time: the simulation slows down with the frame
@@ -420,7 +424,7 @@ RunRating rate_run(int score, int best, int power) {
     if (score > power * 5000) return {"lb_amazing", nullptr, 17, 2, true};
     if (score > power * 2000) return {"lb_great_score", nullptr, 16, 2, true};
     if (score > power * 1000) return {"lb_nice_job", nullptr, 15, 0, true};
-    return {nullptr, "Ooops...", 15, 0, false};
+    return {"lb_ooops", nullptr, 15, 0, false};
 }
 
 // The one way into GameOver: the result of a run is recorded here, once.
@@ -457,7 +461,7 @@ void PhyGameLayer::end_game() {
 
 void PhyGameLayer::add_statistics() {
     auto& st = engine().store();
-    auto add = [&](const char* key, int v) { st.setInt(key, st.getInt(key) + v); };
+    auto add = [&](const char* key, int v) { st.setInt(key, eng::addSaturated(st.getInt(key), v)); };
     add(profile::kTrackBall, ball_count - balls_level);
     if (ball_count >= st.getInt(profile::kTrackBall1)) st.setInt(profile::kTrackBall1, ball_count);
     add(profile::kTrackBlock, blocks_broken);

@@ -153,7 +153,16 @@ std::string localeLanguage() {
         const char* v = std::getenv(var);
         if (v && *v) {
             std::string code = twoLetters(v);
-            return code.empty() ? "en" : code;
+            if (code.empty()) return "en";
+            // The region stays: it tells traditional from simplified Chinese ("zh_TW").
+            std::string s = v;
+            if (s.size() > 3 && (s[2] == '_' || s[2] == '-')) {
+                std::string region;
+                for (size_t i = 3; i < s.size() && std::isalnum(static_cast<unsigned char>(s[i])); ++i)
+                    region.push_back(s[i]);
+                if (!region.empty()) code += "_" + region;
+            }
+            return code;
         }
     }
     return "en";

@@ -77,7 +77,8 @@ class Device {
 public:
     explicit Device(Engine& engine);
     ~Device();
-    // Two-letter language code ("en", "pt", "zh"): --lang, else the locale.
+    // Language code as the device reports it ("en", "pt", "zh_TW", "zh-Hant"): --lang, else
+    // the locale's language and region.
     std::string languageCode() const;
     void setLanguageCode(std::string code) { lang_ = std::move(code); }
     // Opens a link: recorded in the event log; on the desktop also handed to the system's

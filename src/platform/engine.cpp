@@ -92,6 +92,7 @@ void Engine::frame(float dt, bool draw) {
     if (auto scene = director_.runningScene())
         if (PhysicsWorld* w = scene->physicsWorld(); w && w->autoStep()) w->step(dt);
     if (draw && render_) drawScene();
+    store_->flushIfDue();
     director_.countFrame();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -307,8 +308,170 @@ const Value& Value::operator[](const std::string& key) const {
 
 // --- property lists --------------------------------------------------------------------
 
+namespace {
+
+// XML: every element opened and not yet closed counts one level. Inside comments,
+// processing instructions and CDATA nothing closes, but anything that looks like an
+// opening tag still counts, so the measure can only come out too deep, never too shallow.
+bool xmlWithinLimits(const std::string& s, std::string* why) {
+    long depth = 0, elements = 0;
+    size_t i = 0;
+    const size_t n = s.size();
+    auto tooDeep = [&]() {
+        if (depth <= kMaxPlistDepth + 2 && elements <= kMaxPlistNodes * 3) return false;
+        if (why)
+            *why = depth > kMaxPlistDepth + 2 ? "nested more than " + std::to_string(kMaxPlistDepth) + " levels deep"
+                                              : "more than " + std::to_string(kMaxPlistNodes) + " values";
+        return true;
+    };
+    auto skipOpaque = [&](const char* end) {
+        size_t stop = s.find(end, i);
+        size_t limit = stop == std::string::npos ? n : stop;
+        for (size_t j = i; j + 1 < limit; ++j)
+            if (s[j] == '<' && std::isalpha(static_cast<unsigned char>(s[j + 1]))) ++depth;
+        i = stop == std::string::npos ? n : stop + std::strlen(end);
+    };
+    while ((i = s.find('<', i)) != std::string::npos) {
+        if (s.compare(i, 4, "<!--") == 0) {
+            i += 4;
+            skipOpaque("-->");
+        } else if (s.compare(i, 9, "<![CDATA[") == 0) {
+            i += 9;
+            skipOpaque("]]>");
+        } else if (s.compare(i, 2, "<?") == 0 || s.compare(i, 2, "<!") == 0) {
+            i += 2;
+            skipOpaque(">");
+        } else if (s.compare(i, 2, "</") == 0) {
+            if (depth > 0) --depth;
+            i += 2;
+        } else {
+            size_t close = s.find('>', i);
+            bool selfClosing = close != std::string::npos && close > i && s[close - 1] == '/';
+            if (!selfClosing) ++depth;
+            ++elements;
+            i = close == std::string::npos ? n : close + 1;
+        }
+        if (tooDeep()) return false;
+    }
+    return true;
+}
+
+// Binary ("bplist00"): objects refer to each other through an offset table, and libplist
+// copies an object for every reference to it. Heights and expanded sizes are measured
+// over the reference graph, each object once; a list that refers to itself is refused.
+struct BinaryPlist {
+    const std::string& s;
+    uint64_t objects = 0, offsetTable = 0;
+    int offsetSize = 0, refSize = 0;
+
+    uint64_t readBE(uint64_t at, int width) const {
+        uint64_t v = 0;
+        for (int k = 0; k < width; ++k) v = (v << 8) | static_cast<uint8_t>(s[at + k]);
+        return v;
+    }
+    bool fits(uint64_t at, uint64_t len) const { return at <= s.size() && len <= s.size() - at; }
+    // The references an object holds, or none for a leaf or anything unreadable.
+    std::vector<uint64_t> children(uint64_t obj) const {
+        std::vector<uint64_t> out;
+        uint64_t entry = offsetTable + obj * static_cast<uint64_t>(offsetSize);
+        if (!fits(entry, offsetSize)) return out;
+        uint64_t at = readBE(entry, offsetSize);
+        if (!fits(at, 1)) return out;
+        uint8_t marker = static_cast<uint8_t>(s[at]);
+        int type = marker >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD) return out;
+        uint64_t count = marker & 0xF;
+        uint64_t pos = at + 1;
+        if (count == 0xF) {
+            if (!fits(pos, 1)) return out;
+            uint8_t intMarker = static_cast<uint8_t>(s[pos]);
+            int width = 1 << (intMarker & 0x3);
+            if ((intMarker >> 4) != 0x1 || !fits(pos + 1, width)) return out;
+            count = readBE(pos + 1, width);
+            pos += 1 + width;
+        }
+        if (type == 0xD) {
+            if (count > s.size()) return out;
+            count *= 2;  // keys, then values
+        }
+        if (count > s.size() || !fits(pos, count * refSize)) return out;
+        out.reserve(count);
+        for (uint64_t k = 0; k < count; ++k) out.push_back(readBE(pos + k * refSize, refSize));
+        return out;
+    }
+};
+
+bool binaryWithinLimits(const std::string& s, std::string* why) {
+    if (s.size() < 8 + 32) return true;
+    BinaryPlist b{s};
+    size_t t = s.size() - 32;
+    b.offsetSize = static_cast<uint8_t>(s[t + 6]);
+    b.refSize = static_cast<uint8_t>(s[t + 7]);
+    b.objects = b.readBE(t + 8, 8);
+    uint64_t top = b.readBE(t + 16, 8);
+    b.offsetTable = b.readBE(t + 24, 8);
+    if (b.offsetSize < 1 || b.offsetSize > 8 || b.refSize < 1 || b.refSize > 8 ||
+        b.objects == 0 || b.objects > s.size() || top >= b.objects)
+        return true;  // not a list libplist reads either
+    std::vector<uint8_t> state(b.objects, 0);  // 0 unseen, 1 on the path, 2 measured
+    std::vector<int> height(b.objects, 0);
+    std::vector<long> size(b.objects, 0);
+    struct Frame {
+        uint64_t obj;
+        std::vector<uint64_t> kids;
+        size_t next = 0;
+    };
+    std::vector<Frame> path;
+    auto refuse = [&](const std::string& what) {
+        if (why) *why = what;
+        return false;
+    };
+    path.push_back({top, b.children(top)});
+    state[top] = 1;
+    while (!path.empty()) {
+        Frame& f = path.back();
+        if (f.next < f.kids.size()) {
+            uint64_t kid = f.kids[f.next++];
+            if (kid >= b.objects) continue;  // a broken reference: libplist refuses it
+            if (state[kid] == 1) return refuse("a value contains itself");
+            if (state[kid] == 0) {
+                if (path.size() > static_cast<size_t>(kMaxPlistDepth))
+                    return refuse("nested more than " + std::to_string(kMaxPlistDepth) +
+                                  " levels deep");
+                state[kid] = 1;
+                path.push_back({kid, b.children(kid)});
+            }
+            continue;
+        }
+        int h = 0;
+        long total = 1;
+        for (uint64_t kid : f.kids) {
+            if (kid >= b.objects) continue;
+            h = std::max(h, height[kid]);
+            total = std::min(kMaxPlistNodes + 1, total + size[kid]);
+        }
+        height[f.obj] = h + 1;
+        size[f.obj] = total;
+        state[f.obj] = 2;
+        if (height[f.obj] > kMaxPlistDepth + 1)
+            return refuse("nested more than " + std::to_string(kMaxPlistDepth) + " levels deep");
+        if (total > kMaxPlistNodes)
+            return refuse("more than " + std::to_string(kMaxPlistNodes) + " values");
+        path.pop_back();
+    }
+    return true;
+}
+
+}  // namespace
+
+bool plistWithinLimits(const std::string& bytes, std::string* why) {
+    if (bytes.compare(0, 6, "bplist") == 0) return binaryWithinLimits(bytes, why);
+    return xmlWithinLimits(bytes, why);
+}
+
 std::optional<Value> parsePlist(const std::string& bytes) {
     if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
+    if (!plistWithinLimits(bytes)) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root) return std::nullopt;
@@ -334,6 +497,11 @@ std::optional<Value> readPlistFile(const FileService& files, const std::string& 
     auto text = files.readText(name);
     if (!text) {
         logLine("property list \"%s\": cannot read the file", name.c_str());
+        return std::nullopt;
+    }
+    std::string why;
+    if (!plistWithinLimits(*text, &why)) {
+        logLine("property list \"%s\": refused, %s", name.c_str(), why.c_str());
         return std::nullopt;
     }
     auto v = parsePlist(*text);

@@ -66,6 +66,16 @@ private:
     Vector vec_;
 };
 
+// Property lists nest at most kMaxPlistDepth dictionaries and arrays deep and hold at most
+// kMaxPlistNodes values once every shared reference of a binary list is expanded.
+// libplist's parser recurses once per level, so parsePlist measures the bytes first and
+// refuses (one log line) anything beyond, before libplist sees it.
+inline constexpr int kMaxPlistDepth = 256;
+inline constexpr long kMaxPlistNodes = 1000000;
+// True when the bytes (XML or binary) stay inside both limits; otherwise false and `why`
+// says which. Bytes that are no property list at all pass: the parser refuses those.
+bool plistWithinLimits(const std::string& bytes, std::string* why = nullptr);
+
 // Reads an XML (or binary) property list with libplist. nullopt, with one log line naming
 // the file, when the file is missing or is not a property list.
 std::optional<Value> readPlistFile(const FileService& files, const std::string& name);

@@ -1,16 +1,21 @@
 #include "platform/label.h"
 
+#include <SDL_ttf.h>
+#include <linebreak.h>
+#include <wordbreak.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/render.h"
 
 namespace eng {
 
 namespace {
 
-// The laid-out text: glyph quads in the label's local space (design units) and where
-// their pixels are in the glyph atlas.
+// The drawn text: glyph quads in the label's local space (design units) and where their
+// pixels are in the glyph atlas, rasterised at `scale` pixels per design unit.
 struct Layout {
     struct Quad {
         float x, y, w, h;
@@ -21,13 +26,26 @@ struct Layout {
     float scale = 0;
 };
 
-// Scripts written without spaces may break between any two characters.
-bool breaksAnywhere(char32_t c) { return c >= 0x2E80; }
+// Where a line may end after each character of a paragraph: 2 where the line-breaking
+// rules allow it at a word boundary, 1 where they allow it inside a word (between the
+// letters of a katakana word, say), 0 where they do not.
+std::vector<char> breakOpportunities(const std::u32string& s) {
+    static const bool ready = (init_linebreak(), init_wordbreak(), true);
+    (void)ready;
+    std::vector<char> line(s.size()), word(s.size()), out(s.size());
+    if (s.empty()) return out;
+    static_assert(sizeof(utf32_t) == sizeof(char32_t));
+    const auto* text = reinterpret_cast<const utf32_t*>(s.data());
+    set_linebreaks_utf32(text, s.size(), nullptr, line.data());
+    set_wordbreaks_utf32(text, s.size(), nullptr, word.data());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (line[i] != LINEBREAK_ALLOWBREAK) continue;
+        out[i] = word[i] == WORDBREAK_BREAK ? 2 : 1;
+    }
+    return out;
+}
 
-struct Line {
-    std::u32string text;
-    float width = 0;  // pixels
-};
+bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
 class Measurer {
 public:
@@ -40,32 +58,40 @@ public:
         }
         return w;
     }
-    // Greedy wrap at `limit` pixels: at spaces, or anywhere in scripts without spaces, or
-    // mid-word when a single word is wider than the box.
-    std::vector<Line> wrap(const std::u32string& para, float limit) {
-        std::vector<Line> out;
-        std::u32string cur;
-        size_t lastBreak = std::u32string::npos;
-        for (char32_t c : para) {
-            cur.push_back(c);
-            if (c == U' ' || breaksAnywhere(c)) lastBreak = cur.size() - (c == U' ' ? 1 : 0);
-            if (cur.size() > 1 && width(cur) > limit) {
-                std::u32string rest;
-                if (lastBreak != std::u32string::npos && lastBreak > 0 && lastBreak < cur.size()) {
-                    rest = cur.substr(lastBreak);
-                    cur.resize(lastBreak);
-                } else {
-                    rest = cur.substr(cur.size() - 1);
-                    cur.pop_back();
+    // Greedy wrap at `limit` pixels at the break opportunities, the last word boundary of
+    // a line first. A line with no opportunity breaks between two characters, and
+    // `midWord` says so.
+    std::vector<std::u32string> wrap(const std::u32string& para, float limit, bool& midWord) {
+        std::vector<std::u32string> out;
+        std::vector<char> brk = breakOpportunities(para);
+        size_t n = para.size(), start = 0;
+        while (start < n) {
+            float w = 0;
+            long atWord = -1, atLine = -1;
+            size_t i = start, cut = n;
+            for (; i < n; ++i) {
+                if (i > start) w += res_.kerning(face_, para[i - 1], para[i]);
+                w += res_.glyph(face_, para[i]).advance;
+                // spaces at the end of a line take no room
+                if (!isSpace(para[i]) && w > limit && i > start) {
+                    if (atWord >= 0) cut = size_t(atWord) + 1;
+                    else if (atLine >= 0) cut = size_t(atLine) + 1;
+                    else {
+                        cut = i;
+                        midWord = true;
+                    }
+                    break;
                 }
-                while (!rest.empty() && rest.front() == U' ') rest.erase(rest.begin());
-                while (!cur.empty() && cur.back() == U' ') cur.pop_back();
-                out.push_back({cur, width(cur)});
-                cur = rest;
-                lastBreak = std::u32string::npos;
+                if (brk[i] == 2) atWord = long(i);
+                if (brk[i] >= 1) atLine = long(i);
             }
+            size_t end = cut;
+            while (end > start && isSpace(para[end - 1])) --end;
+            out.push_back(para.substr(start, end - start));
+            start = cut;
+            while (start < n && isSpace(para[start])) ++start;
         }
-        out.push_back({cur, width(cur)});
+        if (out.empty()) out.emplace_back();
         return out;
     }
 
@@ -73,6 +99,18 @@ private:
     Resources& res_;
     const FontFace& face_;
 };
+
+std::vector<std::u32string> paragraphs(const std::u32string& all) {
+    std::vector<std::u32string> out;
+    size_t from = 0;
+    while (true) {
+        size_t nl = all.find(U'\n', from);
+        out.push_back(all.substr(from, nl == std::u32string::npos ? nl : nl - from));
+        if (nl == std::u32string::npos) break;
+        from = nl + 1;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -115,84 +153,166 @@ void Label::setBox(Size box) {
     remeasure();
 }
 
-// Lays the text out at the screen's pixel density and sets the content size from it.
+void Label::setMaxWidth(float width, float minFit) {
+    width = std::max(0.0f, width);
+    minFit = std::clamp(minFit, 0.1f, 1.0f);
+    if (width == maxWidth_ && minFit == minFit_) return;
+    maxWidth_ = width;
+    minFit_ = minFit;
+    remeasure();
+}
+
+// Lays the text out at the screen's pixel density: where the lines break, how much it
+// shrinks to fit, and from that the content size. Drawing keeps all of it.
 void Label::remeasure() {
     Resources& res = engine().resources();
     float scale = engine().director().screenScale();
     if (scale <= 0) scale = 1;
+    cache_.reset();
+    lines_.clear();
+    fit_ = 1;
+    missing_ = 0;
+    std::u32string all = decodeUtf8(text_);
+    std::vector<std::u32string> paras = paragraphs(all);
+    float limit = box_.width > 0 ? box_.width : maxWidth_;  // design units; 0: none
+    const FontFace* face = nullptr;
+    float maxW = 0, textH = 0;  // pixels
+    for (float fit = 1;; fit = std::max(minFit_, fit - 0.05f)) {
+        bool floor = fit <= minFit_ + 1e-4f;
+        int px = std::max(1, int(std::lround(fontSize_ * fit * scale)));
+        face = res.face(font_, text_, px);
+        if (!face) break;
+        Measurer m(res, *face);
+        // A box wraps at every size; a width limit only once the text is as small as it
+        // may get.
+        bool wrap = limit > 0 && (box_.width > 0 || floor);
+        bool midWord = false;
+        std::vector<std::u32string> lines;
+        for (const auto& p : paras) {
+            if (wrap) {
+                for (auto& l : m.wrap(p, limit * scale, midWord)) lines.push_back(std::move(l));
+            } else {
+                lines.push_back(p);
+            }
+        }
+        maxW = 0;
+        for (const auto& l : lines) maxW = std::max(maxW, m.width(l));
+        textH = (lines.size() - 1) * face->lineSkip + face->height;
+        lines_ = std::move(lines);
+        fit_ = fit;
+        bool fits = true;
+        if (limit > 0 && !wrap && maxW > limit * scale + 0.5f) fits = false;
+        if (box_.width > 0 && midWord) fits = false;
+        if (box_.width > 0 && box_.height > 0 && textH > box_.height * scale + 0.5f)
+            fits = false;
+        if (fits || floor) break;
+    }
+    if (!face) {
+        textSize_ = {};
+        setContentSize(box_);
+        return;
+    }
+    for (char32_t c : all) {
+        if (c < 0x20 || isSpace(c)) continue;
+        if (!TTF_GlyphIsProvided32(face->font, c)) ++missing_;
+    }
+    textSize_ = {maxW / scale, textH / scale};
+    setContentSize({box_.width > 0 ? box_.width : textSize_.width,
+                    box_.height > 0 ? box_.height : textSize_.height});
+    rasterise(scale);
+}
+
+// Places the measured lines' glyphs, rasterised at `scale` pixels per design unit, in the
+// content box. The lines and the content size are the measurement's, whatever the scale.
+void Label::rasterise(float scale) {
+    Resources& res = engine().resources();
     auto layout = std::make_shared<Layout>();
     layout->scale = scale;
     layout->generation = res.glyphGeneration();
     cache_ = layout;
-    textureDirty_ = false;
-    int px = std::max(1, int(std::lround(fontSize_ * scale)));
+    int px = std::max(1, int(std::lround(fontSize_ * fit_ * scale)));
+    drawnPx_ = px;
     const FontFace* face = res.face(font_, text_, px);
-    if (!face) {
-        setContentSize(box_);
-        return;
-    }
+    if (!face || lines_.empty()) return;
     Measurer m(res, *face);
-    std::vector<Line> lines;
-    std::u32string all = decodeUtf8(text_);
-    size_t from = 0;
-    while (true) {
-        size_t nl = all.find(U'\n', from);
-        std::u32string para = all.substr(from, nl == std::u32string::npos ? nl : nl - from);
-        if (box_.width > 0) {
-            for (auto& l : m.wrap(para, box_.width * scale)) lines.push_back(std::move(l));
-        } else {
-            lines.push_back({para, m.width(para)});
-        }
-        if (nl == std::u32string::npos) break;
-        from = nl + 1;
-    }
-    float maxW = 0;
-    for (auto& l : lines) maxW = std::max(maxW, l.width);
-    float textH = (lines.size() - 1) * face->lineSkip + face->height;  // pixels
-    Size size{box_.width > 0 ? box_.width : maxW / scale,
-              box_.height > 0 ? box_.height : textH / scale};
-    setContentSize(size);
-
+    Size size = contentSize();
+    float textH = ((lines_.size() - 1) * face->lineSkip + face->height) / scale;
     float top = 0;  // from the content's top, design units
-    if (v_ == VAlign::Center) top = (size.height - textH / scale) / 2;
-    if (v_ == VAlign::Bottom) top = size.height - textH / scale;
+    if (v_ == VAlign::Center) top = (size.height - textH) / 2;
+    if (v_ == VAlign::Bottom) top = size.height - textH;
     Glyph white = res.whitePatch();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const std::u32string& line = lines_[i];
+        float lineW = m.width(line) / scale;
         float lineTop = size.height - top - i * face->lineSkip / scale;
         float x = 0;
-        if (h_ == HAlign::Center) x = (size.width - line.width / scale) / 2;
-        if (h_ == HAlign::Right) x = size.width - line.width / scale;
+        if (h_ == HAlign::Center) x = (size.width - lineW) / 2;
+        if (h_ == HAlign::Right) x = size.width - lineW;
         float startX = x;
-        for (size_t k = 0; k < line.text.size(); ++k) {
-            if (k > 0) x += res.kerning(*face, line.text[k - 1], line.text[k]) / scale;
-            const Glyph& g = res.glyph(*face, line.text[k]);
+        for (size_t k = 0; k < line.size(); ++k) {
+            if (k > 0) x += res.kerning(*face, line[k - 1], line[k]) / scale;
+            const Glyph& g = res.glyph(*face, line[k]);
             if (g.w > 0)
                 layout->quads.push_back({x, lineTop - g.h / scale, g.w / scale, g.h / scale, g});
             x += g.advance / scale;
         }
-        if (underline_ && line.width > 0) {
+        if (underline_ && lineW > 0) {
             float thick = std::max(1.0f, std::round(px / 16.0f)) / scale;
             float y = lineTop - (face->ascent + std::max(1.0f, px / 10.0f)) / scale;
-            layout->quads.push_back({startX, y - thick, line.width / scale, thick, white});
+            layout->quads.push_back({startX, y - thick, lineW, thick, white});
         }
     }
     // Laying out may have filled and cleared the atlas: glyph rectangles from before that
     // point would be stale.
-    if (res.glyphGeneration() != layout->generation) {
-        layout->generation = -1;
-        textureDirty_ = true;
+    if (res.glyphGeneration() != layout->generation) layout->generation = -1;
+}
+
+std::vector<std::string> Label::lines() const {
+    std::vector<std::string> out;
+    for (const auto& line : lines_) {
+        std::string s;
+        for (char32_t c : line) {
+            if (c < 0x80) {
+                s += char(c);
+            } else if (c < 0x800) {
+                s += char(0xC0 | (c >> 6));
+                s += char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                s += char(0xE0 | (c >> 12));
+                s += char(0x80 | ((c >> 6) & 0x3F));
+                s += char(0x80 | (c & 0x3F));
+            } else {
+                s += char(0xF0 | (c >> 18));
+                s += char(0x80 | ((c >> 12) & 0x3F));
+                s += char(0x80 | ((c >> 6) & 0x3F));
+                s += char(0x80 | (c & 0x3F));
+            }
+        }
+        out.push_back(std::move(s));
     }
+    return out;
+}
+
+Rect Label::textRect() const {
+    Size box = contentSize();
+    float x = 0, y = 0;
+    if (h_ == HAlign::Center) x = (box.width - textSize_.width) / 2;
+    if (h_ == HAlign::Right) x = box.width - textSize_.width;
+    if (v_ == VAlign::Center) y = (box.height - textSize_.height) / 2;
+    if (v_ == VAlign::Top) y = box.height - textSize_.height;
+    return {{x, y}, textSize_};
 }
 
 void Label::draw(RenderContext& ctx, const Affine& world) {
-    auto layout = std::static_pointer_cast<Layout>(cache_);
     Resources& res = engine().resources();
-    if (!layout || textureDirty_ || layout->generation != res.glyphGeneration() ||
-        layout->scale != engine().director().screenScale()) {
-        Size keep = contentSize();
-        remeasure();
-        setContentSize(keep);  // drawing never moves the layout of the game
+    // Pixels per design unit of the target: the glyphs are made for this size.
+    const Affine& v = ctx.view();
+    float scale = std::sqrt(std::fabs(v.a * v.d - v.b * v.c));
+    if (!(scale > 0)) scale = engine().director().screenScale();
+    auto layout = std::static_pointer_cast<Layout>(cache_);
+    if (!layout || layout->generation != res.glyphGeneration() ||
+        std::fabs(layout->scale - scale) > 1e-3f) {
+        rasterise(scale);
         layout = std::static_pointer_cast<Layout>(cache_);
     }
     if (layout->quads.empty()) return;

@@ -17,11 +17,19 @@ void logLine(const char* fmt, ...) {
 void NameSequence::push_back(const std::string& name) {
     auto [it, added] = index_.try_emplace(name, static_cast<uint32_t>(names_.size()));
     if (added) names_.push_back(name);
-    order_.push_back(it->second);
+    if (!runs_.empty() && runs_.back().name == it->second)
+        ++runs_.back().end;
+    else
+        runs_.push_back({it->second, size() + 1});
+}
+
+const std::string& NameSequence::operator[](size_t i) const {
+    auto run = std::upper_bound(runs_.begin(), runs_.end(), i, [](size_t k, const Run& r) { return k < r.end; });
+    return names_[run->name];
 }
 
 void NameSequence::clear() {
-    order_.clear();
+    runs_.clear();
     names_.clear();
     index_.clear();
 }

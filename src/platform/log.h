@@ -17,9 +17,12 @@ namespace eng {
 // One line to the platform log (standard error), printf-style.
 void logLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// A list of names, in order, in which every distinct name is stored once. A long session
-// plays the same dozen effects tens of thousands of times: each entry costs four bytes,
-// not a string (about sixty bytes once the name outgrows the short-string buffer). Reads like a std::vector<std::string> (size, [], iteration, == a vector).
+// A list of names, in order, in which every distinct name is stored once and a name
+// repeated back to back is stored as one run. A long session plays the same few effects
+// hundreds of thousands of times, mostly the firing sound over and over: a session of
+// 67,000 effects at 1,000 balls is 15 runs of 3 names, so the list's memory follows the
+// changes of name, not the length of the session. Reads like a std::vector<std::string>
+// (size, [], iteration, == a vector); [] is a binary search over the runs.
 class NameSequence {
 public:
     class const_iterator {
@@ -58,15 +61,17 @@ public:
     using size_type = size_t;
 
     void push_back(const std::string& name);
-    size_t size() const { return order_.size(); }
-    bool empty() const { return order_.empty(); }
-    const std::string& operator[](size_t i) const { return names_[order_[i]]; }
+    size_t size() const { return runs_.empty() ? 0 : runs_.back().end; }
+    bool empty() const { return runs_.empty(); }
+    const std::string& operator[](size_t i) const;
     const std::string& back() const { return (*this)[size() - 1]; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
     void clear();
     // Distinct names met so far.
     size_t distinct() const { return names_.size(); }
+    // Runs of one name stored (what the list's memory grows with).
+    size_t runs() const { return runs_.size(); }
     std::vector<std::string> toVector() const { return {begin(), end()}; }
 
     friend bool operator==(const NameSequence& a, const std::vector<std::string>& b);
@@ -76,7 +81,11 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const NameSequence& s);
 
 private:
-    std::vector<uint32_t> order_;      // index into names_ of each entry
+    struct Run {
+        uint32_t name;  // index into names_
+        size_t end;     // entries up to the end of this run
+    };
+    std::vector<Run> runs_;
     std::vector<std::string> names_;   // distinct names, by first appearance
     std::unordered_map<std::string, uint32_t> index_;
 };

@@ -18,6 +18,7 @@ Node::Node(Engine& engine) : engine_(&engine) {}
 Node::~Node() {
     // Children kept alive by game records must not point at a dead parent.
     for (auto& c : children_) c->parent_ = nullptr;
+    ++placementChanges_;
     if (body_) {
         if (body_->world()) body_->world()->removeBody(body_.get());
         body_->node_ = nullptr;
@@ -31,17 +32,39 @@ Node::~Node() {
 
 // --- transform and look -------------------------------------------------------------
 
-void Node::setPosition(Vec2 p) { position_ = p; }
-void Node::setAnchor(Vec2 a) { anchor_ = a; }
-void Node::setContentSize(Size s) { size_ = s; }
-void Node::setScale(float s) { scaleX_ = scaleY_ = s; }
+void Node::setPosition(Vec2 p) {
+    position_ = p;
+    ++placementChanges_;
+}
+void Node::setAnchor(Vec2 a) {
+    anchor_ = a;
+    ++placementChanges_;
+}
+void Node::setContentSize(Size s) {
+    size_ = s;
+    ++placementChanges_;
+}
+void Node::setScale(float s) {
+    scaleX_ = scaleY_ = s;
+    ++placementChanges_;
+}
 void Node::setScale(float sx, float sy) {
     scaleX_ = sx;
     scaleY_ = sy;
+    ++placementChanges_;
 }
-void Node::setScaleX(float sx) { scaleX_ = sx; }
-void Node::setScaleY(float sy) { scaleY_ = sy; }
-void Node::setRotation(float degrees) { rotation_ = degrees; }
+void Node::setScaleX(float sx) {
+    scaleX_ = sx;
+    ++placementChanges_;
+}
+void Node::setScaleY(float sy) {
+    scaleY_ = sy;
+    ++placementChanges_;
+}
+void Node::setRotation(float degrees) {
+    rotation_ = degrees;
+    ++placementChanges_;
+}
 
 // --- tree -----------------------------------------------------------------------------
 
@@ -53,6 +76,7 @@ void Node::addChild(NodePtr child, int z) {
                          "addChild: the node already has a parent; call removeFromParent() first"))
         return;
     child->parent_ = this;
+    ++placementChanges_;
     child->z_ = z;
     child->arrival_ = nextArrival_++;
     children_.push_back(child);
@@ -76,6 +100,7 @@ void Node::removeChild(const NodePtr& child) {
     auto it = std::find(children_.begin(), children_.end(), keep);
     if (it != children_.end()) children_.erase(it);
     keep->parent_ = nullptr;
+    ++placementChanges_;
 }
 
 void Node::removeFromParent() {
@@ -89,6 +114,7 @@ void Node::removeAllChildren() {
         if (c->running_) c->onExit();
         c->cleanup();
         c->parent_ = nullptr;
+        ++placementChanges_;
     }
 }
 

@@ -12,6 +12,7 @@
 // units. Opacity (0-255) and colour apply to this node only, never to its children.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,10 @@ public:
     void setPosition(Vec2 p);
     void setPosition(float x, float y) { setPosition({x, y}); }
     Vec2 position() const { return position_; }
+    // Changes to the placement of any node (position, anchor, size, scale, rotation,
+    // parent), counted over the process: the physics world skips following nodes when
+    // nothing has moved one since it last wrote its bodies back.
+    static uint64_t placementChanges() { return placementChanges_; }
     void setAnchor(Vec2 a);
     Vec2 anchor() const { return anchor_; }
     void setContentSize(Size s);
@@ -161,6 +166,7 @@ private:
     void attachBody();
     void detachBody();
 
+    static inline uint64_t placementChanges_ = 0;
     Vec2 position_;
     Vec2 anchor_{0, 0};
     Size size_;

@@ -1,6 +1,7 @@
 #include "platform/physics.h"
 
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 #include <chipmunk/chipmunk_unsafe.h>
 
 #include <algorithm>
@@ -35,6 +36,13 @@ struct Placement {
     double angle;
     double sx, sy;
 };
+
+// What cpBodyGetPosition, cpBodyGetAngle and cpBodyGetType return, read in place: the
+// sync and write-back passes ask them of every body three times a frame, and a call into
+// the library each time cost more than the reading.
+inline cpVect bodyPosition(const cpBody* b) { return b->p; }
+inline double bodyAngle(const cpBody* b) { return b->a; }
+inline bool isKinematicBody(const cpBody* b) { return b->sleeping.idleTime != INFINITY && b->m == INFINITY; }
 
 Placement placementFrom(const Node& node, const Affine& w) {
     Size s = node.contentSize();
@@ -125,6 +133,16 @@ struct PhysicsBody::Impl {
         Vec2 offset;  // the node's content centre in its parent, less its position
     } written;
 
+    // Static and kinematic: the node and the placement it gave when the last sync found
+    // the body where the node wants it. While the node, its parent's world transform and
+    // the body are all as they were then, the sync would find the same again.
+    struct Held {
+        bool valid = false;
+        Written node;  // position, anchor, size, scale, rotation, parent, parent's world
+        cpVect centre = cpvzero;
+        double angle = 0;
+    } held;
+
     static bool sameShape(const Written& w, const Node& n) {
         return w.anchor == n.anchor() && w.size == n.contentSize() && w.scaleX == n.scaleX() &&
                w.scaleY == n.scaleY() && w.rotation == n.rotation() && w.parent == n.parent();
@@ -196,10 +214,16 @@ struct PhysicsWorld::Impl {
     MovingStatics moving = MovingStatics::Kinematic;
     double lastDt = 1.0 / 180;
     ParentTransforms parents;  // valid during one sync or write-back pass
+    // Bodies queued or reconciled (come, gone, enabled, retyped), and what that count and
+    // Node::placementChanges() were when the last write-back ended.
+    uint64_t membershipChanges = 0;
+    bool writtenBack = false;
+    uint64_t placementsAtWriteBack = 0, membershipAtWriteBack = 0;
 
     bool locked() const { return cpSpaceIsLocked(space); }
 
     void queue(PhysicsBody* b) {
+        ++membershipChanges;
         if (b->impl()->queued) return;
         b->impl()->queued = true;
         pending.push_back(b);
@@ -214,6 +238,7 @@ struct PhysicsWorld::Impl {
     // Puts the body's Chipmunk objects in or out of this space to match what the body
     // wants. The space must be unlocked.
     void reconcile(PhysicsBody* b) {
+        ++membershipChanges;
         auto* bi = b->impl();
         bool want = b->world_ == self && bi->enabled;
         cpBodyType type = bi->dynamic ? CP_BODY_TYPE_DYNAMIC
@@ -289,17 +314,42 @@ struct PhysicsWorld::Impl {
 
     void syncStatic(PhysicsBody* b, double dt) {
         auto* bi = b->impl();
-        Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
+        const Node& n = *b->node_;
+        auto& h = bi->held;
+        cpVect at = bodyPosition(bi->body);
+        double angle = bodyAngle(bi->body);
+        bool isKinematic = isKinematicBody(bi->body);
+        if (h.valid && h.node.position == n.position() && PhysicsBody::Impl::sameShape(h.node, n) &&
+            at.x == h.centre.x && at.y == h.centre.y && angle == h.angle &&
+            (!n.parent() || PhysicsBody::Impl::sameAffine(h.node.parentWorld, parents.world(n.parent())))) {
+            if (isKinematic) {
+                cpBodySetVelocity(bi->body, cpvzero);
+                cpBodySetAngularVelocity(bi->body, 0);
+            }
+            return;
+        }
+        h.valid = false;
+        Placement p = placementFrom(n, parents.worldOf(n));
         bool rescaled = p.sx != bi->appliedSx || p.sy != bi->appliedSy;
-        cpVect delta = cpvsub(p.centre, cpBodyGetPosition(bi->body));
-        double turn = std::remainder(p.angle - cpBodyGetAngle(bi->body), 2 * M_PI);
+        cpVect delta = cpvsub(p.centre, at);
+        double turn = std::remainder(p.angle - angle, 2 * M_PI);
         bool moved = delta.x != 0 || delta.y != 0 || turn != 0;
-        bool isKinematic = cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC;
         if (!moved && !rescaled) {
             if (isKinematic) {
                 cpBodySetVelocity(bi->body, cpvzero);
                 cpBodySetAngularVelocity(bi->body, 0);
             }
+            h.node.position = n.position();
+            h.node.anchor = n.anchor();
+            h.node.size = n.contentSize();
+            h.node.scaleX = n.scaleX();
+            h.node.scaleY = n.scaleY();
+            h.node.rotation = n.rotation();
+            h.node.parent = n.parent();
+            h.node.parentWorld = n.parent() ? parents.world(n.parent()) : Affine{};
+            h.centre = at;
+            h.angle = angle;
+            h.valid = true;
             return;
         }
         bool jump = cpvlength(delta) > kJumpDistance || std::fabs(turn) > kJumpAngle;
@@ -329,10 +379,10 @@ struct PhysicsWorld::Impl {
         bi->written.valid = false;
         Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
         bi->applyScale(p.sx, p.sy);
-        if (cpBodyGetAngle(bi->body) != p.angle) cpBodySetAngle(bi->body, p.angle);
+        if (bodyAngle(bi->body) != p.angle) cpBodySetAngle(bi->body, p.angle);
         // The body owns its position, except when game code has moved the node since the
         // last write-back (a returning ball put at the muzzle).
-        cpVect d = cpvsub(p.centre, cpBodyGetPosition(bi->body));
+        cpVect d = cpvsub(p.centre, bodyPosition(bi->body));
         if (!bi->placed || std::fabs(d.x) > 1e-3 || std::fabs(d.y) > 1e-3) {
             cpBodySetPosition(bi->body, p.centre);
             bi->placed = true;
@@ -341,13 +391,18 @@ struct PhysicsWorld::Impl {
 
     void syncFromNodes(double dt) {
         parents.clear();
+        // Right after a write-back (the next sub-step of a frame), with no node moved and
+        // no body come, gone or changed since, every dynamic body's node says what the
+        // write-back made it say: syncDynamic would find nothing to do for any of them.
+        bool asWritten = writtenBack && Node::placementChanges() == placementsAtWriteBack &&
+                         membershipChanges == membershipAtWriteBack;
         for (PhysicsBody* b : bodies) {
             auto* bi = b->impl();
             if (!b->node_ || bi->spaceOwner != this) continue;
-            if (bi->dynamic)
-                syncDynamic(b);
-            else
+            if (!bi->dynamic)
                 syncStatic(b, dt);
+            else if (!asWritten)
+                syncDynamic(b);
         }
     }
 
@@ -357,15 +412,19 @@ struct PhysicsWorld::Impl {
             auto* bi = b->impl();
             if (!b->node_ || bi->spaceOwner != this) continue;
             if (!bi->dynamic) {
-                if (cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC) {
-                    // Land exactly where the node is, so no drift builds up.
-                    cpBodySetPosition(bi->body, bi->target);
-                    cpBodySetAngle(bi->body, bi->targetAngle);
+                if (isKinematicBody(bi->body)) {
+                    // Land exactly where the node is, so no drift builds up. A body already
+                    // there (a board at rest) is left alone: setting what it has would only
+                    // compute its transform again, sine and cosine included.
+                    cpBody* body = bi->body;
+                    cpVect landed = cpvadd(cpTransformVect(body->transform, body->cog), bi->target);
+                    if (landed.x != body->p.x || landed.y != body->p.y) cpBodySetPosition(body, bi->target);
+                    if (body->a != bi->targetAngle) cpBodySetAngle(body, bi->targetAngle);
                 }
                 continue;
             }
             Node& n = *b->node_;
-            cpVect c = cpBodyGetPosition(bi->body);
+            cpVect c = bodyPosition(bi->body);
             Vec2 world{static_cast<float>(c.x), static_cast<float>(c.y)};
             Vec2 inParent = n.parent() ? parents.inverse(n.parent()).apply(world) : world;
             auto& w = bi->written;
@@ -388,6 +447,9 @@ struct PhysicsWorld::Impl {
             // precise position unless game code moves the node.
             bi->placed = true;
         }
+        writtenBack = true;
+        placementsAtWriteBack = Node::placementChanges();
+        membershipAtWriteBack = membershipChanges;
     }
 
     // --- contacts ----------------------------------------------------------------------
@@ -726,5 +788,7 @@ void PhysicsWorld::removeBody(PhysicsBody* body) {
 }
 
 void PhysicsWorld::setMovingStatics(MovingStatics m) { impl_->moving = m; }
+
+cpSpace* PhysicsWorld::chipmunkSpace() const { return impl_->space; }
 
 }  // namespace eng

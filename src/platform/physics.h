@@ -18,6 +18,8 @@
 
 #include "platform/types.h"
 
+struct cpSpace;
+
 namespace eng {
 
 class Node;
@@ -123,6 +125,8 @@ public:
     void removeBody(PhysicsBody* body);
     // Default: Kinematic (measured as the better of the two; see physics.cpp).
     void setMovingStatics(MovingStatics m);
+    // The Chipmunk space itself, for benchmarks that copy it; not for game code.
+    cpSpace* chipmunkSpace() const;
 
     struct Impl;
 

@@ -139,8 +139,24 @@ void RenderContext::resize(int w, int h) {
 void RenderContext::beginFrame(Color3 clear) {
     batches_ = 0;
     batch_->used = 0;
+    clearPending_ = false;
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
     SDL_RenderClear(renderer_);
+}
+
+bool RenderContext::coverWithColor(const Affine& world, float w, float h, Color3 c) {
+    // Under a clip rectangle what was drawn outside it stays visible.
+    if (SDL_RenderIsClipEnabled(renderer_)) return false;
+    Affine m = view_ * world;
+    if (m.b != 0 || m.c != 0) return false;
+    Vec2 p0 = m.apply({0, 0}), p1 = m.apply({w, h});
+    if (std::min(p0.x, p1.x) > 0 || std::min(p0.y, p1.y) > 0 || std::max(p0.x, p1.x) < w_ ||
+        std::max(p0.y, p1.y) < h_)
+        return false;
+    batch_->used = 0;  // hidden: never submitted
+    clearPending_ = true;
+    clearColor_ = c;
+    return true;
 }
 
 void RenderContext::drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0,
@@ -149,11 +165,32 @@ void RenderContext::drawQuad(SDL_Texture* tex, const Affine& world, float w, flo
     Affine m = view_ * world;
     // Local y grows upwards: (0, h) is the picture's top-left corner (u0, v0).
     const float corners[4][4] = {{0, h, u0, v0}, {w, h, u1, v0}, {w, 0, u1, v1}, {0, 0, u0, v1}};
+    float cs[4][4];
+    std::copy(&corners[0][0], &corners[0][0] + 16, &cs[0][0]);
     Vec2 p[4];
-    for (int i = 0; i < 4; ++i) p[i] = m.apply({corners[i][0], corners[i][1]});
+    for (int i = 0; i < 4; ++i) p[i] = m.apply({cs[i][0], cs[i][1]});
     Box q{p[0].x, p[0].y, p[0].x, p[0].y};
     for (int i = 1; i < 4; ++i) q.add({p[i].x, p[i].y, p[i].x, p[i].y});
     if (q.x1 <= 0 || q.y1 <= 0 || q.x0 >= w_ || q.y0 >= h_) return;  // off the target
+    // An upright quad reaching past the target is cut to it, with its texture coordinates:
+    // the software renderer scales a picture through a buffer as large as the quad, and a
+    // background drawn at three times the screen's size made one of 70 MB every frame.
+    if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0 && (q.x0 < 0 || q.y0 < 0 || q.x1 > w_ || q.y1 > h_)) {
+        // Local x for pixel x, local y for pixel y; texture coordinates follow local ones.
+        auto lx = [&](float px) { return std::clamp((px - m.tx) / m.a, 0.0f, w); };
+        auto ly = [&](float py) { return std::clamp((py - m.ty) / m.d, 0.0f, h); };
+        float xa = lx(std::max(q.x0, 0.0f)), xb = lx(std::min(q.x1, float(w_)));
+        float ya = ly(std::max(q.y0, 0.0f)), yb = ly(std::min(q.y1, float(h_)));
+        float x0 = std::min(xa, xb), x1 = std::max(xa, xb), y0 = std::min(ya, yb), y1 = std::max(ya, yb);
+        auto u = [&](float x) { return u0 + (u1 - u0) * (x / w); };
+        auto v = [&](float y) { return v1 + (v0 - v1) * (y / h); };
+        const float cut[4][4] = {{x0, y1, u(x0), v(y1)}, {x1, y1, u(x1), v(y1)},
+                                 {x1, y0, u(x1), v(y0)}, {x0, y0, u(x0), v(y0)}};
+        std::copy(&cut[0][0], &cut[0][0] + 16, &cs[0][0]);
+        for (int i = 0; i < 4; ++i) p[i] = m.apply({cs[i][0], cs[i][1]});
+        q = {p[0].x, p[0].y, p[0].x, p[0].y};
+        for (int i = 1; i < 4; ++i) q.add({p[i].x, p[i].y, p[i].x, p[i].y});
+    }
 
     Batches& all = *batch_;
     Batch* target = nullptr;
@@ -173,7 +210,7 @@ void RenderContext::drawQuad(SDL_Texture* tex, const Affine& world, float w, flo
     SDL_Color c{tint.r, tint.g, tint.b, opacity};
     int base = int(b.vertices.size());
     for (int i = 0; i < 4; ++i)
-        b.vertices.push_back(SDL_Vertex{{p[i].x, p[i].y}, c, {corners[i][2], corners[i][3]}});
+        b.vertices.push_back(SDL_Vertex{{p[i].x, p[i].y}, c, {cs[i][2], cs[i][3]}});
     for (int i : {0, 1, 2, 0, 2, 3}) b.indices.push_back(base + i);
     b.boxes.push_back(q);
     b.bounds.add(q);
@@ -184,6 +221,15 @@ void RenderContext::drawRect(const Affine& world, float w, float h, Color3 c, ui
 }
 
 void RenderContext::flush() {
+    if (clearPending_) {
+        // A fill of the viewport, not SDL_RenderClear, which would also paint whatever
+        // lies outside the viewport.
+        SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, 255);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer_, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        clearPending_ = false;
+    }
     Batches& all = *batch_;
     for (size_t k = 0; k < all.used; ++k) {
         Batch& b = all.pool[k];

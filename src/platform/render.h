@@ -43,6 +43,10 @@ public:
     void drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0,
                   float v0, float u1, float v1, Color3 tint, uint8_t opacity);
     void drawRect(const Affine& world, float w, float h, Color3 c, uint8_t opacity);
+    // An opaque quad of one colour: when it covers the whole target, whatever was drawn
+    // before is hidden, so the frame starts again from a clear to `c` and true is
+    // returned; false when it does not cover the target (draw it as a quad then).
+    bool coverWithColor(const Affine& world, float w, float h, Color3 c);
     void flush();  // submits every pending batch, in order
     void endFrame();  // flush and present
     int batchesThisFrame() const { return batches_; }
@@ -65,6 +69,8 @@ private:
     int w_ = 0, h_ = 0;
     Affine view_;
     int batches_ = 0;
+    bool clearPending_ = false;  // coverWithColor: clear before the next batch
+    Color3 clearColor_;
     std::unique_ptr<Batches> batch_;
     std::string pendingShot_;
 };

@@ -22,6 +22,26 @@ Texture::~Texture() {
     if (surface_) SDL_FreeSurface(surface_);
 }
 
+// Whether every pixel of `s` is the same opaque colour, and which.
+static bool oneOpaqueColour(SDL_Surface* s, Color3* c) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return false;
+    bool one = argb->w > 0 && argb->h > 0 && SDL_LockSurface(argb) == 0;
+    if (one) {
+        const auto* row0 = static_cast<const Uint32*>(argb->pixels);
+        Uint32 first = row0[0];
+        one = (first >> 24) == 255;
+        for (int y = 0; one && y < argb->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+            for (int x = 0; one && x < argb->w; ++x) one = row[x] == first;
+        }
+        *c = {static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first)};
+        SDL_UnlockSurface(argb);
+    }
+    SDL_FreeSurface(argb);
+    return one;
+}
+
 SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
     if (!r) return nullptr;
     if (texture_ && owner_ == r) return texture_;
@@ -38,6 +58,7 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
             return nullptr;
         }
     }
+    if (parts_.empty()) solid_ = oneOpaqueColour(surface_, &solidColor_);
     texture_ = SDL_CreateTextureFromSurface(r, surface_);
     if (!texture_) {
         // A picture taller than the renderer takes says so here, once.
@@ -72,6 +93,22 @@ SDL_Surface* Texture::composePage() {
     return page;
 }
 
+PngHeader pngHeaderSize(const uint8_t* hdr, size_t size, int& w, int& h) {
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 24 || !std::equal(sig, sig + 8, hdr) ||
+        std::string(reinterpret_cast<const char*>(hdr + 12), 4) != "IHDR")
+        return PngHeader::NotPng;
+    auto be = [&](int o) {
+        return (uint32_t(hdr[o]) << 24) | (uint32_t(hdr[o + 1]) << 16) |
+               (uint32_t(hdr[o + 2]) << 8) | uint32_t(hdr[o + 3]);
+    };
+    uint32_t pw = be(16), ph = be(20);
+    if (pw == 0 || ph == 0 || pw > 0x7fffffffu || ph > 0x7fffffffu) return PngHeader::NotPng;
+    w = int(pw);
+    h = int(ph);
+    return w > kMaxPictureSide || h > kMaxPictureSide ? PngHeader::TooLarge : PngHeader::Ok;
+}
+
 namespace {
 
 // Pages of atlas pictures: at most this many rows, and a power of two tall, so that a
@@ -84,21 +121,18 @@ int pageHeightFor(int rows) {
     return h;
 }
 
-// Width and height from a PNG's header, without decoding the picture.
-bool pngSize(const std::string& path, int& w, int& h) {
+// Width and height from a PNG's header file, without decoding the picture.
+PngHeader pngSize(const std::string& path, int& w, int& h) {
     std::ifstream in(path, std::ios::binary);
     unsigned char hdr[24];
-    if (!in.read(reinterpret_cast<char*>(hdr), sizeof hdr)) return false;
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!std::equal(sig, sig + 8, hdr) || std::string(reinterpret_cast<char*>(hdr + 12), 4) != "IHDR")
-        return false;
-    auto be = [&](int o) {
-        return int((uint32_t(hdr[o]) << 24) | (uint32_t(hdr[o + 1]) << 16) |
-                   (uint32_t(hdr[o + 2]) << 8) | uint32_t(hdr[o + 3]));
-    };
-    w = be(16);
-    h = be(20);
-    return w > 0 && h > 0;
+    if (!in.read(reinterpret_cast<char*>(hdr), sizeof hdr)) return PngHeader::NotPng;
+    return pngHeaderSize(hdr, sizeof hdr, w, h);
+}
+
+bool densityOk(double d) { return d >= kMinDensity && d <= kMaxDensity; }
+
+bool isNumber(const Value& v) {
+    return v.type() == Value::Type::Integer || v.type() == Value::Type::Real;
 }
 
 std::string dirOf(const std::string& path) {
@@ -191,6 +225,9 @@ struct Resources::Impl {
     bool atlasDirty = true;
     int shelfX = 0, shelfY = 0, shelfH = 0, generation = 0;
     std::unordered_map<uint64_t, Glyph> glyphs;
+    // Kerning of (face, left, right): a label is measured again whenever its text changes,
+    // a block's number on every hit, and SDL_ttf's own look-up was half of that.
+    std::unordered_map<uint64_t, float> kerning;
     std::vector<SDL_Texture*> retired;
 
     ~Impl();
@@ -281,9 +318,20 @@ bool Resources::loadAtlas(const std::string& plist) {
         logLine("atlas %s: needs a texture and a positive density", plist.c_str());
         return false;
     }
+    if (!densityOk(density)) {
+        logLine("atlas %s: density %g lies outside %g ... %g; not loaded", plist.c_str(),
+                density, kMinDensity, kMaxDensity);
+        return false;
+    }
     std::string picturePath = dirOf(full) + picture;
     int pw = 0, ph = 0;
-    if (!pngSize(picturePath, pw, ph)) {
+    PngHeader header = pngSize(picturePath, pw, ph);
+    if (header == PngHeader::TooLarge) {
+        logLine("atlas %s: picture %s is %d x %d pixels, more than %d on a side; not loaded",
+                plist.c_str(), picturePath.c_str(), pw, ph, kMaxPictureSide);
+        return false;
+    }
+    if (header != PngHeader::Ok) {
         logLine("atlas %s: picture %s is missing or not a PNG", plist.c_str(), picturePath.c_str());
         return false;
     }
@@ -297,6 +345,9 @@ bool Resources::loadAtlas(const std::string& plist) {
         f.y = v["y"].asInt();
         f.w = v["w"].asInt();
         f.h = v["h"].asInt();
+        if (!isNumber(v["x"]) || !isNumber(v["y"]) || !isNumber(v["w"]) || !isNumber(v["h"]))
+            logLine("atlas %s: frame %s gives a coordinate that is not a number; read as %d, "
+                    "%d, %d x %d", plist.c_str(), name.c_str(), f.x, f.y, f.w, f.h);
         // Compared by subtraction: x + w of a hostile file can pass the int range.
         if (f.w <= 0 || f.h <= 0 || f.x < 0 || f.y < 0 || f.w > pw - f.x || f.h > ph - f.y) {
             logLine("atlas %s: frame %s lies outside its picture; skipped", plist.c_str(),
@@ -326,10 +377,19 @@ void Resources::Impl::readManifest() {
     if (!files.exists("pictures.plist")) return;
     std::optional<Value> doc = readPlistFile(files, "pictures.plist");
     if (!doc) return;
-    double d = (*doc)["density"].asDouble();
-    if (d > 0) defaultDensity = float(d);
-    for (const auto& [name, v] : (*doc)["pictures"].asMap())
-        if (v.asDouble() > 0) densityOf[name] = float(v.asDouble());
+    const Value& all = (*doc)["density"];
+    if (!all.isNull() && densityOk(all.asDouble()))
+        defaultDensity = float(all.asDouble());
+    else if (!all.isNull())
+        logLine("pictures.plist: density %g lies outside %g ... %g; ignored", all.asDouble(),
+                kMinDensity, kMaxDensity);
+    for (const auto& [name, v] : (*doc)["pictures"].asMap()) {
+        if (densityOk(v.asDouble()))
+            densityOf[name] = float(v.asDouble());
+        else
+            logLine("pictures.plist: density %g of %s lies outside %g ... %g; ignored",
+                    v.asDouble(), name.c_str(), kMinDensity, kMaxDensity);
+    }
 }
 
 const SpriteFrame* Resources::image(const std::string& file) {
@@ -339,7 +399,14 @@ const SpriteFrame* Resources::image(const std::string& file) {
     if (!impl_->manifestRead) impl_->readManifest();
     std::string path = impl_->engine.files().fullPathFor(file);
     int pw = 0, ph = 0;
-    bool known = !path.empty() && pngSize(path, pw, ph);
+    PngHeader header = path.empty() ? PngHeader::NotPng : pngSize(path, pw, ph);
+    if (header == PngHeader::TooLarge) {
+        logLine("picture %s is %d x %d pixels, more than %d on a side; not loaded",
+                file.c_str(), pw, ph, kMaxPictureSide);
+        impl_->missingImages.insert(file);
+        return nullptr;
+    }
+    bool known = header == PngHeader::Ok;
     if (!known && !path.empty()) {
         // Not a PNG: decode it once for its size.
         if (SDL_Surface* s = IMG_Load(path.c_str())) {
@@ -461,7 +528,11 @@ const FontFace* Resources::face(const std::string& fontName, const std::string& 
 }
 
 float Resources::kerning(const FontFace& face, char32_t left, char32_t right) {
-    return float(TTF_GetFontKerningSizeGlyphs32(face.font, left, right));
+    // Code points take 21 bits; face ids stay far below 2^22.
+    uint64_t key = (uint64_t(face.id) << 42) | (uint64_t(left & 0x1fffff) << 21) | (right & 0x1fffff);
+    auto [it, added] = impl_->kerning.try_emplace(key, 0.0f);
+    if (added) it->second = float(TTF_GetFontKerningSizeGlyphs32(face.font, left, right));
+    return it->second;
 }
 
 // --- the glyph atlas ---------------------------------------------------------------------

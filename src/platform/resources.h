@@ -28,6 +28,19 @@ namespace eng {
 class Engine;
 class FileService;
 
+// Pictures larger than this many pixels on a side are refused (one log line) before they
+// are decoded: a small file can claim a picture of gigabytes.
+inline constexpr int kMaxPictureSide = 4096;
+// Densities (pixels per design unit) outside this range are refused: too small a density
+// makes a picture thousands of units wide, which neither the renderer nor the physics
+// world survives.
+inline constexpr double kMinDensity = 0.5;
+inline constexpr double kMaxDensity = 100;
+
+// What the first 24 bytes of a PNG say about its size, without decoding anything.
+enum class PngHeader { Ok, NotPng, TooLarge };
+PngHeader pngHeaderSize(const uint8_t* data, size_t size, int& w, int& h);
+
 // Code points of UTF-8 text; each malformed byte reads as U+FFFD.
 std::u32string decodeUtf8(const std::string& s);
 
@@ -39,6 +52,12 @@ public:
     float density() const { return density_; }
     // Creates (once) and returns the texture for this renderer; nullptr if it cannot.
     SDL_Texture* sdlTexture(SDL_Renderer* r);
+    // A picture (not a page) whose every pixel is the same opaque colour: true, with the
+    // colour. Known once the texture was made.
+    bool solidColor(Color3* c) const {
+        if (solid_) *c = solidColor_;
+        return solid_;
+    }
 
 private:
     friend class Resources;
@@ -59,6 +78,8 @@ private:
     float density_ = 1;
     bool failed_ = false;
     bool warned_ = false;  // could not become a texture; said once
+    bool solid_ = false;
+    Color3 solidColor_;
 };
 
 struct SpriteFrame {

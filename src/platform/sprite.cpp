@@ -42,6 +42,15 @@ void Sprite::draw(RenderContext& ctx, const Affine& world) {
     if (!tex) return;
     float pw = float(t.pixelWidth()), ph = float(t.pixelHeight());
     Size s = contentSize();
+    // A picture of one opaque colour over the whole screen is a clear.
+    Color3 solid;
+    if (opacity() == 255 && t.solidColor(&solid)) {
+        Color3 tint = color();
+        auto mod = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a * b / 255); };
+        if (ctx.coverWithColor(world, s.width, s.height,
+                               {mod(solid.r, tint.r), mod(solid.g, tint.g), mod(solid.b, tint.b)}))
+            return;
+    }
     ctx.drawQuad(tex, world, s.width, s.height, frame_->x / pw, frame_->y / ph,
                  (frame_->x + frame_->w) / pw, (frame_->y + frame_->h) / ph, color(), opacity());
 }

@@ -91,7 +91,8 @@ CannonPieces build_cannon(eng::Node& layer, Vec2 launch, const CannonLook& look)
 
     out.barrel = frame(e, "square_half.png", mid);
     out.barrel->setAnchor({0.5f, 0.5f});
-    out.barrel->setScale(0.4f, 0.7f);
+    // Long enough to show past the base's discs, so it is seen to turn with the aim.
+    out.barrel->setScale(0.4f, 0.95f);
     out.barrel->setColor(hx("444444"));
     out.base->addChild(out.barrel, look.barrel_z);
     auto rim = frame(e, "square_half.png", screen::middle_of(*out.barrel));

@@ -165,7 +165,8 @@ void StoreLayer::add_fixed_elements() {
     tab_themes_->setColor(hx("aaaaaa"));
     addChild(tab_themes_, 100);
 
-    video_button_ = screen::image(engine_, "b_videostar.png", {cx_ - 38, cy_ - 102}, 0.7f);
+    // Below the hint panel's corner, not over it.
+    video_button_ = screen::image(engine_, "b_videostar.png", {cx_ - 37, cy_ - 106}, 0.7f);
     video_button_->setOpacity(0);
     addChild(video_button_, 1000);
 }
@@ -214,8 +215,8 @@ void StoreLayer::show_message(const std::string& text) {
 
 void StoreLayer::place_star_counter() {
     float w = star_label_->contentSize().width;
-    star_label_->setPosition(cx_ - w / 2, cy_ + 90);
-    star_icon_->setPosition(cx_ - w / 2 - 12, cy_ + 91);
+    star_label_->setPosition(cx_ - w / 2, cy_ + 97.5f);  // between the top bar and the panel
+    star_icon_->setPosition(cx_ - w / 2 - 12, cy_ + 98.5f);
 }
 
 void StoreLayer::update_star_count(float) {
@@ -336,19 +337,21 @@ void StoreLayer::build_cell(Kind kind, hero& r, int i, eng::ScrollView& list) {
     auto barFill = screen::frame(engine_, "square.png", {x - 12, y - 24});
     barFill->setAnchor({0, 0.5f});
     barFill->setColor(hx("00ff80"));
-    barFill->setScale(0.96f * g, 0.24f);
+    // A strip along the bar's foot: the progress text above it stays on white.
+    barFill->setPosition(x - 11.4f, y - 27.4f);
+    barFill->setScale(0.96f * g, 0.06f);
     inner.addChild(barFill, 118);
     r.bar_fill = barFill;
 
     std::shared_ptr<eng::Label> text;
     if (r.priced_in_stars) {
         text = screen::label(engine_, progression::num(r.unlock_value), "HelveticaNeue-Bold", 7,
-                             {x, y - 24});
+                             {x, y - 23});
         inner.addChild(text, 122);
     } else {
         text = screen::label(
             engine_, catalogue::progressText(r.progress, r.unlock_value, kind == Kind::Themes),
-            "HelveticaNeue-Medium", 6, {x + 3, y - 24});
+            "HelveticaNeue-Medium", 6, {x + 3, y - 23});
         inner.addChild(text, 122);
     }
     text->setColor(hx("555555"));

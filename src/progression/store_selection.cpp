@@ -71,7 +71,7 @@ void StoreLayer::add_hint_panel() {
     heading->setColor(hx("ffffff"));
     panel_->addChild(heading, 10);
 
-    panel_desc_ = eng::Label::create(engine_, "desc here", "HelveticaNeue-Medium", 8, {80, 60},
+    panel_desc_ = eng::Label::create(engine_, "desc here", "HelveticaNeue-Medium", 8, {80, 27},
                                      eng::HAlign::Center, eng::VAlign::Center);
     panel_desc_->setColor(hx("ffb400"));
     put(*panel_, panel_desc_, {pw, ph}, 10);
@@ -97,11 +97,20 @@ void StoreLayer::add_hint_panel() {
         eng::Size bs = button->contentSize();
         auto text = screen::label(engine_, text_of(key), "HelveticaNeue-Bold", 6,
                                   {bs.width / 2, bs.height / 2 - 8});
+        text->setMaxWidth(bs.width - 4);
         text->setColor(hx("ffffff"));
         button->addChild(text, 1);
+        return button;
     };
     addButton("b_try.png", "lb_try", {pw - 26, ph - 58});
-    addButton("b_unlocknow.png", "lb_unlock_now", {pw + 14, ph - 58});
+    auto unlock = addButton("b_unlocknow.png", "lb_unlock_now", {pw + 14, ph - 58});
+    // The price beside the button's star.
+    eng::Size us = unlock->contentSize();
+    auto price = screen::label(engine_, std::to_string(kUnlockNowPrice), "HelveticaNeue-Bold", 8,
+                               {us.width / 2 + 23.5f, us.height / 2 + 4.5f});
+    price->setMaxWidth(14);
+    price->setColor(hx("ffffff"));
+    unlock->addChild(price, 1);
 
     // The panel's buttons are hit-tested against these, where the buttons stand once the
     // panel has arrived in the centre.
@@ -149,8 +158,11 @@ void StoreLayer::open_hint_panel(Kind kind, int a) {
     int p = r.priced_in_stars ? stars_ : r.progress;
     char text[64];
     if (r.priced_in_stars) {
-        std::snprintf(text, sizeof text, "Collect %d Stars", r.unlock_value);
-        panel_desc_->setString(text);
+        // The translated sentence holds the price where its "%d" stands.
+        std::string goal = text_of("lb_collect_stars");
+        size_t at = goal.find("%d");
+        if (at != std::string::npos) goal.replace(at, 2, std::to_string(r.unlock_value));
+        panel_desc_->setString(goal);
     } else {
         panel_desc_->setString(r.desc);
     }
@@ -341,7 +353,7 @@ void StoreLayer::buy_entry(Kind kind, int a) {
             o.selected = 0;
         } else if (o.priced_in_stars && !o.owned) {
             o.bar_fill->setScale(0.96f * catalogue::progressFraction(stars_, o.unlock_value),
-                                 0.24f);
+                                 0.06f);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "progression/ui.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/profile_read.h"
 #include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 
@@ -147,7 +148,7 @@ void UpgradeLayer::add_counters() {
 
     auto& store = engine_.store();
     for (int u = 0; u < 3; ++u) {
-        levels_[u] = screen::label(engine_, progression::num(store.getInt(kLevelKeys[u])),
+        levels_[u] = screen::label(engine_, progression::num(profile::upgradeLevel(store, kLevelKeys[u])),
                                    "HelveticaNeue-Bold", 10, {cx_ + kColumnX[u], cy_ - 25});
         levels_[u]->setColor(hx("ffffff"));
         addChild(levels_[u], 201);
@@ -155,7 +156,7 @@ void UpgradeLayer::add_counters() {
 }
 
 void UpgradeLayer::add_upgrade_button(Upgrade u, float x) {
-    int cost = price(u, engine_.store().getInt(kLevelKeys[u]));
+    int cost = price(u, profile::upgradeLevel(engine_.store(), kLevelKeys[u]));
     costs_[u] = cost;
     bool buyable = cost != kMaxed && stars_ >= cost;
 
@@ -237,7 +238,7 @@ void UpgradeLayer::buy(Upgrade u) {
     // that arrived in between is kept.
     int balance = store.getInt(profile::kStar);
     if (balance < costs_[u]) return;
-    int level = store.getInt(kLevelKeys[u]);
+    int level = profile::upgradeLevel(store, kLevelKeys[u]);
     store.setInt(profile::kStar, balance - costs_[u]);
     store.setInt(kLevelKeys[u], level + 1);
     store.flush();

@@ -4,7 +4,9 @@
 #include <rapidjson/error/en.h>
 
 #include <array>
+#include <cctype>
 #include <set>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -126,9 +128,33 @@ std::string LanguageManager::fileForLanguage(int number) {
 }
 
 int LanguageManager::languageNumberForCode(const std::string& code) {
-    if (code.empty()) return 0;
+    // Phones report "zh-Hant-TW", "zh_TW", "pt-BR" and the like: the language subtag picks
+    // the number, and for Chinese the script or region picks the variant. An encoding or
+    // modifier ("zh_TW.UTF-8", "sr@latin") is not part of the code.
+    std::vector<std::string> tags;
+    std::string cur;
+    for (char ch : code) {
+        if (ch == '.' || ch == '@') break;
+        if (ch == '-' || ch == '_') {
+            tags.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+    }
+    tags.push_back(cur);
+    const std::string& lang = tags.front();
+    if (lang.empty()) return 0;
+    if (lang == "zh") {
+        for (size_t i = 1; i < tags.size(); ++i) {
+            const std::string& t = tags[i];
+            if (t == "hant" || t == "tw" || t == "hk" || t == "mo") return 3;
+            if (t == "hans" || t == "cn" || t == "sg") return 2;
+        }
+        return 1;
+    }
     for (size_t i = 0; i < kCodes.size(); ++i) {
-        if (code == kCodes[i]) return static_cast<int>(i);
+        if (lang == kCodes[i]) return static_cast<int>(i);
     }
     return 0;
 }

@@ -20,7 +20,10 @@ public:
 
     // The text under key, or "" when the key is missing or the file could not be read.
     std::string getStringForKey(const std::string& key);
-    // The language number of the device's two-letter code (table: "en" 0, "zh" 1, ...).
+    // The language number of the device's language code (table: "en" 0, "zh" 1, ...); a
+    // code with a script or region ("zh-Hant", "zh_TW", "pt-BR") counts by its language,
+    // and Chinese by its variant: "zh-Hant", "zh_TW", "zh_HK", "zh_MO" 3 (traditional),
+    // "zh-Hans", "zh_CN", "zh_SG" 2 (simplified), plain "zh" 1.
     int get_language_type() const;
     // True when the English file is in use.
     bool is_english() const;

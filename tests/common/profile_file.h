@@ -70,14 +70,20 @@ bool kill_while_working(Work work, useconds_t delayUs) {
     return started;
 }
 
-// For a child process only: from now on no file may grow past `bytes`, and a write that
-// would is refused with EFBIG instead of killing the process, as on a full disk.
+// For a child process only: from now on no file may grow past `bytes`, as on a full disk.
+// The kernel's signal for such a write (SIGXFSZ) is left as it is, so a process that does
+// not ignore it dies as the game would: the game's host ignores it itself, and the fault
+// tables in tests/reliability check that on the real binary. A test of the store alone
+// that wants the EFBIG a host would see calls ignore_file_size_signal() as well.
 inline void limit_file_size(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
     rlimit lim{0, 0};
     getrlimit(RLIMIT_FSIZE, &lim);
     lim.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &lim);
 }
+
+// What the game's host does at start: a write past the limit fails with EFBIG instead of
+// killing the process.
+inline void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace test_common

@@ -50,7 +50,7 @@ TEST(DoubleStar, ButtonVideoGrantsTheBonusToTheNextHomeScreen) {
     EXPECT_EQ(g.profile("video_continue"), 0);
     EXPECT_EQ(next->multiplier_button->opacity(), 0) << "no offer while the bonus runs";
     g.seconds(1.6f);
-    EXPECT_EQ(next->multiplier_timer->position(), (Vec2{next->center.x, next->center.y + 128}));
+    EXPECT_EQ(next->multiplier_timer->position(), (Vec2{next->center.x, next->center.y + PhyGameLayer::kTimerParkY - 20}));
 }
 
 TEST(DoubleStar, NoVideoSeenNoBonus) {
@@ -97,7 +97,7 @@ TEST(DoubleStar, BuildReadsOrClearsTheBonus) {
         EXPECT_EQ(g.profile("star_multiplier"), c.multiplier);
         g.seconds(2);
         EXPECT_EQ(l.multiplier_timer->position(),
-                  (Vec2{l.center.x, l.center.y + 148 - c.timerDrop}))
+                  (Vec2{l.center.x, l.center.y + PhyGameLayer::kTimerParkY - c.timerDrop}))
             << "an expired bonus does not slide its panel";
         EXPECT_EQ(l.multiplier_button->opacity(), c.buttonOpacity);
     }
@@ -126,7 +126,8 @@ TEST(DoubleStar, BonusEndingOnTheHomeScreenOffersItAgain) {
     EXPECT_EQ(g.profile("star_multiplier"), 1);
     EXPECT_EQ(g.profile("star_multiplier_time"), 0);
     EXPECT_EQ(l.multiplier_button->opacity(), 255);
-    EXPECT_EQ(l.multiplier_button->position(), (Vec2{l.center.x, l.center.y + 123}));
+    EXPECT_EQ(l.multiplier_button->position(),
+              (Vec2{l.center.x, l.center.y + PhyGameLayer::kMultiplierButtonY}));
 }
 
 TEST(DoubleStar, BossPaysSixStarsUnderTheBonus) {

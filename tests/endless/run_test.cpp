@@ -247,18 +247,15 @@ TEST(GameOver, RatingMessages) {
         {0, 0, 1, "lb_personal_best", 16, -1},  {500, 400, 1, "lb_personal_best", 16, -1},
         {20001, 90000, 2, "lb_incredible", 18, 4}, {20000, 90000, 2, "lb_amazing", 17, 2},
         {10001, 90000, 2, "lb_amazing", 17, 2},   {4001, 90000, 2, "lb_great_score", 16, 2},
-        {2001, 90000, 2, "lb_nice_job", 15, 0},   {2000, 90000, 2, nullptr, 15, 0},
+        {2001, 90000, 2, "lb_nice_job", 15, 0},   {2000, 90000, 2, "lb_ooops", 15, 0},
     };
     for (const Case& c : cases) {
         RunRating r = rate_run(c.score, c.best, c.power);
         SCOPED_TRACE(c.score);
-        if (c.key)
-            EXPECT_STREQ(r.key, c.key);
-        else
-            EXPECT_STREQ(r.literal, "Ooops...");
+        EXPECT_STREQ(r.key, c.key);
         EXPECT_EQ(r.fontSize, c.size);
         EXPECT_EQ(r.bursts, c.bursts);
-        EXPECT_EQ(r.winSound, c.key != nullptr);
+        EXPECT_EQ(r.winSound, std::string(c.key) != "lb_ooops");
     }
 }
 

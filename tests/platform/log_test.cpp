@@ -33,4 +33,25 @@ TEST(NameSequence, KeepsEveryEntryInOrderAndEachNameOnce) {
     EXPECT_EQ(seq.distinct(), 1u);
 }
 
+// A long session: the firing sound thousands of times in a row, now and then another.
+// Every entry reads back in order, and storage follows the changes of name.
+TEST(NameSequence, StoresRepeatsAsRunsAndReadsEveryEntryBack) {
+    eng::NameSequence seq;
+    std::vector<std::string> played;
+    auto play = [&](const std::string& s) {
+        seq.push_back(s);
+        played.push_back(s);
+    };
+    for (int block = 0; block < 20; ++block) {
+        for (int i = 0; i < 1000 + block; ++i) play("sound/bounce.mp3");
+        play(block % 2 ? "sound/star.mp3" : "sound/levelup.mp3");
+        if (block == 7) play("sound/levelup.mp3");  // two short runs back to back
+    }
+    EXPECT_EQ(seq, played);
+    EXPECT_EQ(seq.size(), played.size());
+    EXPECT_EQ(seq.runs(), 41u);
+    for (size_t i : {size_t{0}, size_t{999}, size_t{1000}, size_t{1001}, played.size() - 1}) EXPECT_EQ(seq[i], played[i]) << i;
+    EXPECT_EQ(*(seq.end() - 1), played.back());
+}
+
 }  // namespace

@@ -272,3 +272,54 @@ TEST_F(Drawing, AtlasPagesStayWithinTheRenderersTextureLimit) {
     EXPECT_EQ(pixel(shot, 540, 960 - 6 * 80), 0x0000ffu);  // the ember, from its own page
     SDL_FreeSurface(shot);
 }
+
+// A picture far larger than the screen is cut to it with its texture coordinates, and an
+// opaque one-colour picture over the whole screen hides what was drawn before it.
+TEST_F(Drawing, OversizedPicturesAreCutToTheScreenAndOneColourOnesBecomeAClear) {
+    // The screen is 180 x 320 design units (1,080 x 1,920 pixels at density 6, visible
+    // centre (240, 160)); this picture is that size, a 3 x 3 grid whose middle cell alone
+    // is green.
+    writePicture("grid.png", 1080, 1920, {{0, 0, 1080, 1920, 0xffff0000}, {360, 640, 360, 640, 0xff00ff00}});
+    writePicture("solid.png", 4, 4, {{0, 0, 4, 4, 0xffffffff}});
+    auto grid = Sprite::createWithImage(*engine, "grid.png");
+    grid->setPosition(240, 160);
+    grid->setScale(3);  // the middle cell fills the screen
+    scene->addChild(grid);
+    engine->frame(1.0f / 60, true);
+    SDL_Surface* shot = savedFrame("grid-shot.png");
+    ASSERT_NE(shot, nullptr);
+    for (auto [x, y] : {std::pair{2, 2}, {1077, 2}, {2, 1917}, {1077, 1917}, {540, 960}})
+        EXPECT_EQ(pixel(shot, x, y), 0x00ff00u) << x << ", " << y;
+    SDL_FreeSurface(shot);
+
+    // A small one-colour sprite is an ordinary quad; one over the whole screen is a clear,
+    // and what comes after it is drawn on top.
+    auto small = Sprite::createWithImage(*engine, "solid.png");
+    small->setPosition(240, 300);
+    small->setColor({0, 0, 255});
+    scene->addChild(small);
+    auto cover = Sprite::createWithImage(*engine, "solid.png");
+    cover->setPosition(240, 160);
+    cover->setScale(1000);  // 4,000 pixels a side
+    cover->setColor({10, 20, 30});
+    scene->addChild(cover);
+    auto after = Sprite::createWithImage(*engine, "solid.png");
+    after->setPosition(240, 20);
+    after->setColor({0, 0, 255});
+    scene->addChild(after);
+    engine->frame(1.0f / 60, true);
+    shot = savedFrame("cover-shot.png");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(pixel(shot, 540, 960), 0x0a141eu);          // the grid is hidden
+    EXPECT_EQ(pixel(shot, 540, 6 * (320 - 300)), 0x0a141eu);  // and so is the small sprite
+    EXPECT_EQ(pixel(shot, 540, 6 * (320 - 20)), 0x0000ffu);   // drawn after the cover
+    SDL_FreeSurface(shot);
+    EXPECT_EQ(engine->renderContext()->batchesThisFrame(), 1);  // only the last sprite's
+
+    cover->setOpacity(200);  // not opaque: blended over the others as a quad
+    engine->frame(1.0f / 60, true);
+    shot = savedFrame("faded-cover-shot.png");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_NE(pixel(shot, 540, 960), 0x0a141eu);
+    SDL_FreeSurface(shot);
+}

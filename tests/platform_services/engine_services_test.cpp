@@ -104,9 +104,9 @@ TEST(DeviceLanguage, CommandLineFirstThenTheLocale) {
         const char* want;
     };
     const Case cases[] = {
-        {nullptr, "fr_FR.UTF-8", "", "fr"},
-        {"pt_BR.UTF-8", "fr_FR.UTF-8", "", "pt"},  // LC_ALL wins over LANG
-        {nullptr, "zh_CN.UTF-8", "", "zh"},
+        {nullptr, "fr_FR.UTF-8", "", "fr_FR"},
+        {"pt_BR.UTF-8", "fr_FR.UTF-8", "", "pt_BR"},  // LC_ALL wins over LANG
+        {nullptr, "zh_TW.UTF-8", "", "zh_TW"},  // the region tells the Chinese variant
         {nullptr, "de", "", "de"},
         {nullptr, "C.UTF-8", "", "en"},
         {nullptr, "POSIX", "", "en"},

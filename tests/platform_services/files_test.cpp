@@ -3,6 +3,8 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -161,3 +163,59 @@ TEST_F(FilesTest, BrokenOrMissingPropertyListIsNulloptNotACrash) {
     EXPECT_FALSE(eng::readPlistFile(files, "absent.plist"));
     EXPECT_FALSE(eng::parsePlist("not a plist at all"));
 }
+
+namespace {
+
+// A binary property list of arrays: object i holds the references refs[i] (an empty list
+// makes an integer), object 0 is the top.
+std::string binaryPlist(const std::vector<std::vector<uint32_t>>& refs) {
+    std::string out = "bplist00";
+    std::vector<uint32_t> offsets;
+    auto be = [&out](uint64_t v, int width) {
+        for (int k = width - 1; k >= 0; --k) out += static_cast<char>((v >> (8 * k)) & 0xff);
+    };
+    for (const auto& r : refs) {
+        offsets.push_back(static_cast<uint32_t>(out.size()));
+        if (r.empty()) {
+            out += "\x10\x01";
+            continue;
+        }
+        out += static_cast<char>(0xA0 | r.size());
+        for (uint32_t ref : r) be(ref, 4);
+    }
+    uint64_t table = out.size();
+    for (uint32_t o : offsets) be(o, 4);
+    out += std::string(6, '\0') + "\x04\x04";
+    be(refs.size(), 8);
+    be(0, 8);
+    be(table, 8);
+    return out;
+}
+
+// libplist recurses once per level and copies a shared object for every reference to it:
+// both are measured on the bytes before it sees them.
+TEST(Plist, NestingAndSharingAreBoundedBeforeParsing) {
+    std::string why;
+    auto chain = [](int depth, int width) {
+        std::vector<std::vector<uint32_t>> refs(depth + 1);
+        for (int i = 0; i < depth; ++i) refs[i].assign(width, static_cast<uint32_t>(i + 1));
+        return binaryPlist(refs);
+    };
+    EXPECT_TRUE(eng::plistWithinLimits(chain(200, 1), &why)) << why;
+    EXPECT_TRUE(eng::parsePlist(chain(200, 1)).has_value());
+
+    EXPECT_FALSE(eng::plistWithinLimits(chain(300, 1), &why));
+    EXPECT_NE(why.find("nested more than 256"), std::string::npos) << why;
+    // 40 levels of two references each: 2^40 values once expanded, from 40 small objects.
+    EXPECT_FALSE(eng::plistWithinLimits(chain(40, 2), &why));
+    EXPECT_NE(why.find("more than 1000000 values"), std::string::npos) << why;
+    EXPECT_FALSE(eng::parsePlist(chain(40, 2)).has_value());
+    EXPECT_FALSE(eng::plistWithinLimits(binaryPlist({{1}, {0}}), &why));
+    EXPECT_NE(why.find("contains itself"), std::string::npos) << why;
+
+    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < 300; ++i) xml += "<array><!-- </array></array> --><![CDATA[</array>]]>";
+    EXPECT_FALSE(eng::plistWithinLimits(xml, &why)) << "closing tags in comments count";
+}
+
+}  // namespace

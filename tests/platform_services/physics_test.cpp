@@ -250,6 +250,31 @@ TEST_F(PhysicsFixture, DynamicMotionIsWrittenInTheParentsSpace) {
     EXPECT_NEAR(ball->position().x, 0, 1e-3);
 }
 
+// The steps of one frame follow what moved between them: a node, its parent, a body
+// re-enabled; and write back what did not.
+TEST_F(PhysicsFixture, StepsFollowNodesMovedBetweenThem) {
+    auto layer = Node::create(engine());
+    root->addChild(layer);
+    auto ball = makeBall(layer.get(), {10, 50});
+    ball->physicsBody()->setGravityEnable(false);
+    world->step(1.0f / 180);
+    ball->setPosition({40, 60});
+    world->step(1.0f / 180);
+    EXPECT_NEAR(ball->physicsBody()->position().x, 40, 1e-3);
+    layer->setPosition({5, 0});
+    world->step(1.0f / 180);
+    EXPECT_NEAR(ball->physicsBody()->position().x, 45, 1e-3);
+    ball->physicsBody()->setVelocity({180, 0});
+    world->step(1.0f / 180);  // nothing moved in between: the body's own motion comes back
+    EXPECT_NEAR(ball->position().x, 41, 1e-3);
+    ball->physicsBody()->setEnabled(false);
+    world->step(1.0f / 180);
+    ball->setPosition({20, 60});
+    ball->physicsBody()->setEnabled(true);
+    world->step(1.0f / 180);  // placed at 25, then one step at 180 units a second
+    EXPECT_NEAR(ball->physicsBody()->position().x, 26, 1e-3);
+}
+
 TEST_F(PhysicsFixture, RemovalsInsideCallbacksTakeEffectAfterTheStep) {
     auto a = makeStaticBox({90, 150}, {24, 24}, kBouncy, 100);
     auto b = makeStaticBox({140, 150}, {24, 24}, kBouncy, 101);

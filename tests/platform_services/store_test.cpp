@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -159,6 +160,7 @@ TEST_F(StoreTest, FailedWriteKeepsTheOldFileAndTheGameGoesOnFromMemory) {
     if (pid == 0) {
         // A full disk, as the process sees it: no file may grow past its present size.
         SettingsStore s(path_);
+        test_common::ignore_file_size_signal();  // as the host does
         test_common::limit_file_size(4096);
         for (int i = 0; i < 2000; ++i) s.setInt("bulk_" + std::to_string(i), i);
         s.setInt("star", 99);
@@ -228,3 +230,79 @@ TEST_F(StoreTest, KillDuringFlushesLeavesOneWholeFlush) {
     }
     EXPECT_TRUE(movedAside().empty());
 }
+
+namespace {
+
+// Changes asked to be flushed soon reach the file on the first frame after the coalescing
+// time, in one write, and not before; a store that goes away takes them along.
+TEST_F(StoreTest, FlushSoonWritesOnceTheTimeHasCome) {
+    {
+        SettingsStore s(path_);
+        ASSERT_TRUE(s.flush());  // the file exists, empty
+        for (int star = 1; star <= 30; ++star) {
+            s.setInt("star", star);
+            s.flushSoon();
+            s.flushIfDue();
+        }
+        EXPECT_EQ(readRaw(path_).values.count("star"), 0u) << "flushed before its time";
+        std::this_thread::sleep_for(std::chrono::duration<double>(SettingsStore::kCoalesceSeconds + 0.1));
+        s.flushIfDue();
+        EXPECT_EQ(readRaw(path_).values["star"], 30);
+        s.setInt("star", 31);
+        s.flushSoon();
+    }
+    EXPECT_EQ(readRaw(path_).values["star"], 31);
+}
+
+// Only one store writes a file at a time; another (a second copy of the game) reads it
+// and writes nothing. Once the first is gone, the next one writes again.
+TEST_F(StoreTest, ASecondStoreOnTheFileOnlyReads) {
+    {
+        SettingsStore first(path_);
+        first.setInt("star", 5);
+        ASSERT_TRUE(first.flush());
+        EXPECT_FALSE(first.heldByAnotherProcess());
+        SettingsStore second(path_);
+        EXPECT_TRUE(second.heldByAnotherProcess());
+        EXPECT_EQ(second.getInt("star"), 5);
+        second.setInt("star", 6);
+        EXPECT_FALSE(second.flush());
+        EXPECT_EQ(readRaw(path_).values["star"], 5);
+    }
+    SettingsStore next(path_);
+    EXPECT_FALSE(next.heldByAnotherProcess());
+    next.setInt("star", 7);
+    EXPECT_TRUE(next.flush());
+    EXPECT_TRUE(movedAside().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A file another program keeps locked while the store opens is read, not moved aside;
+// once the lock is gone a later flush writes what the session changed.
+TEST_F(StoreTest, AFileLockedAtOpeningIsReadAndWrittenOnceFree) {
+    {
+        SettingsStore s(path_);
+        s.setInt("star", 40);
+        s.setInt("best", 9);
+        ASSERT_TRUE(s.flush());
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM settings;",
+                 nullptr, nullptr, nullptr);
+    SettingsStore s(path_);
+    EXPECT_EQ(s.getInt("star"), 40);
+    s.setInt("star", 41);
+    EXPECT_FALSE(s.flush());
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    std::this_thread::sleep_for(std::chrono::duration<double>(SettingsStore::kReopenSeconds + 0.1));
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(readRaw(path_).values, (std::map<std::string, int>{{"best", 9}, {"star", 41}}));
+    EXPECT_TRUE(movedAside().empty());
+}
+
+}  // namespace

@@ -51,6 +51,20 @@ std::string sub(const std::string& s, const char* pattern, const char* with) {
     return std::regex_replace(s, std::regex(pattern), with, std::regex_constants::format_first_only);
 }
 
+std::string deeplyNested(int depth) {
+    std::string s = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < depth; ++i) s += "<array>";
+    for (int i = 0; i < depth; ++i) s += "</array>";
+    return s + "</plist>";
+}
+// The 24 bytes a PNG reader looks at first: signature and header chunk.
+std::string pngHeader(uint32_t w, uint32_t h) {
+    std::string s("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {w, h})
+        for (int k = 3; k >= 0; --k) s += static_cast<char>((v >> (8 * k)) & 0xff);
+    return s + std::string("\x08\x06\0\0\0\0\0\0\0", 9);
+}
+
 struct GameRun {
     hosttest::RunResult result;
     std::string dumpText;
@@ -86,7 +100,15 @@ protected:
         return out;
     }
     static const GameRun& good() {
-        static GameRun run = play(hosttest::freshDirectory("reliability-good"), VARNELLO_RESOURCE_DIR);
+        // The folder goes when the program ends; the run's results are kept in memory.
+        static struct Folder {
+            std::string path = hosttest::freshDirectory("reliability-good");
+            ~Folder() {
+                std::error_code ec;
+                fs::remove_all(path, ec);
+            }
+        } folder;
+        static GameRun run = play(folder.path, VARNELLO_RESOURCE_DIR);
         return run;
     }
 };
@@ -133,6 +155,17 @@ const BadResource kCases[] = {
     {"AtlasFrameMissing", "anim.plist", edited([](std::string s) { return sub(s, "<key>circle.png</key>\\s*<dict>[^\n]*</dict>", ""); }), "no atlas frame named circle.png"},
     {"AtlasFrameOutsideItsPicture", "anim.plist", edited([](std::string s) { return sub(s, "<integer>1468</integer>", "<integer>2147483000</integer>"); })},
     {"AtlasPictureMissing", "anim.png", removed()},
+    // Nested far deeper than any list of ours: refused before the parser recurses into it.
+    {"CatalogueNestedDeep", "char.plist", replaced(deeplyNested(200000)), "nested more than 256"},
+    {"AtlasNestedDeep", "customize.plist", replaced(deeplyNested(200000)), "nested more than 256"},
+    {"ManifestNestedDeep", "pictures.plist", replaced(deeplyNested(200000)), "nested more than 256"},
+    // Densities that would make pictures thousands of units wide.
+    {"AtlasDensityTiny", "anim.plist", edited([](std::string s) { return sub(s, "<key>density</key><real>6</real>", "<key>density</key><real>0.2</real>"); }), "density 0.2 lies outside"},
+    {"ManifestDensityTiny", "pictures.plist", edited([](std::string s) { return sub(s, "<key>density</key><real>6</real>", "<key>density</key><real>0.01</real>"); }), "density 0.01 lies outside"},
+    {"ManifestDensityNearZero", "pictures.plist", edited([](std::string s) { return sub(s, "<real>2</real>", "<real>1e-07</real>"); }), "density 1e-07 of background_solid.png"},
+    // A small file that claims a picture of gigabytes.
+    {"PictureBomb", "title.png", replaced(pngHeader(30000, 30000)), "30000 x 30000 pixels"},
+    {"AtlasCoordinatesAsText", "anim.plist", edited([](std::string s) { return sub(s, "<key>x</key><integer>1080</integer>", "<key>x</key><string>1080</string>"); }), "not a number"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Startup, BadResources, ::testing::ValuesIn(kCases),

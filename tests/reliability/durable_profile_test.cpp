@@ -66,6 +66,7 @@ TEST_F(DurableProfile, DiskFullKeepsTheOldProfileAndTheSessionGoesOn) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         eng::SettingsStore s(path_);
+        test_common::ignore_file_size_signal();  // as the host does
         test_common::limit_file_size(1);  // any growth of any file fails
         for (int i = 0; i < 3000; ++i) s.setInt("filler_" + std::to_string(i), i);
         s.setInt(profile::kVideoContinue, profile::mailbox::kStarVideo);

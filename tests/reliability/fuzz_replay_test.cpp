@@ -12,9 +12,14 @@
 #include "fuzz/harness.cpp"
 #include "fuzz/targets/atlas.cpp"
 #include "fuzz/targets/language.cpp"
+#include "fuzz/targets/leaderboard.cpp"
 #include "fuzz/targets/level.cpp"
+#include "fuzz/targets/options.cpp"
+#include "fuzz/targets/pictures.cpp"
 #include "fuzz/targets/plist.cpp"
+#include "fuzz/targets/png.cpp"
 #include "fuzz/targets/script.cpp"
+#include "fuzz/targets/store.cpp"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +64,8 @@ TEST_P(FuzzReplay, EmptyInputRunsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
-                         ::testing::Values("atlas", "language", "level", "plist", "script"),
+                         ::testing::Values("atlas", "language", "leaderboard", "level", "options",
+                                           "pictures", "plist", "png", "script", "store"),
                          [](const auto& info) { return info.param; });
 
 TEST(FuzzReplay, EveryTargetIsReplayed) {

@@ -178,6 +178,33 @@ TEST(LanguageFiles, EachParsesAndHoldsEveryKey) {
     }
 }
 
+// Texts the screens show beyond the list above (buttons, headers, the desktop's stand-ins)
+// live in the English file first: every other file holds the same keys, and a text with a
+// number in it keeps the one place the number goes.
+TEST(LanguageFiles, HoldEveryKeyOfTheEnglishFile) {
+    std::string error;
+    auto en = loadLanguage("en", &error);
+    ASSERT_TRUE(error.empty()) << error;
+    for (const char* key : {"lb_ooops", "lb_collect_stars", "lb_unlock_to_play", "lb_premium",
+                            "lb_back", "lb_ok", "lb_video_host", "lb_video_ad", "lb_close"})
+        EXPECT_TRUE(en.count(key)) << key;
+    for (const auto& lang : kLanguages) {
+        auto texts = loadLanguage(lang, &error);
+        ASSERT_TRUE(error.empty()) << error;
+        for (const auto& [key, text] : en) {
+            auto it = texts.find(key);
+            ASSERT_NE(it, texts.end()) << "lang_" << lang << ".json lacks " << key;
+            EXPECT_FALSE(it->second.empty()) << lang << " " << key;
+            auto count = [](const std::string& s) {
+                size_t n = 0;
+                for (size_t at = s.find('%'); at != std::string::npos; at = s.find('%', at + 1)) ++n;
+                return n;
+            };
+            EXPECT_EQ(count(it->second), count(text)) << lang << " " << key << ": " << it->second;
+        }
+    }
+}
+
 TEST(LanguageFiles, AreTranslations) {
     std::string error;
     auto en = loadLanguage("en", &error);

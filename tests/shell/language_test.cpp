@@ -20,7 +20,8 @@ class DeviceLanguage : public ::testing::TestWithParam<LangCase> {};
 TEST_P(DeviceLanguage, PicksTheFileAndTheLayoutFamily) {
     const LangCase& c = GetParam();
     shelltest::TempDir res;
-    for (const char* f : {"lang_en.json", "lang_pt.json", "lang_zh_s.json", "lang_ja.json"})
+    for (const char* f :
+         {"lang_en.json", "lang_pt.json", "lang_zh_s.json", "lang_zh_t.json", "lang_ja.json"})
         res.write(f, std::string("{\"lb_play\": \"") + f + "\"}");
     eng::EngineConfig cfg = shelltest::config(res.path());
     cfg.language = c.code;
@@ -39,6 +40,16 @@ INSTANTIATE_TEST_SUITE_P(Localisation, DeviceLanguage,
                                            LangCase{"pt", 13, "lang_pt.json", false},
                                            LangCase{"nl", 8, "lang_en.json", true},
                                            LangCase{"zh", 1, "lang_zh_s.json", false},
+                                           LangCase{"zh-Hant", 3, "lang_zh_t.json", false},
+                                           LangCase{"zh_TW", 3, "lang_zh_t.json", false},
+                                           LangCase{"zh-HK", 3, "lang_zh_t.json", false},
+                                           LangCase{"zh_MO", 3, "lang_zh_t.json", false},
+                                           LangCase{"zh-Hant-TW", 3, "lang_zh_t.json", false},
+                                           LangCase{"zh-Hans", 2, "lang_zh_s.json", false},
+                                           LangCase{"zh_CN", 2, "lang_zh_s.json", false},
+                                           LangCase{"zh_SG", 2, "lang_zh_s.json", false},
+                                           LangCase{"pt-BR", 13, "lang_pt.json", false},
+                                           LangCase{"PT_br.UTF-8", 13, "lang_pt.json", false},
                                            LangCase{"ja", 11, "lang_ja.json", false},
                                            LangCase{"ko", 10, "lang_en.json", true},
                                            LangCase{"bg", 20, "lang_en.json", true},
