@@ -23,7 +23,7 @@
 #include "bench/collect.h"
 #include "app/desktop/session.h"
 #include "endless/phy_game_layer.h"
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "platform/layer.h"
 #include "platform/physics.h"
 #include "platform/physics_index.h"

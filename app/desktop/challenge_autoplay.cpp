@@ -7,12 +7,11 @@
 #include "challenge/cha_game_layer.h"
 #include "challenge/challenge_layer.h"
 #include "endless/phy_game_layer.h"
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "platform/layer.h"
 #include "progression/alert_layer.h"
 #include "progression/daily_layer.h"
 #include "progression/upgrade_layer.h"
-#include "options.h"
 #include "shell/catalogue.h"
 
 namespace host {
@@ -497,15 +496,6 @@ std::vector<int> challengesToPlay(eng::Engine& engine, int which, std::string& e
         return {};
     }
     return {which};
-}
-
-std::unique_ptr<ChallengeAutoplayRun> makeChallengeRun(eng::Engine& engine, const Options& o,
-                                                       std::string& error) {
-    if (!o.autoplayChallenge) return nullptr;
-    std::vector<int> list = challengesToPlay(engine, *o.autoplayChallenge, error);
-    if (list.empty()) return nullptr;
-    uint64_t seed = o.seed ? static_cast<uint64_t>(*o.seed) : 1u;
-    return std::make_unique<ChallengeAutoplayRun>(std::move(list), o.autoplayChallengeTries, seed);
 }
 
 int finishChallengeRun(const ChallengeAutoplayRun& run) {

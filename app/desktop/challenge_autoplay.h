@@ -118,11 +118,6 @@ private:
 // Empty with `error` set when the catalogue has no such challenge.
 std::vector<int> challengesToPlay(eng::Engine& engine, int which, std::string& error);
 
-struct Options;
-// For the hosts, once the game has launched: the run the options ask for, or null when
-// they ask for none or (with `error` set) name a challenge the catalogue lacks.
-std::unique_ptr<ChallengeAutoplayRun> makeChallengeRun(eng::Engine& engine, const Options& o,
-                                                       std::string& error);
 // After the last frame: prints the summary and returns the exit status, 0 when every
 // challenge was won, else 1 with one line on standard error.
 int finishChallengeRun(const ChallengeAutoplayRun& run);

@@ -7,6 +7,7 @@
 
 #include "autoplay.h"
 #include "challenge_autoplay.h"
+#include "challenge_run.h"
 #include "exit_outputs.h"
 #include "platform/render.h"
 #include "script_player.h"

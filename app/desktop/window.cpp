@@ -11,6 +11,7 @@
 
 #include "autoplay.h"
 #include "challenge_autoplay.h"
+#include "challenge_run.h"
 #include "exit_outputs.h"
 #include "events.h"
 #include "frame_skip.h"

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "endless/static_field.h"
+#include "play/block_sprite.h"
+#include "play/static_field.h"
 #include "platform/action.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -287,44 +288,27 @@ void ChaGameLayer::make_block(int c, int r, int v) {
     b.kind = cell == challenge::Cell::Square    ? play::kKindSquare
              : cell == challenge::Cell::Hexagon ? play::kKindHexagon
                                                 : play::kKindCircle;
-    auto main = frame(e, play::shape_frame(b.kind, deco), {b.x, b.y},
-                      b.kind == play::kKindHexagon ? 0.78f : 0.75f);
-    main->setTag(play::kTagBlockBase + static_cast<int>(blocks.size()));
-    set_block_color(*main, b.hits, multiplier * 12.5f);
-    block_container->addChild(main, 100);
-    auto flash = frame(e, play::shape_frame(b.kind, deco), middle_of(*main));
-    flash->setOpacity(0);
-    main->addChild(flash, -10);
-    b.sprite = main;
-    b.flash = flash;
-
-    if (deco == 1 || deco == 5 || deco == 6) {
-        auto outline = frame(e, deco == 1 ? play::boarder_frame(b.kind) : play::glow_frame(b.kind),
-                             middle_of(*main), deco == 6 ? 0.9f : 1.0f);
-        if (deco == 1) outline->setColor(hx("000000"));
-        if (deco == 5) set_block_color(*outline, b.hits, ball_count * kFragmentBase);
-        outline->setOpacity(0);
-        main->addChild(outline, 1);
-        b.outline = outline;
-        if (deco == 5) main->setOpacity(0);
-    }
-    main->setPhysicsBody(play::block_body(b.kind, main->contentSize()));
-    if (b.kind == play::kKindHexagon) main->runAction(act::repeatForever(act::rotateBy(4, 360)));
+    play::BlockLook look;
+    look.kind = b.kind;
+    look.deco = deco;
+    look.hits = b.hits;
+    look.tag = play::kTagBlockBase + static_cast<int>(blocks.size());
+    look.scale = b.kind == play::kKindHexagon ? 0.78f : 0.75f;
+    look.reference = multiplier * 12.5f;
+    look.edgeReference = ball_count * kFragmentBase;
+    look.decorationShows = false;
+    auto sprites = play::make_block_sprites(e, *block_container, {b.x, b.y}, look, palette);
+    b.sprite = sprites.main;
+    b.flash = sprites.flash;
+    b.outline = sprites.outline;
 
     b.label = label(e, play::number_text(b.hits, false), "KohinoorTelugu-Light", 8, {b.x, b.y});
     b.label->setColor(deco == 2 || deco == 3 || deco == 5 ? hx("ffffff") : hx("000000"));
     block_container->addChild(b.label, 110);
 
     if (b.kind == play::kKindCircle) {
-        char ballFrame[32];
-        std::snprintf(ballFrame, sizeof ballFrame, "ball%d.png", ball_index);
-        auto bonus = frame(e, ballFrame, {b.x, b.y - 7}, 0.2f);
+        b.bonus_ball = play::make_bonus_ball(e, *block_container, {b.x, b.y}, ball_index, 255).ball;
         b.label->setPosition(b.x, b.y + 2.5f);  // the number clear of the extra ball
-        block_container->addChild(bonus, 109);
-        auto ring = frame(e, "circle.png", middle_of(*bonus), 1.1f);
-        ring->setColor(hx("000000"));
-        bonus->addChild(ring, -1);
-        b.bonus_ball = bonus;
     }
     blocks.push_back(std::move(b));
 }
@@ -398,11 +382,11 @@ play::Launcher ChaGameLayer::launcher() {
     return {&engine(), cannon.get(), launch_point, static_cast<float>(kSpeedFactor)};
 }
 
-fx::Stage ChaGameLayer::stage() const {
+play::Stage ChaGameLayer::stage() const {
     return {center, visible, theme_index, palette.colors};
 }
 
-void ChaGameLayer::anim_background(float) { fx::anim_background(engine(), *this, stage()); }
+void ChaGameLayer::anim_background(float) { play::anim_background(engine(), *this, stage()); }
 void ChaGameLayer::anim_congrats(eng::Node*, int side) {
     play::congrats_burst(engine(), *this, center, visible, side);
 }

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "challenge/effects.h"
+#include "play/background.h"
 #include "challenge/level_file.h"
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
@@ -161,7 +161,7 @@ private:
     void remove_layer();
     float pace() const;  // min(1, measured frame rate / 60)
     play::Launcher launcher();
-    fx::Stage stage() const;
+    play::Stage stage() const;
     void schedule_timer(const char* name, void (ChaGameLayer::*fn)(float), float interval);
     bool dropped(const char* event) const;  // logs one line; always false
     bool clock_runs() const;  // a timer of the type runs (Ready) or the game is in play

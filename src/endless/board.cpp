@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "endless/phy_game_layer.h"
+#include "play/block_sprite.h"
 #include "platform/action.h"
 #include "shell/screen_helpers.h"
 
@@ -196,47 +197,13 @@ void PhyGameLayer::make_block(int c, int r, bool powerCell, int starDie, int& bu
         b.label->setColor(hx("000000"));
     }
     if (b.kind == play::kKindCircle) {
-        char ballFrame[32];
-        std::snprintf(ballFrame, sizeof ballFrame, "ball%d.png", ball_index);
-        auto inside = eng::Sprite::createWithFrame(e, ballFrame);
-        inside->setPosition(b.x, b.y - 7);
+        auto bonus = play::make_bonus_ball(e, *block_container, {b.x, b.y}, ball_index, opacity);
         b.label->setPosition(b.x, b.y + kNumberRise);  // clear of the extra ball
-        inside->setScale(0.2f);
-        inside->setOpacity(opacity);
-        block_container->addChild(inside, 109);
-        auto ring = eng::Sprite::createWithFrame(e, "circle.png");
-        ring->setPosition(inside->contentSize().width / 2, inside->contentSize().height / 2);
-        ring->setScale(1.1f);
-        ring->setColor(hx("000000"));
-        ring->setOpacity(opacity);
-        inside->addChild(ring, -1);
-        b.bonus_ball = inside;
-        b.bonus_ring = ring;
+        b.bonus_ball = bonus.ball;
+        b.bonus_ring = bonus.ring;
     }
     blocks.push_back(b);
     index_new_record(blocks.back(), index, room_candidates_, next_live_);
-}
-
-void PhyGameLayer::add_decoration(block& b, int kind, float reference, bool started) {
-    if (deco != 1 && deco != 5 && deco != 6) return;
-    auto& main = *b.sprite;
-    const char* name = deco == 1 ? play::boarder_frame(kind) : play::glow_frame(kind);
-    auto outline = eng::Sprite::createWithFrame(engine(), name);
-    outline->setPosition(main.contentSize().width / 2, main.contentSize().height / 2);
-    if (deco == 1) {
-        outline->setColor(hx("000000"));
-        outline->setOpacity(started ? 48 : 0);
-    } else if (deco == 5) {
-        set_block_color(*outline, b.hits, reference);
-        outline->setOpacity(started ? 255 : 0);
-        main.setOpacity(0);  // only the glowing edge shows
-    } else {
-        outline->setColor(hx("ffffff"));
-        outline->setScale(0.9f);
-        outline->setOpacity(started ? 128 : 0);
-    }
-    main.addChild(outline, 1);
-    b.outline = outline;
 }
 
 // The shape of a block record, for rows and bosses alike: main sprite (tag 100 + index,
@@ -244,26 +211,20 @@ void PhyGameLayer::add_decoration(block& b, int kind, float reference, bool star
 // the static body, and the endless turn of a hexagon.
 void PhyGameLayer::add_block_shape(block& b, int index, uint8_t opacity, float scale,
                                    float reference, bool started) {
-    auto& e = engine();
-    const char* shape = play::shape_frame(b.kind, deco);
-    auto main = eng::Sprite::createWithFrame(e, shape);
-    main->setPosition(b.x, b.y);
-    main->setOpacity(opacity);
-    main->setTag(play::kTagBlockBase + index);
-    set_block_color(*main, b.hits, reference);
-    main->setScale(scale);
-    block_container->addChild(main, 100);
-    auto flash = eng::Sprite::createWithFrame(e, shape);
-    flash->setPosition(screen::middle_of(*main));
-    flash->setOpacity(0);
-    main->addChild(flash, -10);
-    b.sprite = main;
-    b.flash = flash;
-    add_decoration(b, b.kind, reference, started);
-
-    main->setPhysicsBody(play::block_body(b.kind, main->contentSize()));
-    if (b.kind == play::kKindHexagon)
-        main->runAction(act::repeatForever(act::rotateBy(4, 360)));
+    play::BlockLook look;
+    look.kind = b.kind;
+    look.deco = deco;
+    look.hits = b.hits;
+    look.tag = play::kTagBlockBase + index;
+    look.scale = scale;
+    look.opacity = opacity;
+    look.reference = reference;
+    look.edgeReference = reference;
+    look.decorationShows = started;
+    auto sprites = play::make_block_sprites(engine(), *block_container, {b.x, b.y}, look, palette);
+    b.sprite = sprites.main;
+    b.flash = sprites.flash;
+    b.outline = sprites.outline;
 }
 
 // --- bosses -----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "endless/phy_game_layer.h"
+#include "play/background.h"
 #include "platform/action.h"
 #include "shell/profile_keys.h"
 #include "shell/screen_helpers.h"
@@ -213,100 +214,8 @@ void PhyGameLayer::star_multiplier_timer(float) {
 
 // --- decorations ------------------------------------------------------------------------
 
-namespace {
-
-struct Drift {
-    eng::Engine& e;
-    eng::Node& layer;
-    eng::Color3 color;
-
-    std::shared_ptr<eng::Sprite> add(const char* name, Vec2 at, float scale, float rotation) {
-        auto s = eng::Sprite::createWithFrame(e, name);
-        s->setPosition(at);
-        s->setScale(scale);
-        s->setRotation(rotation);
-        s->setOpacity(0);
-        s->setColor(color);
-        layer.addChild(s, 1);
-        return s;
-    }
-};
-
-eng::ActionPtr sway(std::function<float()> dx) {
-    std::vector<eng::ActionPtr> steps;
-    for (int i = 0; i < 6; ++i) steps.push_back(act::easeSineInOut(act::moveBy(2, {dx(), 0})));
-    return act::sequence(std::move(steps));
-}
-
-eng::ActionPtr fade_life(uint8_t to, float in, float hold, float out) {
-    return act::sequence({act::fadeTo(in, to), act::delay(hold), act::fadeTo(out, 0), clean()});
-}
-
-long roll(long n) { return lrand48() % n; }
-
-}  // namespace
-
 void PhyGameLayer::anim_background(float) {
-    auto& e = engine();
-    const int W = static_cast<int>(visible.width), H = static_cast<int>(visible.height);
-    const float cx = center.x, cy = center.y, vh = visible.height;
-    const int k = static_cast<int>(lrand48() % 6) + 1;
-    Drift drift{e, *this, palette.colors[k - 1]};
-    if (W <= 0 || H <= 0) return;
-    auto uniform = [&] { return e.random().uniform(); };
-    char name[32];
-    switch (theme_index) {
-        case 1:
-        case 2: {
-            bool snow = theme_index == 1;
-            std::snprintf(name, sizeof name, snow ? "snow%ld.png" : "leaf%ld.png", roll(2) + 1);
-            float x = snow ? cx + roll(W) - W / 2 : cx + roll(W);
-            float y = vh - roll(40);
-            auto s = drift.add(name, {x, y}, uniform() * 0.5f + (snow ? 0.1f : 0.3f), 0);
-            s->runAction(act::rotateBy(12, static_cast<float>(roll(720))));
-            s->runAction(act::moveBy(12, {0, static_cast<float>(-250 - roll(30))}));
-            if (snow)
-                s->runAction(sway([] { return static_cast<float>(roll(60) - 30); }));
-            else
-                s->runAction(sway([] { return static_cast<float>((-lrand48()) % 30); }));
-            s->runAction(fade_life(static_cast<uint8_t>(roll(64) + 32), 1, 10, 1));
-            break;
-        }
-        case 3: {
-            float x = cx + roll(W) - W / 2;
-            float y = cy - 0.5f * vh + roll(100);
-            float scale = uniform() * 0.8f + 0.1f;
-            int rock = static_cast<int>(roll(80)) + 5;
-            auto s = drift.add("heart.png", {x, y}, scale, static_cast<float>(-(rock / 2)));
-            s->runAction(act::moveBy(12, {0, static_cast<float>(roll(150) + 150)}));
-            s->runAction(sway([] { return static_cast<float>(roll(100) - 50); }));
-            s->runAction(act::repeatForever(
-                act::sequence({act::easeSineInOut(act::rotateBy(2, static_cast<float>(rock))),
-                               act::easeSineInOut(act::rotateBy(2, static_cast<float>(-rock)))})));
-            s->runAction(fade_life(static_cast<uint8_t>(roll(48) + 18), 1, 10, 1));
-            break;
-        }
-        case 4: {
-            float x = cx + roll(W) - W / 2;
-            float y = cy + roll(H) - H / 2;
-            auto s = drift.add("flower.png", {x, y}, uniform() * 0.5f + 0.5f, 0);
-            s->runAction(act::rotateBy(3, static_cast<float>(roll(180))));
-            s->runAction(act::scaleTo(3, 2 * uniform()));
-            s->runAction(fade_life(64, 1, 1, 1));
-            break;
-        }
-        case 5:
-            for (int i = 0; i < 3; ++i) {
-                float x = cx + roll(200) - 100;
-                auto s = drift.add("diamond.png", {x, vh + 10}, 1, 11);
-                s->setScale(0.05f, 1);
-                s->runAction(act::moveBy(uniform() * 0.2f + 1.2f, {-71, -350}));
-                s->runAction(fade_life(static_cast<uint8_t>(roll(64) + 32), 0.2f, 1, 0.2f));
-            }
-            break;
-        default:
-            break;
-    }
+    play::anim_background(engine(), *this, {center, visible, theme_index, palette.colors});
 }
 
 void PhyGameLayer::anim_congrats(eng::Node*, int side) {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "endless/static_field.h"
+#include "play/static_field.h"
 #include "platform/action.h"
 #include "platform/log.h"
 #include "platform/physics.h"

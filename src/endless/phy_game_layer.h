@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
@@ -232,7 +232,6 @@ private:
     void make_block(int column, int row, bool powerCell, int starDie, int& budget);
     void add_block_shape(block& b, int index, uint8_t opacity, float scale, float reference,
                          bool started);
-    void add_decoration(block& b, int kind, float reference, bool started);
     void clear_cells_under_boss(int column, int row);
     void mark_gone(int index);
     int next_live(int index);

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "platform/assert.h"
+
 namespace eng {
 
 namespace {
@@ -536,7 +538,9 @@ ActionManager::~ActionManager() {
 }
 
 void ActionManager::add(Node* node, ActionPtr action) {
-    if (!node || !action) return;
+    if (!VARNELLO_ASSERT(node, "run an action through the node it moves (Node::runAction)"))
+        return;
+    if (!action) return;
     Impl::Target* t = impl_->find(node);
     if (!t) {
         auto owned = std::make_unique<Impl::Target>();

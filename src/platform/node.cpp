@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/assert.h"
 #include "platform/engine.h"
 #include "platform/layer.h"
 #include "platform/physics.h"
@@ -68,11 +69,12 @@ void Node::setRotation(float degrees) {
 // --- tree -----------------------------------------------------------------------------
 
 void Node::addChild(NodePtr child, int z) {
-    if (!child || child.get() == this) return;
-    if (child->parent_) {
-        logLine("addChild: node already has a parent; remove it first");
+    if (!VARNELLO_ASSERT(child, "addChild: pass the node to add, not null")) return;
+    if (!VARNELLO_ASSERT(child.get() != this, "addChild: a node cannot be its own child"))
         return;
-    }
+    if (!VARNELLO_ASSERT(!child->parent_,
+                         "addChild: the node already has a parent; call removeFromParent() first"))
+        return;
     child->parent_ = this;
     ++placementChanges_;
     child->z_ = z;
@@ -88,7 +90,10 @@ void Node::addChild(NodePtr child, int z, int tag) {
 }
 
 void Node::removeChild(const NodePtr& child) {
-    if (!child || child->parent_ != this) return;
+    if (!VARNELLO_ASSERT(child, "removeChild: pass the child to remove, not null")) return;
+    if (!VARNELLO_ASSERT(child->parent_ == this,
+                         "removeChild: the node is not a child of this one; use removeFromParent()"))
+        return;
     NodePtr keep = child;  // `child` may refer into children_, which we are about to edit
     if (keep->running_) keep->onExit();
     keep->cleanup();

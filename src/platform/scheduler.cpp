@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/assert.h"
+
 namespace eng {
 
 namespace {
@@ -65,7 +67,8 @@ Scheduler::~Scheduler() {
 
 void Scheduler::schedule(Node* owner, const std::string& name, TimerFn fn, float interval,
                          float delay, bool once) {
-    if (!owner) return;
+    if (!VARNELLO_ASSERT(owner, "schedule a timer through the node it belongs to (Node::schedule)"))
+        return;
     if (Impl::Timer* t = impl_->find(owner, name)) {
         // Rescheduling keeps the time already gathered, so a pace change does not reset
         // the phase of the timer.
@@ -106,7 +109,8 @@ void Scheduler::unscheduleAll(Node* owner) {
 }
 
 void Scheduler::scheduleUpdate(Node* owner, TimerFn fn) {
-    if (!owner) return;
+    if (!VARNELLO_ASSERT(owner, "schedule an update through its node (Node::scheduleUpdate)"))
+        return;
     auto it = impl_->updateOf.find(owner);
     if (it != impl_->updateOf.end()) {
         it->second->fn = std::make_shared<TimerFn>(std::move(fn));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/assert.h"
 #include "platform/node.h"
 
 namespace eng {
@@ -129,12 +130,14 @@ static int addListener(TouchDispatcher::Impl& impl, Node* owner, int priority, b
 }
 
 int TouchDispatcher::add(Node* owner, int priority, TouchHandlers handlers) {
-    if (!owner) return 0;
+    if (!VARNELLO_ASSERT(owner, "add a touch listener through the node that owns it"))
+        return 0;
     return addListener(*impl_, owner, priority, false, std::move(handlers));
 }
 
 int TouchDispatcher::addWidget(Node* owner, TouchHandlers handlers) {
-    if (!owner) return 0;
+    if (!VARNELLO_ASSERT(owner, "add a widget listener through the widget that owns it"))
+        return 0;
     return addListener(*impl_, owner, 0, true, std::move(handlers));
 }
 

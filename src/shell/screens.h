@@ -1,13 +1,34 @@
 // Factories of the screens that hand over to one another across folders. Each returns
 // nullptr when the screen cannot be built (or is not available); callers then do nothing.
 // Callers add the result to the root scene with the z-order (and tag) of the screen table.
+//
+// The game folders sit above the shell and beside one another, so none of them can call
+// another's constructor. The program fills this table once at start-up (install(); the
+// host does it before main() runs, see app/desktop/screen_table.cpp) and every folder
+// opens the others' screens through it.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/layer.h"
 
 namespace screens {
+
+using Factory = std::function<std::shared_ptr<eng::Layer>(eng::Engine&)>;
+
+struct Table {
+    Factory gameLayer;           // PhyGameLayer
+    Factory challengeSelection;  // ChallengeLayer
+    Factory challengeGame;       // ChaGameLayer
+    Factory store;               // StoreLayer
+    Factory daily;               // DailyLayer
+    std::function<std::shared_ptr<eng::Layer>(eng::Engine&, int mode)> upgrade;  // UpgradeLayer
+};
+
+// Replaces the process-wide table (main thread, before the first screen opens). An empty
+// entry makes its factory return nullptr.
+void install(Table table);
 
 // The home screen and endless game (PhyGameLayer): tag 1, z-order 100.
 std::shared_ptr<eng::Layer> makeGameLayer(eng::Engine& engine);

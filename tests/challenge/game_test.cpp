@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "challenge/level_file.h"
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "fixture.h"
 #include "shell/profile_keys.h"
 

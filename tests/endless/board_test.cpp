@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "endless/phy_game_layer.h"
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "game_fixture.h"
 
 using endless_test::Game;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "endless/phy_game_layer.h"
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "game_fixture.h"
 #include "platform/sprite.h"
 #include "shell/rewarded_video.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "endless/phy_game_layer.h"
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "game_fixture.h"
 
 using endless_test::Game;

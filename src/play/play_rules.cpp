@@ -1,4 +1,4 @@
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 
 #include <algorithm>
 #include <cmath>

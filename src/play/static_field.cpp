@@ -1,6 +1,6 @@
-#include "endless/static_field.h"
+#include "play/static_field.h"
 
-#include "endless/play_rules.h"
+#include "play/play_rules.h"
 #include "platform/physics.h"
 #include "shell/screen_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "challenge/effects.h"
+#include "play/background.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 namespace act = eng::act;
 using eng::Vec2;
 
-namespace fx {
+namespace play {
 namespace {
 
 long roll(long n) { return n > 0 ? lrand48() % n : 0; }
@@ -99,6 +99,7 @@ void streak(eng::Engine& e, eng::Node& layer, const Stage& st, eng::Color3 color
 
 void anim_background(eng::Engine& e, eng::Node& layer, const Stage& st) {
     eng::Color3 color = st.colors[roll(6)];
+    if (st.visible.width <= 0 || st.visible.height <= 0) return;
     switch (st.themeIndex) {
         case 1: falling(e, layer, st, false, color); break;
         case 2: falling(e, layer, st, true, color); break;
@@ -111,4 +112,4 @@ void anim_background(eng::Engine& e, eng::Node& layer, const Stage& st) {
     }
 }
 
-}  // namespace fx
+}  // namespace play
