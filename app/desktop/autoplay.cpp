@@ -160,10 +160,13 @@ void Autoplay::countRun(PhyGameLayer& layer) {
         layerCounted_ = false;
         readySent_ = false;
     }
+    // A counted run stays on screen until the upgrade screen: it is in the totals already.
+    if (layerCounted_) return;
     runningScore_ = layer.score;
     runningBalls_ = layer.ball_count;
     runningBlocks_ = layer.blocks_broken;
-    if (reached_game_over(layer) && !layerCounted_) {
+    runningStarted_ = layer.run_state() != RunState::Home;
+    if (reached_game_over(layer)) {
         layerCounted_ = true;
         ++done_.runs;
         done_.bestScore = std::max(done_.bestScore, layer.score);
@@ -173,6 +176,7 @@ void Autoplay::countRun(PhyGameLayer& layer) {
                     done_.runs, static_cast<long long>(frame_), layer.score, layer.ball_count,
                     layer.blocks_broken);
         runningScore_ = runningBalls_ = runningBlocks_ = 0;
+        runningStarted_ = false;
     }
 }
 
@@ -181,6 +185,7 @@ AutoplayStats Autoplay::stats() const {
     s.bestScore = std::max(s.bestScore, runningScore_);
     s.balls = std::max(s.balls, runningBalls_);
     s.blocksBroken += runningBlocks_;
+    s.runGoingOn = runningStarted_;
     return s;
 }
 
@@ -258,9 +263,11 @@ void Autoplay::aim(eng::Engine& engine, PhyGameLayer& layer) {
 namespace host {
 void printAutoplaySummary(const AutoplayStats& s, int64_t frames, double seconds) {
     double fps = seconds > 0 ? frames / seconds : 0;
-    std::printf("autoplay: %d runs played, best score %d, balls %d, blocks broken %ld, "
+    // A run still going when the frames ran out counts as played, and says so.
+    std::printf("autoplay: %d runs played%s, best score %d, balls %d, blocks broken %ld, "
                 "%lld frames at %.0f simulated frames/s\n",
-                s.runs, s.bestScore, s.balls, s.blocksBroken, static_cast<long long>(frames), fps);
+                s.runs + (s.runGoingOn ? 1 : 0), s.runGoingOn ? " (the last still going)" : "",
+                s.bestScore, s.balls, s.blocksBroken, static_cast<long long>(frames), fps);
     std::fflush(stdout);
 }
 }  // namespace host

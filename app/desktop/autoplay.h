@@ -31,6 +31,7 @@ struct AutoplayStats {
     int bestScore = 0;     // highest score of a finished or running run
     int balls = 0;         // most balls seen in one run
     long blocksBroken = 0; // over every run, the running one included
+    bool runGoingOn = false; // a started run has not reached its game over yet
 };
 
 class Autoplay {
@@ -92,6 +93,7 @@ private:
     bool layerCounted_ = false;
     bool readySent_ = false;
     int runningScore_ = 0, runningBalls_ = 0, runningBlocks_ = 0;
+    bool runningStarted_ = false;
     AutoplayStats done_;
     std::deque<TimedTouch> gesture_;
 

@@ -59,7 +59,32 @@ TEST_F(Autoplay, PlaysRunsBackToBackAndSummarises) {
     for (std::sregex_iterator i(r.out.begin(), r.out.end(), countedRe), end; i != end; ++i)
         counted.push_back((*i)[1]);
     EXPECT_EQ(counted, posted) << r.out;
-    EXPECT_EQ(int(counted.size()), summaryField(r.out, R"((\d+) runs played)"));
+    int going = r.out.find("(the last still going)") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(int(counted.size()) + going, summaryField(r.out, R"((\d+) runs played)"));
+}
+
+// The summary when the frames run out: a run still going counts as played, and a run whose
+// game-over screen is still up is counted once (its line and the totals agree).
+TEST_F(Autoplay, SummaryCountsTheRunOnScreenOnce) {
+    const struct {
+        const char* frames;
+        const char* played;
+        bool going;
+    } cases[] = {{"1000", "1 runs played (the last still going)", true},
+                 {"10950", "1 runs played,", false}};  // run 1 is over at frame 10891
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        std::filesystem::remove(path("profile.sqlite"));
+        auto r = play({"--frames", c.frames});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.played), std::string::npos) << r.out;
+        if (!c.going) {
+            EXPECT_EQ(summaryField(r.out, R"(run 1 over at frame \d+: score \d+, balls (\d+))"),
+                      summaryField(r.out, R"(runs played, best score \d+, balls (\d+))"));
+            EXPECT_EQ(summaryField(r.out, R"(run 1 over at frame \d+: .* blocks broken (\d+))"),
+                      summaryField(r.out, R"(runs played, .* blocks broken (\d+))"));
+        }
+    }
 }
 
 TEST_F(Autoplay, SameSeedReplaysTheSameGame) {
