@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "app/desktop/autoplay.h"
-#include "bench/collect.h"
 #include "app/desktop/session.h"
+#include "bench/collect.h"
 #include "endless/phy_game_layer.h"
-#include "play/play_rules.h"
 #include "platform/layer.h"
 #include "platform/physics.h"
 #include "platform/physics_index.h"
 #include "platform/render.h"
+#include "play/play_rules.h"
 #include "shell/app.h"
 
 namespace {
@@ -49,8 +49,8 @@ struct PlayedGame {
         options.clock = 1798761600;
         options.sets = {{"balls", balls}};
         std::string error;
-        if (!host::createSession(options, true, 1080, 1920, host::ProviderMode::Scripted,
-                                 session, error))
+        if (!host::createSession(options, true, 1080, 1920, host::ProviderMode::Scripted, session,
+                                 error))
             throw std::runtime_error(error);
         engine().setRenderContext(eng::RenderContext::createHeadless(1080, 1920));
         host::launchGame(options, session);
@@ -108,10 +108,16 @@ void BM_EndlessFrame(benchmark::State& state) {
         }
     }
     game.report(state);
-    state.counters["contacts"] = contacts / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["contacts"] =
+        contacts / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 // A fixed number of frames keeps every repetition inside the same stretch of the run.
-BENCHMARK(BM_EndlessFrame)->Arg(200)->Arg(1000)->Arg(5000)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EndlessFrame)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
 
 // --- the comparator: bare Chipmunk on a copy of the game's space ----------------------------
 
@@ -147,7 +153,8 @@ public:
         cpCollisionHandler* h = cpSpaceAddDefaultCollisionHandler(space_);
         h->beginFunc = begin;
         h->userData = this;
-        cpSpaceEachShape(from, [](cpShape* s, void* self) { static_cast<RawCopy*>(self)->copy(s); }, this);
+        cpSpaceEachShape(
+            from, [](cpShape* s, void* self) { static_cast<RawCopy*>(self)->copy(s); }, this);
     }
     ~RawCopy() {
         for (cpShape* s : shapes_) {
@@ -178,7 +185,8 @@ public:
         boardTravel_ += boardSpeed_ * 3 / 180;
         if (boardTravel_ <= -25) {
             boardTravel_ += 25;
-            for (cpBody* b : kinematic_) cpBodySetPosition(b, cpvadd(cpBodyGetPosition(b), cpv(0, 25)));
+            for (cpBody* b : kinematic_)
+                cpBodySetPosition(b, cpvadd(cpBodyGetPosition(b), cpv(0, 25)));
         }
     }
     int balls() const { return balls_; }
@@ -218,12 +226,15 @@ private:
                 c = cpCircleShapeNew(b, cpCircleShapeGetRadius(s), cpCircleShapeGetOffset(s));
                 break;
             case CP_SEGMENT_SHAPE:
-                c = cpSegmentShapeNew(b, cpSegmentShapeGetA(s), cpSegmentShapeGetB(s), cpSegmentShapeGetRadius(s));
+                c = cpSegmentShapeNew(b, cpSegmentShapeGetA(s), cpSegmentShapeGetB(s),
+                                      cpSegmentShapeGetRadius(s));
                 break;
             case CP_POLY_SHAPE: {
                 std::vector<cpVect> verts(static_cast<size_t>(cpPolyShapeGetCount(s)));
-                for (size_t i = 0; i < verts.size(); ++i) verts[i] = cpPolyShapeGetVert(s, static_cast<int>(i));
-                c = cpPolyShapeNewRaw(b, static_cast<int>(verts.size()), verts.data(), cpPolyShapeGetRadius(s));
+                for (size_t i = 0; i < verts.size(); ++i)
+                    verts[i] = cpPolyShapeGetVert(s, static_cast<int>(i));
+                c = cpPolyShapeNewRaw(b, static_cast<int>(verts.size()), verts.data(),
+                                      cpPolyShapeGetRadius(s));
                 break;
             }
             default:
@@ -279,9 +290,15 @@ void BM_RawPhysics(benchmark::State& state) {
         }
     }
     state.counters["balls"] = raw.balls();
-    state.counters["contacts"] = contacts / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["contacts"] =
+        contacts / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
-BENCHMARK(BM_RawPhysics)->Arg(200)->Arg(1000)->Arg(5000)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawPhysics)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_DrawFrame(benchmark::State& state) {
     PlayedGame game(static_cast<int>(state.range(0)));
@@ -318,8 +335,10 @@ void BM_DrawFloor(benchmark::State& state) {
     } else {
         picture = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
         for (int y = 0; picture && y < picture->h; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(picture->pixels) + y * picture->pitch);
-            for (int x = 0; x < picture->w; ++x) row[x] = 0xff000000u | static_cast<Uint32>((x * 7) ^ (y * 13)) << 4;
+            auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(picture->pixels) +
+                                                  y * picture->pitch);
+            for (int x = 0; x < picture->w; ++x)
+                row[x] = 0xff000000u | static_cast<Uint32>((x * 7) ^ (y * 13)) << 4;
         }
     }
     if (!picture) {
@@ -332,7 +351,8 @@ void BM_DrawFloor(benchmark::State& state) {
     for (auto _ : state) {
         ctx->beginFrame({34, 34, 34});
         // Local y grows upwards, as the game's design space does on the screen.
-        ctx->drawQuad(tex, eng::Affine{1, 0, 0, -1, 0, 1920}, 1080, 1920, 0, 0, 1, 1, {255, 255, 255}, 255);
+        ctx->drawQuad(tex, eng::Affine{1, 0, 0, -1, 0, 1920}, 1080, 1920, 0, 0, 1, 1,
+                      {255, 255, 255}, 255);
         ctx->endFrame();
     }
     state.counters["batches"] = ctx->batchesThisFrame();

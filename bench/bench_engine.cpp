@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "platform/engine.h"
-#include "platform/layer.h"
 #include "platform/label.h"
+#include "platform/layer.h"
 #include "platform/sprite.h"
 
 using namespace eng;
@@ -36,10 +36,13 @@ void BM_ActionsAndTimers(benchmark::State& state) {
         auto node = Node::create(*engine);
         scene->addChild(node);
         node->runAction(act::repeatForever(act::moveBy(0.5f, {1, 0})));
-        node->runAction(act::repeatForever(act::sequence({act::fadeTo(0.3f, 10), act::fadeTo(0.3f, 250)})));
-        node->runAction(act::repeatForever(act::sequence({act::delay(0.2f), act::call([&](Node*) { ++calls; })})));
+        node->runAction(
+            act::repeatForever(act::sequence({act::fadeTo(0.3f, 10), act::fadeTo(0.3f, 250)})));
+        node->runAction(act::repeatForever(
+            act::sequence({act::delay(0.2f), act::call([&](Node*) { ++calls; })})));
         node->runAction(act::repeatForever(act::easeSineInOut(act::rotateBy(1, 90))));
-        node->schedule("tick", [&](float) { ++calls; }, 0.1f);
+        node->schedule(
+            "tick", [&](float) { ++calls; }, 0.1f);
     }
     for (auto _ : state) engine->frame(1.0f / 60, false);
     state.counters["actions"] = engine->actions().total();
@@ -59,7 +62,8 @@ struct AtlasField {
         : root(std::filesystem::temp_directory_path() /
                ("varnello-bench-" + name + "-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(root);
-        SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* pic =
+            SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_FillRect(pic, nullptr, 0xffffffff);
         IMG_SavePNG(pic, (root / "atlas.png").c_str());
         SDL_FreeSurface(pic);
@@ -81,7 +85,9 @@ struct AtlasField {
 
 // 500 sprites of one atlas drawn on the software renderer at 1080 x 1920.
 void BM_Draw500AtlasSprites(benchmark::State& state) {
-    AtlasField field("sprites", 256, R"(<key>a.png</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>96</integer><key>h</key><integer>96</integer></dict>
+    AtlasField field(
+        "sprites", 256,
+        R"(<key>a.png</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>96</integer><key>h</key><integer>96</integer></dict>
 <key>b.png</key><dict><key>x</key><integer>128</integer><key>y</key><integer>0</integer><key>w</key><integer>64</integer><key>h</key><integer>64</integer></dict>
 )");
     Engine& engine = *field.engine;
@@ -100,7 +106,9 @@ BENCHMARK(BM_Draw500AtlasSprites)->Unit(benchmark::kMillisecond);
 // A game-like field: 60 atlas blocks each carrying its number label, on the software
 // renderer. "batches" shows that interleaved text and pictures still batch by texture.
 void BM_DrawBlocksWithNumbers(benchmark::State& state) {
-    AtlasField field("blocks", 192, R"(<key>square.png</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>192</integer><key>h</key><integer>192</integer></dict>
+    AtlasField field(
+        "blocks", 192,
+        R"(<key>square.png</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>192</integer><key>h</key><integer>192</integer></dict>
 )");
     Engine& engine = *field.engine;
     std::vector<std::shared_ptr<Label>> numbers;

@@ -7,17 +7,17 @@
 #include <benchmark/benchmark.h>
 #include <chipmunk/chipmunk.h>
 #include <chipmunk/chipmunk_structs.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
-#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/desktop/autoplay.h"
@@ -96,7 +96,7 @@ int ballsInPlay(eng::Engine& engine) {
     auto scene = engine.director().runningScene();
     auto* layer = scene ? dynamic_cast<PhyGameLayer*>(scene->childByTag(1).get()) : nullptr;
     return layer && layer->run_state() == RunState::Playing ? static_cast<int>(layer->balls.size())
-                                                             : -1;
+                                                            : -1;
 }
 
 // How crowded the balls are: the mean, over balls, of the balls in the same 12-unit cell
@@ -176,7 +176,8 @@ void BM_LongRun(benchmark::State& state, int64_t frames, int balls) {
             const double cost = threadSeconds() - t0;
             if (engine.clock().isFixed()) engine.clock().advance(1.0 / 60);
             if (f == 0)
-                launchMs = std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
+                launchMs =
+                    std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
             if (f == kMinute) rssStart = residentMb();
             if (f == frames / 2) rssMid = residentMb();
             // Resident memory every five minutes, to tell a fill-up from a steady leak.

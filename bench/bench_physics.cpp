@@ -93,7 +93,8 @@ cpBool rawBegin(cpArbiter* arb, cpSpace*, cpDataPointer) {
     cpBody* other = ball == a ? b : a;
     intptr_t tag = reinterpret_cast<intptr_t>(cpBodyGetUserData(other));
     if (tag == kFloorLeft || tag == kFloorRight)
-        cpBodySetVelocity(ball, relaunch(static_cast<int>(reinterpret_cast<intptr_t>(cpBodyGetUserData(ball)))));
+        cpBodySetVelocity(
+            ball, relaunch(static_cast<int>(reinterpret_cast<intptr_t>(cpBodyGetUserData(ball)))));
     return cpTrue;
 }
 
@@ -147,16 +148,21 @@ void rawPhysics(benchmark::State& state, bool hashed) {
         cpShapeFree(s);
     }
     for (cpBody* b : bodies) {
-        if (cpBodyGetType(b) != CP_BODY_TYPE_STATIC || cpBodyGetSpace(b)) cpSpaceRemoveBody(space, b);
+        if (cpBodyGetType(b) != CP_BODY_TYPE_STATIC || cpBodyGetSpace(b))
+            cpSpaceRemoveBody(space, b);
         cpBodyFree(b);
     }
     cpSpaceFree(space);
 }
-void BM_SyntheticField(benchmark::State& state) { rawPhysics(state, true); }
+void BM_SyntheticField(benchmark::State& state) {
+    rawPhysics(state, true);
+}
 BENCHMARK(BM_SyntheticField)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // Chipmunk's default index (a bounding-box tree), for comparison.
-void BM_SyntheticFieldTree(benchmark::State& state) { rawPhysics(state, false); }
+void BM_SyntheticFieldTree(benchmark::State& state) {
+    rawPhysics(state, false);
+}
 BENCHMARK(BM_SyntheticFieldTree)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // --- our world on nodes ----------------------------------------------------------------------
@@ -195,17 +201,18 @@ struct GameField {
             node->setScale(0.2f);  // a 40-unit frame at the game's ball scale: radius 4
             body->setVelocity({s.vx, s.vy});
         }
-        world->addContactListener(nullptr, {[](PhysicsContact& c) {
-                                                 Node* ball = c.nodeA->tag() >= kBallTagBase ? c.nodeA : c.nodeB;
-                                                 Node* other = ball == c.nodeA ? c.nodeB : c.nodeA;
-                                                 if (other->tag() == kFloorLeft || other->tag() == kFloorRight) {
-                                                     cpVect v = relaunch(ball->tag());
-                                                     ball->physicsBody()->setVelocity(
-                                                         {static_cast<float>(v.x), static_cast<float>(v.y)});
-                                                 }
-                                                 return true;
-                                             },
-                                             nullptr});
+        world->addContactListener(
+            nullptr, {[](PhysicsContact& c) {
+                          Node* ball = c.nodeA->tag() >= kBallTagBase ? c.nodeA : c.nodeB;
+                          Node* other = ball == c.nodeA ? c.nodeB : c.nodeA;
+                          if (other->tag() == kFloorLeft || other->tag() == kFloorRight) {
+                              cpVect v = relaunch(ball->tag());
+                              ball->physicsBody()->setVelocity(
+                                  {static_cast<float>(v.x), static_cast<float>(v.y)});
+                          }
+                          return true;
+                      },
+                      nullptr});
     }
 
     NodePtr attach(Node* parent, std::shared_ptr<PhysicsBody> body, Vec2 pos, Size size, int tag) {

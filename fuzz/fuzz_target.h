@@ -37,8 +37,8 @@ inline void require(bool ok) {
 #define VARNELLO_FUZZ_TARGET(name) \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #else
-#define VARNELLO_FUZZ_TARGET(name)                                               \
-    static int fuzz_target_##name(const uint8_t* data, size_t size);            \
+#define VARNELLO_FUZZ_TARGET(name)                                                 \
+    static int fuzz_target_##name(const uint8_t* data, size_t size);               \
     static const fuzz::Registrar fuzz_registrar_##name(#name, fuzz_target_##name); \
     static int fuzz_target_##name(const uint8_t* data, size_t size)
 #endif

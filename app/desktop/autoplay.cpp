@@ -76,7 +76,8 @@ void Autoplay::drag(eng::Vec2 from, eng::Vec2 to, int steps) {
     gesture_.push_back({TimedTouch::Began, frame_, from});
     for (int i = 1; i <= steps; ++i) {
         float t = float(i) / float(steps);
-        gesture_.push_back({TimedTouch::Moved, frame_ + i,
+        gesture_.push_back({TimedTouch::Moved,
+                            frame_ + i,
                             {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
     }
     gesture_.push_back({TimedTouch::Ended, frame_ + steps + 1, to});
@@ -264,10 +265,11 @@ namespace host {
 void printAutoplaySummary(const AutoplayStats& s, int64_t frames, double seconds) {
     double fps = seconds > 0 ? frames / seconds : 0;
     // A run still going when the frames ran out counts as played, and says so.
-    std::printf("autoplay: %d runs played%s, best score %d, balls %d, blocks broken %ld, "
-                "%lld frames at %.0f simulated frames/s\n",
-                s.runs + (s.runGoingOn ? 1 : 0), s.runGoingOn ? " (the last still going)" : "",
-                s.bestScore, s.balls, s.blocksBroken, static_cast<long long>(frames), fps);
+    std::printf(
+        "autoplay: %d runs played%s, best score %d, balls %d, blocks broken %ld, "
+        "%lld frames at %.0f simulated frames/s\n",
+        s.runs + (s.runGoingOn ? 1 : 0), s.runGoingOn ? " (the last still going)" : "", s.bestScore,
+        s.balls, s.blocksBroken, static_cast<long long>(frames), fps);
     std::fflush(stdout);
 }
 }  // namespace host

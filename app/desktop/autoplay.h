@@ -6,8 +6,8 @@
 // With the tour on (--autoplay-tour), every home screen between endless runs is first
 // used to visit the other screens: the customize store (scroll, themes tab, a purchase
 // attempt, equip an owned ball, leave), the daily rewards (claim when due, close) and one
-// challenge game (through the challenge player, challenge_autoplay.h). Each screen visited prints one "autoplay: visited NAME"
-// line, so a soak can check that nothing was skipped.
+// challenge game (through the challenge player, challenge_autoplay.h). Each screen visited prints
+// one "autoplay: visited NAME" line, so a soak can check that nothing was skipped.
 //
 // Call beforeFrame() once per frame, before engine.frame(). Main thread only.
 #pragma once
@@ -27,11 +27,11 @@ class StoreLayer;
 namespace host {
 
 struct AutoplayStats {
-    int runs = 0;          // runs that reached their game over
-    int bestScore = 0;     // highest score of a finished or running run
-    int balls = 0;         // most balls seen in one run
-    long blocksBroken = 0; // over every run, the running one included
-    bool runGoingOn = false; // a started run has not reached its game over yet
+    int runs = 0;             // runs that reached their game over
+    int bestScore = 0;        // highest score of a finished or running run
+    int balls = 0;            // most balls seen in one run
+    long blocksBroken = 0;    // over every run, the running one included
+    bool runGoingOn = false;  // a started run has not reached its game over yet
 };
 
 class Autoplay {
@@ -84,11 +84,11 @@ private:
     int64_t frame_ = 0;
     bool fingerDown_ = false;
     eng::Vec2 finger_{};
-    int64_t liftAt_ = -1;      // frame at which the finger comes up
-    int64_t nextAction_ = 0;   // no new gesture before this frame
-    int64_t overlaySeen_ = -1; // first frame the current overlay was seen
+    int64_t liftAt_ = -1;               // frame at which the finger comes up
+    int64_t nextAction_ = 0;            // no new gesture before this frame
+    int64_t overlaySeen_ = -1;          // first frame the current overlay was seen
     std::weak_ptr<eng::Node> overlay_;  // weak: a new screen may reuse a freed address
-    int videoStep_ = 0;        // 0 idle; 1..3: ready, complete, close still to send
+    int videoStep_ = 0;                 // 0 idle; 1..3: ready, complete, close still to send
     std::weak_ptr<eng::Node> layerSeen_;
     bool layerCounted_ = false;
     bool readySent_ = false;
@@ -104,8 +104,8 @@ private:
     int step_ = 0;
     int64_t stageStart_ = 0;
     int64_t stepStart_ = 0;
-    std::string notes_;   // what was done on the screen, for its visit line
-    int target_ = -1;     // the list entry or challenge being worked on
+    std::string notes_;  // what was done on the screen, for its visit line
+    int target_ = -1;    // the list entry or challenge being worked on
     int starsBefore_ = 0;
     float scrolledFrom_ = 0;
     std::weak_ptr<eng::Node> screenSeen_;  // the tour's screen, to time its settling

@@ -12,7 +12,9 @@ namespace host::autoplay {
 constexpr int kOverlaySettle = 45;
 
 // A control takes touches only while it is fully opaque.
-inline bool shown(const eng::Node* n) { return n && n->visible() && n->opacity() == 255; }
+inline bool shown(const eng::Node* n) {
+    return n && n->visible() && n->opacity() == 255;
+}
 
 // The running screen of class T among the scene's children, or null.
 template <class T>

@@ -10,8 +10,8 @@
 #include "autoplay.h"
 #include "autoplay_scene.h"
 #include "challenge/cha_game_layer.h"
-#include "challenge_autoplay.h"
 #include "challenge/challenge_layer.h"
+#include "challenge_autoplay.h"
 #include "endless/phy_game_layer.h"
 #include "progression/alert_layer.h"
 #include "progression/daily_layer.h"
@@ -109,12 +109,16 @@ void Autoplay::nextStage(const char* visited) {
         std::fflush(stdout);
     }
     switch (stage_) {
-    case Stage::Customize: stage_ = Stage::Daily; break;
-    case Stage::Daily: stage_ = Stage::Challenge; break;
-    default:
-        stage_ = Stage::Off;
-        ++toursDone_;
-        break;
+        case Stage::Customize:
+            stage_ = Stage::Daily;
+            break;
+        case Stage::Daily:
+            stage_ = Stage::Challenge;
+            break;
+        default:
+            stage_ = Stage::Off;
+            ++toursDone_;
+            break;
     }
     step_ = 0;
     stageStart_ = stepStart_ = frame_;
@@ -177,9 +181,12 @@ bool Autoplay::tourFrame(eng::Engine& engine, eng::Scene& scene) {
         return true;
     }
     switch (stage_) {
-    case Stage::Customize: return customizeStep(engine, scene, home);
-    case Stage::Daily: return dailyStep(engine, scene, home);
-    default: return challengeStep(engine, scene, home);
+        case Stage::Customize:
+            return customizeStep(engine, scene, home);
+        case Stage::Daily:
+            return dailyStep(engine, scene, home);
+        default:
+            return challengeStep(engine, scene, home);
     }
 }
 
@@ -192,9 +199,8 @@ bool Autoplay::leaveStrayScreen(eng::Engine& engine, eng::Scene& scene) {
         target = shown(store->hintPanel()) ? store->convertToWorldSpace({c.x - 60, c.y + 140})
                                            : store->closeButton()->worldPosition();
     } else if (auto* sel = findLayer<ChallengeLayer>(scene); sel && stage_ != Stage::Challenge) {
-        target = sel->selected >= 0
-                     ? sel->convertToWorldSpace({sel->center.x, sel->center.y + 100})
-                     : sel->close_button->worldPosition();
+        target = sel->selected >= 0 ? sel->convertToWorldSpace({sel->center.x, sel->center.y + 100})
+                                    : sel->close_button->worldPosition();
     } else if (auto* game = findLayer<ChaGameLayer>(scene); game && stage_ != Stage::Challenge) {
         if (game->over())
             target = game->convertToWorldSpace({game->center.x, game->center.y + 100});
@@ -229,8 +235,10 @@ bool Autoplay::customizeStep(eng::Engine& engine, eng::Scene& scene, PhyGameLaye
         step_ = 13;
     }
     if (step_ == 13) {
-        if (!store && home) nextStage("customize");
-        else if (store && frame_ - stepStart_ > kRetry) step_ = 12;
+        if (!store && home)
+            nextStage("customize");
+        else if (store && frame_ - stepStart_ > kRetry)
+            step_ = 12;
         return true;
     }
     if (!store) {
@@ -254,129 +262,128 @@ bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
         wait(frames);
     };
     switch (step_) {
-    case 1: {  // scroll down the balls list, let it settle, and back up
-        scrolledFrom_ = balls.innerPosition().y;
-        eng::Vec2 from = listCentre(balls);
-        drag(from, {from.x, from.y + kScrollDistance}, kScrollFrames);
-        go(2, kScrollFrames + 60);
-        break;
-    }
-    case 2: {
-        if (std::abs(balls.innerPosition().y - scrolledFrom_) > 1) note("scrolled");
-        eng::Vec2 from = listCentre(balls);
-        drag(from, {from.x, from.y - kScrollDistance}, kScrollFrames);
-        go(3, kScrollFrames + 60);
-        break;
-    }
-    case 3:
-        tap(engine, store.tabLabel(Kind::Themes)->worldPosition());
-        go(4, kOverlaySettle);
-        break;
-    case 4: {
-        eng::ScrollView& themes = *store.list(Kind::Themes);
-        if (std::abs(themes.worldPosition().x - store.convertToWorldSpace(c).x) < 1)
-            note("themes tab");
-        target_ = firstEntry(store.themeRecords(), themes, [](const StoreLayer::theme& r) {
-            return r.owned && !r.selected;
-        });
-        if (target_ >= 0) {
-            tap(engine, store.themeRecords()[size_t(target_)].button->worldPosition());
-            go(5, 30);
-        } else {
-            go(6, 0);
-        }
-        break;
-    }
-    case 5:
-        if (store.themeRecords()[size_t(target_)].selected)
-            note("equipped theme " + std::to_string(target_));
-        go(6, 0);
-        break;
-    case 6:
-        tap(engine, store.tabLabel(Kind::Balls)->worldPosition());
-        go(7, kOverlaySettle);
-        break;
-    case 7:
-        target_ = purchaseTarget(store);
-        if (target_ < 0) {
-            note("nothing left to buy");
-            go(10, 0);
-        } else {
-            starsBefore_ = store.stars();
-            tap(engine, store.ballRecords()[size_t(target_)].button->worldPosition());
-            go(8, 40);
-        }
-        break;
-    case 8: {
-        const auto& r = store.ballRecords()[size_t(target_)];
-        if (r.owned) {
-            note("bought ball " + std::to_string(target_) + " for " +
-                 std::to_string(starsBefore_ - store.stars()) + " stars");
-            go(10, 0);
-        } else if (shown(store.hintPanel())) {
-            note("hint panel of ball " + std::to_string(target_) + " (" +
-                 std::to_string(store.stars()) + " stars)");
-            tap(engine, store.unlockArea()->worldPosition());
-            go(9, 40);
-        } else {
-            note("ball " + std::to_string(target_) + " did not answer");
-            go(10, 0);
-        }
-        break;
-    }
-    case 9:  // still here, so the balance did not cover unlock-now
-        note("not enough stars to unlock now");
-        if (driveVideo_ && shown(store.videoButton())) {
-            // The refusal offers stars for a video; headless, the player plays the provider.
-            if (auto& ready = engine.videoCallbacks().ready) ready();
-            go(14, 2);
-        } else {
-            go(16, 0);
-        }
-        break;
-    case 14:
-        starsBefore_ = store.stars();
-        tap(engine, store.videoButton()->worldPosition());
-        videoStep_ = 3;
-        go(15, 90);  // the balance on screen follows within a second
-        break;
-    case 15:
-        note(store.stars() > starsBefore_
-                 ? "watched a video for " + std::to_string(store.stars() - starsBefore_) + " stars"
-                 : std::string("the star video paid nothing"));
-        go(16, 0);
-        break;
-    case 16:  // close the hint panel
-        tap(engine, store.convertToWorldSpace({c.x - 60, c.y + 140}));
-        go(10, kOverlaySettle);
-        break;
-    case 10:
-        if (shown(store.hintPanel())) {  // the panel did not close: the tap again
-            go(16, 0);
+        case 1: {  // scroll down the balls list, let it settle, and back up
+            scrolledFrom_ = balls.innerPosition().y;
+            eng::Vec2 from = listCentre(balls);
+            drag(from, {from.x, from.y + kScrollDistance}, kScrollFrames);
+            go(2, kScrollFrames + 60);
             break;
         }
-        target_ = firstEntry(store.ballRecords(), balls, [](const StoreLayer::hero& r) {
-            return r.owned && !r.selected;
-        });
-        if (target_ >= 0) {
-            tap(engine, store.ballRecords()[size_t(target_)].button->worldPosition());
-            go(11, 30);
-        } else {
-            note("no other ball owned");
-            go(12, 0);
+        case 2: {
+            if (std::abs(balls.innerPosition().y - scrolledFrom_) > 1) note("scrolled");
+            eng::Vec2 from = listCentre(balls);
+            drag(from, {from.x, from.y - kScrollDistance}, kScrollFrames);
+            go(3, kScrollFrames + 60);
+            break;
         }
-        break;
-    case 11:
-        if (store.ballRecords()[size_t(target_)].selected)
-            note("equipped ball " + std::to_string(target_));
-        go(12, 0);
-        break;
-    case 12:
-        tap(engine, store.closeButton()->worldPosition());
-        go(13, 10);
-        break;
-    default:
-        break;
+        case 3:
+            tap(engine, store.tabLabel(Kind::Themes)->worldPosition());
+            go(4, kOverlaySettle);
+            break;
+        case 4: {
+            eng::ScrollView& themes = *store.list(Kind::Themes);
+            if (std::abs(themes.worldPosition().x - store.convertToWorldSpace(c).x) < 1)
+                note("themes tab");
+            target_ = firstEntry(store.themeRecords(), themes,
+                                 [](const StoreLayer::theme& r) { return r.owned && !r.selected; });
+            if (target_ >= 0) {
+                tap(engine, store.themeRecords()[size_t(target_)].button->worldPosition());
+                go(5, 30);
+            } else {
+                go(6, 0);
+            }
+            break;
+        }
+        case 5:
+            if (store.themeRecords()[size_t(target_)].selected)
+                note("equipped theme " + std::to_string(target_));
+            go(6, 0);
+            break;
+        case 6:
+            tap(engine, store.tabLabel(Kind::Balls)->worldPosition());
+            go(7, kOverlaySettle);
+            break;
+        case 7:
+            target_ = purchaseTarget(store);
+            if (target_ < 0) {
+                note("nothing left to buy");
+                go(10, 0);
+            } else {
+                starsBefore_ = store.stars();
+                tap(engine, store.ballRecords()[size_t(target_)].button->worldPosition());
+                go(8, 40);
+            }
+            break;
+        case 8: {
+            const auto& r = store.ballRecords()[size_t(target_)];
+            if (r.owned) {
+                note("bought ball " + std::to_string(target_) + " for " +
+                     std::to_string(starsBefore_ - store.stars()) + " stars");
+                go(10, 0);
+            } else if (shown(store.hintPanel())) {
+                note("hint panel of ball " + std::to_string(target_) + " (" +
+                     std::to_string(store.stars()) + " stars)");
+                tap(engine, store.unlockArea()->worldPosition());
+                go(9, 40);
+            } else {
+                note("ball " + std::to_string(target_) + " did not answer");
+                go(10, 0);
+            }
+            break;
+        }
+        case 9:  // still here, so the balance did not cover unlock-now
+            note("not enough stars to unlock now");
+            if (driveVideo_ && shown(store.videoButton())) {
+                // The refusal offers stars for a video; headless, the player plays the provider.
+                if (auto& ready = engine.videoCallbacks().ready) ready();
+                go(14, 2);
+            } else {
+                go(16, 0);
+            }
+            break;
+        case 14:
+            starsBefore_ = store.stars();
+            tap(engine, store.videoButton()->worldPosition());
+            videoStep_ = 3;
+            go(15, 90);  // the balance on screen follows within a second
+            break;
+        case 15:
+            note(store.stars() > starsBefore_
+                     ? "watched a video for " + std::to_string(store.stars() - starsBefore_) +
+                           " stars"
+                     : std::string("the star video paid nothing"));
+            go(16, 0);
+            break;
+        case 16:  // close the hint panel
+            tap(engine, store.convertToWorldSpace({c.x - 60, c.y + 140}));
+            go(10, kOverlaySettle);
+            break;
+        case 10:
+            if (shown(store.hintPanel())) {  // the panel did not close: the tap again
+                go(16, 0);
+                break;
+            }
+            target_ = firstEntry(store.ballRecords(), balls,
+                                 [](const StoreLayer::hero& r) { return r.owned && !r.selected; });
+            if (target_ >= 0) {
+                tap(engine, store.ballRecords()[size_t(target_)].button->worldPosition());
+                go(11, 30);
+            } else {
+                note("no other ball owned");
+                go(12, 0);
+            }
+            break;
+        case 11:
+            if (store.ballRecords()[size_t(target_)].selected)
+                note("equipped ball " + std::to_string(target_));
+            go(12, 0);
+            break;
+        case 12:
+            tap(engine, store.closeButton()->worldPosition());
+            go(13, 10);
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -390,63 +397,66 @@ bool Autoplay::dailyStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* h
         wait(frames);
     };
     switch (step_) {
-    case 0:
-        if (daily) {
-            go(1, 0);
-        } else if (home) {
-            if (!shown(home->gift_button.get())) {
-                std::printf("autoplay: no daily rewards: the gift button is hidden "
-                            "(the cohort is not 5)\n");
-                nextStage(nullptr);
-            } else {
-                tap(engine, home->gift_button->worldPosition());
-                go(1, 5);
+        case 0:
+            if (daily) {
+                go(1, 0);
+            } else if (home) {
+                if (!shown(home->gift_button.get())) {
+                    std::printf(
+                        "autoplay: no daily rewards: the gift button is hidden "
+                        "(the cohort is not 5)\n");
+                    nextStage(nullptr);
+                } else {
+                    tap(engine, home->gift_button->worldPosition());
+                    go(1, 5);
+                }
             }
-        }
-        break;
-    case 1:
-        if (!daily) {
-            if (frame_ - stepStart_ > kRetry) go(0, 0);
             break;
-        }
-        if (screenSeen_.lock().get() != daily) {
-            screenSeen_ = daily->ptr();
-            screenSince_ = frame_;
-        }
-        if (frame_ - screenSince_ < kOverlaySettle) break;
-        if (daily->collectedToday()) {
-            note("already collected today");
-            go(3, 0);
-        } else {
-            tap(engine, daily->claimButton()->worldPosition());
-            go(2, 10);
-        }
-        break;
-    case 2:
-        if (!daily) break;
-        if (daily->collectedToday() && !daily->inputLocked()) {
-            int day = 0;
-            for (int d = 1; d <= DailyLayer::kDays; ++d)
-                if (daily->checkMark(d)->opacity() == 255) day = d;
-            note("claimed day " + std::to_string(day));
-            go(3, 0);
-        } else if (!daily->collectedToday() && frame_ - stepStart_ > kRetry) {
-            note("the claim did not answer");
-            go(3, 0);
-        }
-        break;
-    case 3:
-        if (daily) {
-            tap(engine, daily->closeButton()->worldPosition());
-            go(4, 10);
-        } else {
-            go(4, 0);
-        }
-        break;
-    default:
-        if (!daily) nextStage("daily");
-        else if (frame_ - stepStart_ > kRetry) go(3, 0);
-        break;
+        case 1:
+            if (!daily) {
+                if (frame_ - stepStart_ > kRetry) go(0, 0);
+                break;
+            }
+            if (screenSeen_.lock().get() != daily) {
+                screenSeen_ = daily->ptr();
+                screenSince_ = frame_;
+            }
+            if (frame_ - screenSince_ < kOverlaySettle) break;
+            if (daily->collectedToday()) {
+                note("already collected today");
+                go(3, 0);
+            } else {
+                tap(engine, daily->claimButton()->worldPosition());
+                go(2, 10);
+            }
+            break;
+        case 2:
+            if (!daily) break;
+            if (daily->collectedToday() && !daily->inputLocked()) {
+                int day = 0;
+                for (int d = 1; d <= DailyLayer::kDays; ++d)
+                    if (daily->checkMark(d)->opacity() == 255) day = d;
+                note("claimed day " + std::to_string(day));
+                go(3, 0);
+            } else if (!daily->collectedToday() && frame_ - stepStart_ > kRetry) {
+                note("the claim did not answer");
+                go(3, 0);
+            }
+            break;
+        case 3:
+            if (daily) {
+                tap(engine, daily->closeButton()->worldPosition());
+                go(4, 10);
+            } else {
+                go(4, 0);
+            }
+            break;
+        default:
+            if (!daily)
+                nextStage("daily");
+            else if (frame_ - stepStart_ > kRetry)
+                go(3, 0);
+            break;
     }
     return true;
 }
@@ -465,8 +475,8 @@ bool Autoplay::challengeStep(eng::Engine& engine, eng::Scene&, PhyGameLayer* hom
             nextStage(nullptr);
             return true;
         }
-        challenger_ = std::make_unique<ChallengeAutoplay>(
-            (toursDone_ * kChallengeStride) % count, kChallengeTries, rng_());
+        challenger_ = std::make_unique<ChallengeAutoplay>((toursDone_ * kChallengeStride) % count,
+                                                          kChallengeTries, rng_());
     }
     challenger_->beforeFrame(engine);
     if (!challenger_->finished()) return true;

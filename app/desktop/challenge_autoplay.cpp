@@ -7,8 +7,8 @@
 #include "challenge/cha_game_layer.h"
 #include "challenge/challenge_layer.h"
 #include "endless/phy_game_layer.h"
-#include "play/play_rules.h"
 #include "platform/layer.h"
+#include "play/play_rules.h"
 #include "progression/alert_layer.h"
 #include "progression/daily_layer.h"
 #include "progression/upgrade_layer.h"
@@ -39,7 +39,9 @@ constexpr float kGravity = -50;
 constexpr float kStep = 1.0f / 60;
 constexpr int kMaxSteps = 60 * 4;
 
-bool shown(const eng::Node* n) { return n && n->visible() && n->opacity() == 255; }
+bool shown(const eng::Node* n) {
+    return n && n->visible() && n->opacity() == 255;
+}
 
 template <class T>
 T* findLayer(eng::Scene& scene) {
@@ -61,7 +63,8 @@ eng::Vec2 pointAt(eng::Vec2 origin, float angle) {
 float angleTowards(eng::Vec2 from, eng::Vec2 to) {
     float dx = to.x - from.x, dy = to.y - from.y;
     if (dy <= 0) return dx > 0 ? kMaxAim : -kMaxAim;
-    return std::clamp(static_cast<float>(std::atan(double(dx) / dy) / 3.14 * 180), -kMaxAim, kMaxAim);
+    return std::clamp(static_cast<float>(std::atan(double(dx) / dy) / 3.14 * 180), -kMaxAim,
+                      kMaxAim);
 }
 
 // Something a ball can hit, in the game layer's space at the moment of the choice.
@@ -83,8 +86,8 @@ ChallengeAutoplay::ChallengeAutoplay(int challenge, int maxTries, uint64_t seed)
 std::string ChallengeAutoplay::report() const {
     char line[160];
     if (won_)
-        std::snprintf(line, sizeof line, "challenge %d: won on try %d at frame %ld", challenge_, tries_,
-                      wonFrame_);
+        std::snprintf(line, sizeof line, "challenge %d: won on try %d at frame %ld", challenge_,
+                      tries_, wonFrame_);
     else if (!trouble_.empty())
         std::snprintf(line, sizeof line, "challenge %d: not won (%s) after %d %s", challenge_,
                       trouble_.c_str(), tries_, tries_ == 1 ? "try" : "tries");
@@ -125,9 +128,12 @@ void ChallengeAutoplay::beforeFrame(eng::Engine& engine) {
     auto scene = engine.director().runningScene();
     if (!scene) return;
     eng::Node* now = nullptr;
-    if (auto* game = findLayer<ChaGameLayer>(*scene)) now = game;
-    else if (auto* sel = findLayer<ChallengeLayer>(*scene)) now = sel;
-    else if (auto* home = findLayer<PhyGameLayer>(*scene)) now = home;
+    if (auto* game = findLayer<ChaGameLayer>(*scene))
+        now = game;
+    else if (auto* sel = findLayer<ChallengeLayer>(*scene))
+        now = sel;
+    else if (auto* home = findLayer<PhyGameLayer>(*scene))
+        now = home;
     if (now && screen_.lock().get() != now) {
         screen_ = now->ptr();
         phaseFrames_ = 0;
@@ -152,18 +158,25 @@ void ChallengeAutoplay::beforeFrame(eng::Engine& engine) {
             return;
         }
     }
-    if (auto* game = dynamic_cast<ChaGameLayer*>(now)) onGame(engine, *game);
-    else if (auto* sel = dynamic_cast<ChallengeLayer*>(now)) onSelection(engine, *sel);
-    else if (auto* home = dynamic_cast<PhyGameLayer*>(now)) onHome(engine, *home);
+    if (auto* game = dynamic_cast<ChaGameLayer*>(now))
+        onGame(engine, *game);
+    else if (auto* sel = dynamic_cast<ChallengeLayer*>(now))
+        onSelection(engine, *sel);
+    else if (auto* home = dynamic_cast<PhyGameLayer*>(now))
+        onHome(engine, *home);
 }
 
 // Screens that may come up over the home screen and wait for their close control.
 bool ChallengeAutoplay::handleOverlays(eng::Engine& engine, eng::Scene& scene) {
     eng::Node* button = nullptr;
-    if (auto* up = findLayer<UpgradeLayer>(scene)) button = up->closeButton();
-    else if (auto* daily = findLayer<DailyLayer>(scene)) button = daily->closeButton();
-    else if (auto* alert = findLayer<AlertLayer>(scene)) button = alert->laterButton();
-    else return false;
+    if (auto* up = findLayer<UpgradeLayer>(scene))
+        button = up->closeButton();
+    else if (auto* daily = findLayer<DailyLayer>(scene))
+        button = daily->closeButton();
+    else if (auto* alert = findLayer<AlertLayer>(scene))
+        button = alert->laterButton();
+    else
+        return false;
     if (button) tap(engine, button->worldPosition(), kSettle);
     return true;
 }
@@ -394,9 +407,18 @@ float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
         for (; s <= kMaxSteps; ++s) {
             v.y += kGravity * kStep;
             p += v * kStep;
-            if (p.x > right) { p.x = 2 * right - p.x; v.x = -v.x; }
-            if (p.x < left) { p.x = 2 * left - p.x; v.x = -v.x; }
-            if (p.y > top) { p.y = 2 * top - p.y; v.y = -v.y; }
+            if (p.x > right) {
+                p.x = 2 * right - p.x;
+                v.x = -v.x;
+            }
+            if (p.x < left) {
+                p.x = 2 * left - p.x;
+                v.x = -v.x;
+            }
+            if (p.y > top) {
+                p.y = 2 * top - p.y;
+                v.y = -v.y;
+            }
             if (p.y < floor) break;
             const float drop = descent * kStep * s;
             for (const Target& t : targets) {
@@ -426,9 +448,12 @@ float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
                     if (vn < 0) v = v - n * (2 * vn);
                     p = eng::Vec2{t.at.x, ty} + n * t.radius;
                 }
-                if (urgent) value += t.at.y < lowRow ? 1.0f : 0.05f;
-                else if (game.type == 5) value += 1.0f / std::max(1, t.hits);
-                else value += 1.0f;
+                if (urgent)
+                    value += t.at.y < lowRow ? 1.0f : 0.05f;
+                else if (game.type == 5)
+                    value += 1.0f / std::max(1, t.hits);
+                else
+                    value += 1.0f;
                 break;
             }
         }
@@ -453,7 +478,8 @@ float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
         return angleTowards(L, targets[lowestCherry].at);
     }
     if (best < 0) return std::uniform_real_distribution<float>(-40, 40)(rng_);
-    return static_cast<float>(best) - kMaxAim + std::uniform_real_distribution<float>(-0.5f, 0.5f)(rng_);
+    return static_cast<float>(best) - kMaxAim +
+           std::uniform_real_distribution<float>(-0.5f, 0.5f)(rng_);
 }
 
 // --- a list of challenges -----------------------------------------------------------------
@@ -463,7 +489,8 @@ ChallengeAutoplayRun::ChallengeAutoplayRun(std::vector<int> challenges, int maxT
 
 void ChallengeAutoplayRun::beforeFrame(eng::Engine& engine) {
     if (!current_ && next_ < challenges_.size()) {
-        current_ = std::make_unique<ChallengeAutoplay>(challenges_[next_], maxTries_, seed_ + next_);
+        current_ =
+            std::make_unique<ChallengeAutoplay>(challenges_[next_], maxTries_, seed_ + next_);
         ++next_;
     }
     if (!current_) return;
@@ -477,7 +504,8 @@ void ChallengeAutoplayRun::beforeFrame(eng::Engine& engine) {
 }
 
 void ChallengeAutoplayRun::printSummary() const {
-    if (current_) std::printf("challenge %d: not finished when the run stopped\n", current_->challenge());
+    if (current_)
+        std::printf("challenge %d: not finished when the run stopped\n", current_->challenge());
     std::printf("challenge autoplay: %zu of %zu challenges won\n", wins_, challenges_.size());
     std::fflush(stdout);
 }

@@ -76,10 +76,10 @@ private:
     long wonFrame_ = -1;
     std::string trouble_;
 
-    int64_t frame_ = 0;        // frames handed to this player
-    int64_t nextAction_ = 0;   // no new gesture before this frame
-    int64_t phaseFrames_ = 0;  // frames spent in the current screen
-    int64_t lastProgress_ = 0; // last frame something moved the player on
+    int64_t frame_ = 0;                // frames handed to this player
+    int64_t nextAction_ = 0;           // no new gesture before this frame
+    int64_t phaseFrames_ = 0;          // frames spent in the current screen
+    int64_t lastProgress_ = 0;         // last frame something moved the player on
     std::weak_ptr<eng::Node> screen_;  // the screen seen last; weak: addresses are reused
     bool fingerDown_ = false;
     eng::Vec2 finger_{};

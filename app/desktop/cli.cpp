@@ -74,8 +74,7 @@ int printLeaderboard(const Options& o) {
     using game_services::kTopChallenges, game_services::kTopScore;
     if (o.leaderboard != kTopScore && o.leaderboard != kTopChallenges) {
         return usageError("--leaderboard: \"" + printable(o.leaderboard, 100) +
-                          "\" is no board; the boards are " + kTopScore + " and " +
-                          kTopChallenges);
+                          "\" is no board; the boards are " + kTopScore + " and " + kTopChallenges);
     }
     std::string path = leaderboardPathFor(profilePathFor(o));
     std::vector<LeaderboardEntry> entries;

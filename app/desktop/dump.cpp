@@ -114,7 +114,8 @@ void writeBody(Writer& w, const eng::PhysicsBody& body) {
 
 // The state of a game layer's run, so a script can wait for it; nullptr for other nodes.
 const char* runStateOf(const eng::Node& n) {
-    if (auto* game = dynamic_cast<const PhyGameLayer*>(&n)) return run_state_name(game->run_state());
+    if (auto* game = dynamic_cast<const PhyGameLayer*>(&n))
+        return run_state_name(game->run_state());
     if (auto* game = dynamic_cast<const ChaGameLayer*>(&n))
         return challenge_state_name(game->run_state());
     return nullptr;
@@ -170,8 +171,8 @@ void writeNode(Writer& w, const eng::Node& n) {
     }
     if (const auto* label = dynamic_cast<const eng::Label*>(&n)) {
         // What the layout made of the text, for layout checks: where the text lies in the
-        // label's content box (x, y, w, h in design units, before the node's scale), the share of the font size it is drawn at, its lines
-        // and the characters no installed face can draw.
+        // label's content box (x, y, w, h in design units, before the node's scale), the share of
+        // the font size it is drawn at, its lines and the characters no installed face can draw.
         writeKey(w, "text_rect");
         eng::Rect r = label->textRect();
         w.StartArray();

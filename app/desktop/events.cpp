@@ -22,7 +22,9 @@ eng::ScrollView* listAt(eng::Node& node, eng::Vec2 p) {
     return list && list->acceptsPoint(p) ? list : nullptr;
 }
 
-bool isReturn(SDL_Keycode k) { return k == SDLK_RETURN || k == SDLK_KP_ENTER; }
+bool isReturn(SDL_Keycode k) {
+    return k == SDLK_RETURN || k == SDLK_KP_ENTER;
+}
 
 }  // namespace
 
@@ -35,8 +37,12 @@ QuitPrompt* HostEvents::quitPrompt() const {
     return quitPrompt_ && quitPrompt_->attached() ? quitPrompt_.get() : nullptr;
 }
 
-bool HostEvents::takeRedraw() { return std::exchange(redraw_, false); }
-bool HostEvents::takeReturn() { return std::exchange(returned_, false); }
+bool HostEvents::takeRedraw() {
+    return std::exchange(redraw_, false);
+}
+bool HostEvents::takeReturn() {
+    return std::exchange(returned_, false);
+}
 
 bool HostEvents::hostOverlayShown() const {
     return quitPrompt() || s_.videoHost->standIn() || s_.adPlugin->standIn() ||

@@ -1,9 +1,9 @@
 #include "frame_skip.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/physics.h"
-#include <string>
 
 namespace host {
 namespace {
@@ -15,8 +15,13 @@ struct Fnv {
         for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     }
     template <class T>
-    void add(const T& v) { bytes(&v, sizeof v); }
-    void add(const std::string& s) { add(s.size()); bytes(s.data(), s.size()); }
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void add(const std::string& s) {
+        add(s.size());
+        bytes(s.data(), s.size());
+    }
 };
 
 bool inFlight(const eng::Node& n) {

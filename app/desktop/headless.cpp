@@ -49,8 +49,9 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
     const float dt = 1.0f / static_cast<float>(o.fps);
     int64_t last = 0;
     std::optional<Autoplay> autoplay;
-    if (o.autoplay) autoplay.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u,
-                                     o.autoplayContinue, true, o.autoplayTour);
+    if (o.autoplay)
+        autoplay.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u, o.autoplayContinue, true,
+                         o.autoplayTour);
     std::unique_ptr<ChallengeAutoplayRun> challenges = makeChallengeRun(engine, o, error);
     if (!error.empty()) {
         std::fprintf(stderr, "varnello: %s\n", error.c_str());
@@ -75,7 +76,8 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
         if (challenges && challenges->finished() && !o.frames) break;
     }
     if (autoplay) {
-        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        double secs =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         printAutoplaySummary(autoplay->stats(), last + 1, secs);
     }
     if (error.empty()) writeExitOutputs(o, s, static_cast<long>(last), error);

@@ -173,11 +173,14 @@ const std::map<std::string, ValueHandler>& valueOptions() {
 
 const std::map<std::string, bool Options::*>& flagOptions() {
     static const std::map<std::string, bool Options::*> table = {
-        {"--headless", &Options::headless}, {"--autoplay", &Options::autoplay},
+        {"--headless", &Options::headless},
+        {"--autoplay", &Options::autoplay},
         {"--autoplay-continue", &Options::autoplayContinue},
         {"--autoplay-tour", &Options::autoplayTour},
-        {"--help", &Options::help},         {"-h", &Options::help},
-        {"--version", &Options::version},   {"--verbose", &Options::verbose},
+        {"--help", &Options::help},
+        {"-h", &Options::help},
+        {"--version", &Options::version},
+        {"--verbose", &Options::verbose},
     };
     return table;
 }

@@ -36,7 +36,7 @@ struct Options {
     std::optional<int> autoplayChallenge;
     static constexpr int kAllChallenges = -1;
     int autoplayChallengeTries = 3;  // games per challenge at most (retries after a loss)
-    std::string leaderboard;  // --leaderboard NAME: print that board and exit
+    std::string leaderboard;         // --leaderboard NAME: print that board and exit
     bool help = false;
     bool version = false;
     bool verbose = false;  // --verbose: the log's progress lines too, not only its errors

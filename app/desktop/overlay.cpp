@@ -23,7 +23,9 @@ std::shared_ptr<eng::Label> addLabel(eng::Node& parent, const std::string& text,
 }
 
 // The stand-ins speak the player's language like the rest of the game.
-std::string tr(const char* key) { return LanguageManager::getInstance()->getStringForKey(key); }
+std::string tr(const char* key) {
+    return LanguageManager::getInstance()->getStringForKey(key);
+}
 
 bool inside(const eng::Node& n, eng::Vec2 p) {
     eng::Vec2 o = n.position();

@@ -46,8 +46,8 @@ std::string findResourceDir(const std::string& programDir, const char* environme
     if (environment && *environment) return environment;
     if (programDir.empty()) return "";
     fs::path dir(programDir);
-    for (fs::path candidate : {dir / ".." / "share" / "varnello", dir / "resources",
-                               dir / ".." / "resources"}) {
+    for (fs::path candidate :
+         {dir / ".." / "share" / "varnello", dir / "resources", dir / ".." / "resources"}) {
         std::error_code ec;
         if (fs::is_regular_file(candidate / "char.plist", ec))
             return candidate.lexically_normal().string();

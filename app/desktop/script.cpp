@@ -1,8 +1,8 @@
 #include "script.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 namespace host {
@@ -161,7 +161,8 @@ ScriptResult parseScript(std::string_view text) {
         std::string_view verbWord = nextWord(rest);
         auto frame = parseFrame(frameWord);
         if (!frame) {
-            return fail("\"" + printable(frameWord, 40) + "\" is not a frame number (0 to 1000000000)");
+            return fail("\"" + printable(frameWord, 40) +
+                        "\" is not a frame number (0 to 1000000000)");
         }
         if (*frame < lastFrame) {
             return fail("frame " + std::to_string(*frame) + " comes after frame " +

@@ -12,8 +12,8 @@
 #include "autoplay.h"
 #include "challenge_autoplay.h"
 #include "challenge_run.h"
-#include "exit_outputs.h"
 #include "events.h"
+#include "exit_outputs.h"
 #include "frame_skip.h"
 #include "input.h"
 #include "platform/device.h"
@@ -94,8 +94,9 @@ public:
     WindowLoop(const Options& o, SdlWindowPort& port, Session& s, ScriptPlayer& player)
         : o_(o), s_(s), engine_(*s.engine), player_(player), events_(s, port) {
         // In a window the simulated videos play by themselves, so the player only taps.
-        if (o.autoplay) autoplay_.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u,
-                                          o.autoplayContinue, false, o.autoplayTour);
+        if (o.autoplay)
+            autoplay_.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u, o.autoplayContinue,
+                              false, o.autoplayTour);
         challenges_ = makeChallengeRun(engine_, o, challengeError_);
     }
 

@@ -14,11 +14,14 @@ namespace {
 EM_JS(void, restoreFiles, (const char* folder), {
     var dir = UTF8ToString(folder);
     var prefix = "varnello:" + dir + "/";
-    try { FS.mkdir(dir); } catch (e) {}
+    try {
+        FS.mkdir(dir);
+    } catch (e) {
+    }
     var keys = [];
     for (var i = 0; i < localStorage.length; ++i) keys.push(localStorage.key(i));
     keys.forEach(function(key) {
-        if (key.indexOf(prefix) != 0 || /[.]unreadable$/.test(key)) return;
+        if (key.indexOf(prefix) != 0 || / [.] unreadable$ /.test(key)) return;
         var text = localStorage.getItem(key);
         try {
             var bin = atob(text);
@@ -31,14 +34,15 @@ EM_JS(void, restoreFiles, (const char* folder), {
             try {
                 localStorage.setItem(key + ".unreadable", text);
                 localStorage.removeItem(key);
-            } catch (e2) {}
+            } catch (e2) {
+            }
         }
     });
     var rename = FS.rename;
     FS.rename = function(from, to) {
         rename(from, to);
         var text = localStorage.getItem("varnello:" + from);
-        if (text === null || from.indexOf(dir + "/") != 0 || to.indexOf(dir + "/") != 0) return;
+        if (text == = null || from.indexOf(dir + "/") != 0 || to.indexOf(dir + "/") != 0) return;
         try {
             localStorage.setItem("varnello:" + to, text);
             localStorage.removeItem("varnello:" + from);
@@ -65,7 +69,10 @@ EM_JS(int, storeFile, (const char* path), {
 });
 
 EM_JS(void, dropFile, (const char* path), {
-    try { localStorage.removeItem("varnello:" + UTF8ToString(path)); } catch (e) {}
+    try {
+        localStorage.removeItem("varnello:" + UTF8ToString(path));
+    } catch (e) {
+    }
 });
 
 std::string gFolder;  // with its trailing '/'
@@ -74,7 +81,7 @@ sqlite3_vfs gVfs;
 sqlite3_io_methods gMethods;
 
 struct File {
-    sqlite3_file base;  // gMethods
+    sqlite3_file base;   // gMethods
     sqlite3_file* real;  // the base layer's file, right after this struct
     char path[512];      // "" for a file that is not kept
 };
@@ -84,7 +91,9 @@ bool kept(const char* path) {
            std::strlen(path) < sizeof(File::path);
 }
 
-sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+sqlite3_file* real(sqlite3_file* f) {
+    return reinterpret_cast<File*>(f)->real;
+}
 
 int xClose(sqlite3_file* f) {
     int rc = real(f)->pMethods->xClose(real(f));
@@ -109,15 +118,21 @@ int xSync(sqlite3_file* f, int flags) {
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
     return real(f)->pMethods->xFileSize(real(f), size);
 }
-int xLock(sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); }
-int xUnlock(sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); }
+int xLock(sqlite3_file* f, int lock) {
+    return real(f)->pMethods->xLock(real(f), lock);
+}
+int xUnlock(sqlite3_file* f, int lock) {
+    return real(f)->pMethods->xUnlock(real(f), lock);
+}
 int xCheckReservedLock(sqlite3_file* f, int* out) {
     return real(f)->pMethods->xCheckReservedLock(real(f), out);
 }
 int xFileControl(sqlite3_file* f, int op, void* arg) {
     return real(f)->pMethods->xFileControl(real(f), op, arg);
 }
-int xSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
+int xSectorSize(sqlite3_file* f) {
+    return real(f)->pMethods->xSectorSize(real(f));
+}
 int xDeviceCharacteristics(sqlite3_file* f) {
     return real(f)->pMethods->xDeviceCharacteristics(real(f));
 }
@@ -147,10 +162,18 @@ int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
 int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
     return gBase->xFullPathname(gBase, name, n, out);
 }
-int xRandomness(sqlite3_vfs*, int n, char* out) { return gBase->xRandomness(gBase, n, out); }
-int xSleep(sqlite3_vfs*, int us) { return gBase->xSleep(gBase, us); }
-int xCurrentTime(sqlite3_vfs*, double* t) { return gBase->xCurrentTime(gBase, t); }
-int xGetLastError(sqlite3_vfs*, int n, char* out) { return gBase->xGetLastError(gBase, n, out); }
+int xRandomness(sqlite3_vfs*, int n, char* out) {
+    return gBase->xRandomness(gBase, n, out);
+}
+int xSleep(sqlite3_vfs*, int us) {
+    return gBase->xSleep(gBase, us);
+}
+int xCurrentTime(sqlite3_vfs*, double* t) {
+    return gBase->xCurrentTime(gBase, t);
+}
+int xGetLastError(sqlite3_vfs*, int n, char* out) {
+    return gBase->xGetLastError(gBase, n, out);
+}
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 // "file|family|weight|width" (fontconfig's weight and width numbers); a face's characters
 // come from its own character map, read with FreeType the first time it is asked for.
 #include <fontconfig/fontconfig.h>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -83,10 +82,16 @@ FcCharSet* charsetOf(Face& f) {
 
 }  // namespace
 
-void varnelloSetFontDir(const char* dir) { fontDir() = dir; }
+void varnelloSetFontDir(const char* dir) {
+    fontDir() = dir;
+}
 
-FcPattern* FcPatternCreate() { return new FcPattern; }
-void FcPatternDestroy(FcPattern* p) { delete p; }
+FcPattern* FcPatternCreate() {
+    return new FcPattern;
+}
+void FcPatternDestroy(FcPattern* p) {
+    delete p;
+}
 
 FcBool FcPatternAddString(FcPattern* p, const char* object, const FcChar8* s) {
     if (std::string(object) != FC_FAMILY) return FcFalse;
@@ -96,13 +101,19 @@ FcBool FcPatternAddString(FcPattern* p, const char* object, const FcChar8* s) {
 
 FcBool FcPatternAddInteger(FcPattern* p, const char* object, int i) {
     std::string o = object;
-    if (o == FC_WEIGHT) p->weight = i;
-    else if (o == FC_WIDTH) p->width = i;
+    if (o == FC_WEIGHT)
+        p->weight = i;
+    else if (o == FC_WIDTH)
+        p->width = i;
     return FcTrue;
 }
 
-FcBool FcPatternAddBool(FcPattern*, const char*, FcBool) { return FcTrue; }
-FcBool FcConfigSubstitute(FcConfig*, FcPattern*, FcMatchKind) { return FcTrue; }
+FcBool FcPatternAddBool(FcPattern*, const char*, FcBool) {
+    return FcTrue;
+}
+FcBool FcConfigSubstitute(FcConfig*, FcPattern*, FcMatchKind) {
+    return FcTrue;
+}
 void FcDefaultSubstitute(FcPattern*) {}
 
 FcResult FcPatternGetString(const FcPattern* p, const char* object, int n, FcChar8** s) {
@@ -161,7 +172,9 @@ void FcFontSetDestroy(FcFontSet* s) {
     delete s;
 }
 
-FcCharSet* FcCharSetCreate() { return new FcCharSet; }
+FcCharSet* FcCharSetCreate() {
+    return new FcCharSet;
+}
 FcCharSet* FcCharSetCopy(FcCharSet* c) {
     ++c->refs;
     return c;

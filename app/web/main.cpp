@@ -38,16 +38,18 @@ struct WebHost {
     std::optional<SDL_FingerID> finger;  // the one finger that is the game's touch
     bool background = false;
     bool firstFrameDrawn = false;
-    double lastTick = 0;      // ms
-    double rateStart = 0;     // ms
+    double lastTick = 0;   // ms
+    double rateStart = 0;  // ms
     int rateFrames = 0;
     long frame = 0;
-    std::string dumpText;     // the last state dump handed to the page
+    std::string dumpText;  // the last state dump handed to the page
 };
 
 WebHost* gHost = nullptr;
 
-eng::Engine& engine() { return *gHost->session.engine; }
+eng::Engine& engine() {
+    return *gHost->session.engine;
+}
 
 // Window points (CSS pixels, y down) to the scene's design units.
 eng::Affine toScene() {
@@ -151,7 +153,9 @@ void frame() {
     ++gHost->frame;
     if (!gHost->firstFrameDrawn) {
         gHost->firstFrameDrawn = true;
-        EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+        EM_ASM({
+            if (Module.onFirstFrame) Module.onFirstFrame();
+        });
     }
     ++gHost->rateFrames;
     if (now - gHost->rateStart >= 1000) {
@@ -163,16 +167,19 @@ void frame() {
 }
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    if (e->hidden) goBackground();
-    else goForeground();
+    if (e->hidden)
+        goBackground();
+    else
+        goForeground();
     return EM_FALSE;
 }
 
 // The query string's parts, each decoded, one a line.
 EM_JS(char*, pageQuery, (), {
-    var q = location.search.substring(1).split("&").map(function(part) {
-        return decodeURIComponent(part.replace(/[+]/g, " "));
-    }).join(String.fromCharCode(10));
+    var q = location.search.substring(1)
+                .split("&")
+                .map(function(part) { return decodeURIComponent(part.replace(/ [+] / g, " ")); })
+                .join(String.fromCharCode(10));
     var n = lengthBytesUTF8(q) + 1;
     var p = _malloc(n);
     stringToUTF8(q, p, n);
@@ -201,7 +208,11 @@ std::vector<std::string> queryArguments() {
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "varnello: %s\n", message.c_str());
-    EM_ASM({ if (Module.onFailure) Module.onFailure(UTF8ToString($0)); }, message.c_str());
+    EM_ASM(
+        {
+            if (Module.onFailure) Module.onFailure(UTF8ToString($0));
+        },
+        message.c_str());
     return 1;
 }
 
@@ -253,9 +264,10 @@ int main() {
     double cssW = 0, cssH = 0;
     emscripten_get_element_css_size("#canvas", &cssW, &cssH);
     int w = std::max(1, static_cast<int>(cssW)), h = std::max(1, static_cast<int>(cssH));
-    webHost.window = SDL_CreateWindow("Varnello", 0, 0, w, h,
-                                      SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
-    if (!webHost.window) return fail(std::string("cannot open the canvas (") + SDL_GetError() + ")");
+    webHost.window =
+        SDL_CreateWindow("Varnello", 0, 0, w, h, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+    if (!webHost.window)
+        return fail(std::string("cannot open the canvas (") + SDL_GetError() + ")");
     int pw = 0, ph = 0;
     SDL_GetWindowSizeInPixels(webHost.window, &pw, &ph);
 
@@ -270,15 +282,17 @@ int main() {
     });
     host::launchGame(o, s);
     if (o.autoplay)
-        webHost.autoplay.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u,
-                                 o.autoplayContinue, false, o.autoplayTour);
+        webHost.autoplay.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u, o.autoplayContinue,
+                                 false, o.autoplayTour);
 
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
     EM_ASM({
-        window.addEventListener("pagehide", function() { Module._varnello_page_hide(); });
-        window.addEventListener("pageshow", function(e) {
-            if (e.persisted) Module._varnello_page_show();
-        });
+        window.addEventListener(
+            "pagehide", function() { Module._varnello_page_hide(); });
+        window.addEventListener(
+            "pageshow", function(e) {
+                if (e.persisted) Module._varnello_page_show();
+            });
     });
     webHost.lastTick = webHost.rateStart = emscripten_get_now();
     emscripten_set_main_loop(frame, 0, 0);

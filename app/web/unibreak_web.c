@@ -7,15 +7,40 @@
 
 enum Kind { kSpace, kLetter, kKatakana, kIdeograph, kOpen, kClose, kOther };
 
-static int in(utf32_t c, utf32_t lo, utf32_t hi) { return c >= lo && c <= hi; }
+static int in(utf32_t c, utf32_t lo, utf32_t hi) {
+    return c >= lo && c <= hi;
+}
 
 static int is_small_kana_or_mark(utf32_t c) {
     switch (c) {
-        case 0x3041: case 0x3043: case 0x3045: case 0x3047: case 0x3049: case 0x3063:
-        case 0x3083: case 0x3085: case 0x3087: case 0x308E: case 0x30A1: case 0x30A3:
-        case 0x30A5: case 0x30A7: case 0x30A9: case 0x30C3: case 0x30E3: case 0x30E5:
-        case 0x30E7: case 0x30EE: case 0x30F5: case 0x30F6: case 0x30FC: case 0x309D:
-        case 0x309E: case 0x30FD: case 0x30FE: case 0x3005:
+        case 0x3041:
+        case 0x3043:
+        case 0x3045:
+        case 0x3047:
+        case 0x3049:
+        case 0x3063:
+        case 0x3083:
+        case 0x3085:
+        case 0x3087:
+        case 0x308E:
+        case 0x30A1:
+        case 0x30A3:
+        case 0x30A5:
+        case 0x30A7:
+        case 0x30A9:
+        case 0x30C3:
+        case 0x30E3:
+        case 0x30E5:
+        case 0x30E7:
+        case 0x30EE:
+        case 0x30F5:
+        case 0x30F6:
+        case 0x30FC:
+        case 0x309D:
+        case 0x309E:
+        case 0x30FD:
+        case 0x30FE:
+        case 0x3005:
             return 1;
         default:
             return 0;
@@ -25,14 +50,49 @@ static int is_small_kana_or_mark(utf32_t c) {
 static enum Kind kind_of(utf32_t c) {
     if (c == ' ' || c == '\t' || c == 0x3000) return kSpace;
     switch (c) {
-        case '(': case '[': case '{': case 0x2018: case 0x201C: case 0x3008: case 0x300A:
-        case 0x300C: case 0x300E: case 0x3010: case 0xFF08: case 0xFF3B: case 0xAB:
+        case '(':
+        case '[':
+        case '{':
+        case 0x2018:
+        case 0x201C:
+        case 0x3008:
+        case 0x300A:
+        case 0x300C:
+        case 0x300E:
+        case 0x3010:
+        case 0xFF08:
+        case 0xFF3B:
+        case 0xAB:
             return kOpen;
-        case ')': case ']': case '}': case ',': case '.': case '!': case '?': case ':':
-        case ';': case '%': case 0x2019: case 0x201D: case 0x2026: case 0x3001: case 0x3002:
-        case 0x3009: case 0x300B: case 0x300D: case 0x300F: case 0x3011: case 0xFF01:
-        case 0xFF09: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF1F:
-        case 0xFF3D: case 0xBB:
+        case ')':
+        case ']':
+        case '}':
+        case ',':
+        case '.':
+        case '!':
+        case '?':
+        case ':':
+        case ';':
+        case '%':
+        case 0x2019:
+        case 0x201D:
+        case 0x2026:
+        case 0x3001:
+        case 0x3002:
+        case 0x3009:
+        case 0x300B:
+        case 0x300D:
+        case 0x300F:
+        case 0x3011:
+        case 0xFF01:
+        case 0xFF09:
+        case 0xFF0C:
+        case 0xFF0E:
+        case 0xFF1A:
+        case 0xFF1B:
+        case 0xFF1F:
+        case 0xFF3D:
+        case 0xBB:
             return kClose;
         default:
             break;
@@ -62,12 +122,15 @@ void set_linebreaks_utf32(const utf32_t* s, size_t len, const char* lang, char* 
         int allow = 0;
         if (a == '\n') brks[i] = LINEBREAK_MUSTBREAK;
         if (a == '\n') continue;
-        if (ka == kSpace && kb != kSpace) allow = 1;
-        else if (a == '-' && kb == kLetter && i > 0 && kind_of(s[i - 1]) == kLetter) allow = 1;
+        if (ka == kSpace && kb != kSpace)
+            allow = 1;
+        else if (a == '-' && kb == kLetter && i > 0 && kind_of(s[i - 1]) == kLetter)
+            allow = 1;
         else if ((ka == kIdeograph || ka == kKatakana || ka == kClose) &&
                  (kb == kIdeograph || kb == kKatakana))
             allow = 1;
-        else if ((ka == kIdeograph || ka == kKatakana) && (kb == kLetter || kb == kOther || kb == kOpen))
+        else if ((ka == kIdeograph || ka == kKatakana) &&
+                 (kb == kLetter || kb == kOther || kb == kOpen))
             allow = 1;
         if (kb == kClose || kb == kSpace || ka == kOpen || is_small_kana_or_mark(b)) allow = 0;
         brks[i] = allow ? LINEBREAK_ALLOWBREAK : LINEBREAK_NOBREAK;

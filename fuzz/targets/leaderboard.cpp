@@ -1,9 +1,10 @@
 // The local leaderboard file: any bytes as the file beside the profile. Reading a board
 // never crashes and gives scores best first; a score submitted is then on the board.
+#include "app/desktop/leaderboard.h"
+
 #include <filesystem>
 #include <string>
 
-#include "app/desktop/leaderboard.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/harness.h"
 

@@ -17,7 +17,8 @@ VARNELLO_FUZZ_TARGET(level) {
     for (const challenge::Row& row : rows) {
         for (int value : row) {
             challenge::Cell cell = challenge::cell_of(value);
-            if (challenge::is_block(cell)) (void)challenge::block_strength(value, scaled.multiplier);
+            if (challenge::is_block(cell))
+                (void)challenge::block_strength(value, scaled.multiplier);
         }
     }
 

@@ -1,10 +1,11 @@
 // The command-line parser: any bytes as arguments (split at NUL bytes). It gives options
 // inside their documented ranges, or an error with a message.
+#include "app/desktop/options.h"
+
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "app/desktop/options.h"
 #include "fuzz/fuzz_target.h"
 
 VARNELLO_FUZZ_TARGET(options) {

@@ -1,8 +1,8 @@
 // The property-list reader and the catalogue built on it: any bytes as "char.plist"
 // (XML or binary), then every catalogue entry through the unlock rule and the cell texts
 // with the balances a profile can hold.
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,7 +32,8 @@ std::string expandNesting(const uint8_t* data, size_t size) {
     std::string raw(reinterpret_cast<const char*>(data), size);
     if (size < 4 || (data[0] != 0xFE && data[0] != 0xFD)) return raw;
     // 300,000 levels (some 4 MB) is past every limit and was enough to crash libplist.
-    size_t depth = std::min<size_t>(300000, (size_t(data[1]) << 16) | (size_t(data[2]) << 8) | data[3]);
+    size_t depth =
+        std::min<size_t>(300000, (size_t(data[1]) << 16) | (size_t(data[2]) << 8) | data[3]);
     std::string inner = raw.substr(4);
     if (data[0] == 0xFE) {
         std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";

@@ -1,9 +1,10 @@
 // The automation script parser: any text gives either events in non-decreasing frame
 // order with lines inside the text, or one error naming a line of the text.
+#include "app/desktop/script.h"
+
 #include <string_view>
 #include <variant>
 
-#include "app/desktop/script.h"
 #include "fuzz/fuzz_target.h"
 
 VARNELLO_FUZZ_TARGET(script) {

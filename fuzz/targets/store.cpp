@@ -1,12 +1,13 @@
 // The profile store: any bytes as the profile file. Opening never crashes; a damaged file
 // is moved aside and a fresh one works; whatever the store reads stays in the int range;
 // and a value the store says it wrote is there when the file is opened again.
+#include "platform/store.h"
+
 #include <filesystem>
 #include <string>
 
 #include "fuzz/fuzz_target.h"
 #include "fuzz/harness.h"
-#include "platform/store.h"
 
 VARNELLO_FUZZ_TARGET(store) {
     namespace fs = std::filesystem;

@@ -5,26 +5,26 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "play/block_sprite.h"
-#include "play/static_field.h"
 #include "platform/action.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/saturate.h"
 #include "platform/touch.h"
+#include "play/block_sprite.h"
+#include "play/static_field.h"
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
 #include "shell/profile_read.h"
-#include "platform/saturate.h"
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
-using screen::hx;
-using screen::text_of;
 using screen::frame;
+using screen::hx;
 using screen::image;
 using screen::label;
 using screen::middle_of;
+using screen::text_of;
 namespace act = eng::act;
 
 std::shared_ptr<ChaGameLayer> ChaGameLayer::create(eng::Engine& engine) {
@@ -36,8 +36,10 @@ std::shared_ptr<ChaGameLayer> ChaGameLayer::create(eng::Engine& engine) {
 ChaGameLayer::ChaGameLayer(eng::Engine& engine) : eng::Layer(engine) {}
 ChaGameLayer::~ChaGameLayer() = default;
 
-void ChaGameLayer::schedule_timer(const char* name, void (ChaGameLayer::*fn)(float), float interval) {
-    schedule(name, [this, fn](float dt) { (this->*fn)(dt); }, interval);
+void ChaGameLayer::schedule_timer(const char* name, void (ChaGameLayer::*fn)(float),
+                                  float interval) {
+    schedule(
+        name, [this, fn](float dt) { (this->*fn)(dt); }, interval);
 }
 
 bool ChaGameLayer::init() {
@@ -237,7 +239,8 @@ void ChaGameLayer::place_starting_balls() {
 
 void ChaGameLayer::generate_a_ball(float x, float y, bool resting) {
     ++ball_count;
-    auto sprite = play::make_ball(engine(), ball_index, {x, y}, play::kTagBallBase + ball_count, 255, resting);
+    auto sprite = play::make_ball(engine(), ball_index, {x, y}, play::kTagBallBase + ball_count,
+                                  255, resting);
     addChild(sprite, 80);
     balls.push_back({sprite});
     char text[16];
@@ -346,10 +349,12 @@ void ChaGameLayer::start_game() {
         if (b.kind == play::kKindGone) continue;
         if (deco < 5 || deco == 6) b.sprite->runAction(act::fadeTo(0.5f, 255));
         if (b.kind == play::kKindPowerUp) continue;
-        if (b.outline) b.outline->runAction(act::fadeTo(0.5f, deco == 1 ? 48 : deco == 5 ? 255 : 128));
+        if (b.outline)
+            b.outline->runAction(act::fadeTo(0.5f, deco == 1 ? 48 : deco == 5 ? 255 : 128));
         if (b.label) b.label->runAction(act::fadeTo(0.5f, 255));
     }
-    e.store().setInt(profile::kPlayedTime, eng::addSaturated(e.store().getInt(profile::kPlayedTime), 1));
+    e.store().setInt(profile::kPlayedTime,
+                     eng::addSaturated(e.store().getInt(profile::kPlayedTime), 1));
     e.store().flush();
     for (auto& b : balls) play::release_resting_ball(*b.sprite, -1);
 
@@ -386,7 +391,9 @@ play::Stage ChaGameLayer::stage() const {
     return {center, visible, theme_index, palette.colors};
 }
 
-void ChaGameLayer::anim_background(float) { play::anim_background(engine(), *this, stage()); }
+void ChaGameLayer::anim_background(float) {
+    play::anim_background(engine(), *this, stage());
+}
 void ChaGameLayer::anim_congrats(eng::Node*, int side) {
     play::congrats_burst(engine(), *this, center, visible, side);
 }

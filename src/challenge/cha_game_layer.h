@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "play/background.h"
 #include "challenge/level_file.h"
-#include "play/play_rules.h"
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
+#include "play/background.h"
+#include "play/play_rules.h"
 
 // Where a challenge stands. Touches, timers, contacts, the background event and the back
 // key are checked against it; one that does not belong to the state is dropped with one
@@ -128,8 +128,8 @@ public:
     eng::Size visible;
 
     std::shared_ptr<eng::Sprite> fade_cover, background, back_button, star_icon, cannon_base,
-        cannon, danger_line, danger_zone, ball_icon, result_panel, close_mark, reward_star,
-        tick, panel_button, retry_area;
+        cannon, danger_line, danger_zone, ball_icon, result_panel, close_mark, reward_star, tick,
+        panel_button, retry_area;
     std::shared_ptr<eng::Label> status_label, star_label, ball_count_label, goal_label,
         heading_label, tier_label, result_label, panel_goal, reward_caption, reward_label,
         button_label, paused_label, resume_label;

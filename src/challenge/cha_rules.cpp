@@ -11,17 +11,17 @@
 #include "platform/action.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/saturate.h"
 #include "shell/game_services.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
-#include "platform/saturate.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
 
 using eng::Vec2;
 using screen::hx;
-using screen::text_of;
 using screen::label;
+using screen::text_of;
 namespace act = eng::act;
 
 namespace {
@@ -30,7 +30,9 @@ eng::ActionPtr clean() {
     return act::call([](eng::Node* n) { screen::sp_clean(n); });
 }
 
-eng::ActionPtr reveal_later() { return act::sequence({act::delay(1), act::fadeTo(0.5f, 255)}); }
+eng::ActionPtr reveal_later() {
+    return act::sequence({act::delay(1), act::fadeTo(0.5f, 255)});
+}
 
 }  // namespace
 
@@ -56,7 +58,8 @@ void ChaGameLayer::build_result_panel() {
     result_panel->addChild(close_mark, 30);
 
     char text[96];
-    std::snprintf(text, sizeof text, "%s %d", text_of("lb_challenge").c_str(), challenge_number + 1);
+    std::snprintf(text, sizeof text, "%s %d", text_of("lb_challenge").c_str(),
+                  challenge_number + 1);
     heading_label = label(e, text, "HelveticaNeue-Medium", 10, {w / 2, h / 2 + 60});
     result_panel->addChild(heading_label, 10);
     tier_label = label(e, "", "HelveticaNeue-Medium", 6, {w / 2, h / 2 + 50});
@@ -92,9 +95,9 @@ void ChaGameLayer::build_result_panel() {
     panel_button->setColor(hx("00a7de"));
     panel_button->setScale(0.7f);
     panel_button->setOpacity(0);
-    panel_button->runAction(act::repeatForever(
-        act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
-                       act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));
+    panel_button->runAction(
+        act::repeatForever(act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
+                                          act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));
     result_panel->addChild(panel_button, 10);
     button_label = label(e, text_of("lb_back"), "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
     button_label->setOpacity(0);
@@ -111,12 +114,18 @@ void ChaGameLayer::build_result_panel() {
 
 const char* challenge_state_name(ChallengeState state) {
     switch (state) {
-        case ChallengeState::Ready: return "Ready";
-        case ChallengeState::Playing: return "Playing";
-        case ChallengeState::Paused: return "Paused";
-        case ChallengeState::Won: return "Won";
-        case ChallengeState::Lost: return "Lost";
-        case ChallengeState::HandedOver: return "HandedOver";
+        case ChallengeState::Ready:
+            return "Ready";
+        case ChallengeState::Playing:
+            return "Playing";
+        case ChallengeState::Paused:
+            return "Paused";
+        case ChallengeState::Won:
+            return "Won";
+        case ChallengeState::Lost:
+            return "Lost";
+        case ChallengeState::HandedOver:
+            return "HandedOver";
     }
     return "?";
 }
@@ -175,9 +184,9 @@ void ChaGameLayer::resume_game() {
     }
     state_ = paused_from_;
     start_clock(state_ == ChallengeState::Playing);
-    for (eng::Node* n : {static_cast<eng::Node*>(paused_label.get()),
-                         static_cast<eng::Node*>(resume_label.get()),
-                         static_cast<eng::Node*>(fade_cover.get())}) {
+    for (eng::Node* n :
+         {static_cast<eng::Node*>(paused_label.get()), static_cast<eng::Node*>(resume_label.get()),
+          static_cast<eng::Node*>(fade_cover.get())}) {
         n->stopAllActions();
         n->runAction(act::fadeTo(0.2f, 0));
     }
@@ -258,10 +267,13 @@ bool ChaGameLayer::on_touch_began(Vec2 world) {
 void ChaGameLayer::on_touch_moved(Vec2 world) {
     if (state_ != ChallengeState::Playing) return;  // moves are too many to log
     float angle = 0;
-    if (aim.move(convertToNodeSpace(world), launch_point, center.x, angle)) shift_cannon_angle(angle);
+    if (aim.move(convertToNodeSpace(world), launch_point, center.x, angle))
+        shift_cannon_angle(angle);
 }
 
-void ChaGameLayer::on_touch_ended(Vec2) { aim.end(); }
+void ChaGameLayer::on_touch_ended(Vec2) {
+    aim.end();
+}
 
 void ChaGameLayer::leave(bool retry) {
     auto self = ptr();
@@ -290,11 +302,16 @@ bool ChaGameLayer::on_contact_begin(eng::PhysicsContact& contact) {
     if (state_ != ChallengeState::Ready && state_ != ChallengeState::Playing) return true;
     play::ContactRoute route = play::route_contact(contact);
     switch (route.route) {
-        case play::Route::Bounce: return true;
-        case play::Route::CannonBase: return play::cannon_base_rule(launcher(), *route.ball);
-        case play::Route::Floor: return play::floor_rule(*route.ball, route.otherTag);
-        case play::Route::PickUp: return cherry_rule(*route.other);
-        case play::Route::Block: return block_rule(*route.ball, *route.other);
+        case play::Route::Bounce:
+            return true;
+        case play::Route::CannonBase:
+            return play::cannon_base_rule(launcher(), *route.ball);
+        case play::Route::Floor:
+            return play::floor_rule(*route.ball, route.otherTag);
+        case play::Route::PickUp:
+            return cherry_rule(*route.other);
+        case play::Route::Block:
+            return block_rule(*route.ball, *route.other);
     }
     return true;
 }
@@ -333,7 +350,8 @@ void ChaGameLayer::hit_block(block& b, int d) {
     b.label->setString(play::number_text(b.hits, false, text));
     set_block_color(*b.sprite, b.hits, multiplier * 12.5f);
     if (deco == 5 && b.outline) set_block_color(*b.outline, b.hits, kFragmentBase * 12.5f);
-    if (b.flash) play::flash_hit(*b.flash, deco == 5 && b.outline ? b.outline->color() : b.sprite->color());
+    if (b.flash)
+        play::flash_hit(*b.flash, deco == 5 && b.outline ? b.outline->color() : b.sprite->color());
 }
 
 void ChaGameLayer::break_block(block& b) {
@@ -392,12 +410,15 @@ void ChaGameLayer::challenge_timer(float) {
     time_left = static_cast<float>(time_left - 0.02 * pace());
     char text[32];
     // A last step may overshoot zero; the clock never shows a negative time.
-    std::snprintf(text, sizeof text, "%0.2lfs", time_left > 0 ? static_cast<double>(time_left) : 0.0);
+    std::snprintf(text, sizeof text, "%0.2lfs",
+                  time_left > 0 ? static_cast<double>(time_left) : 0.0);
     status_label->setString(text);
     if (time_left <= 0) end_game(0);
 }
 
-void ChaGameLayer::powerup_cannon(float) { generate_a_special_ball(); }
+void ChaGameLayer::powerup_cannon(float) {
+    generate_a_special_ball();
+}
 
 // --- the end ----------------------------------------------------------------------------
 
@@ -413,7 +434,8 @@ void ChaGameLayer::end_game(int won) {
     state_ = won == 1 ? ChallengeState::Won : ChallengeState::Lost;
     decided_ = true;
     play::stop_field_at_game_over(scene(), *block_container, balls, *danger_line, *danger_zone);
-    st.setInt(profile::kTrackBlock, eng::addSaturated(st.getInt(profile::kTrackBlock), broken_count));
+    st.setInt(profile::kTrackBlock,
+              eng::addSaturated(st.getInt(profile::kTrackBlock), broken_count));
     st.flush();
 
     result_panel->setOpacity(255);
@@ -422,9 +444,9 @@ void ChaGameLayer::end_game(int won) {
         show_won();
     else
         show_lost();
-    for (eng::Node* n : {static_cast<eng::Node*>(button_label.get()),
-                         static_cast<eng::Node*>(panel_button.get()),
-                         static_cast<eng::Node*>(close_mark.get())})
+    for (eng::Node* n :
+         {static_cast<eng::Node*>(button_label.get()), static_cast<eng::Node*>(panel_button.get()),
+          static_cast<eng::Node*>(close_mark.get())})
         n->runAction(reveal_later());
     game_services::submit_top_challenges(e);
     fade_cover->stopAllActions();
@@ -434,20 +456,21 @@ void ChaGameLayer::end_game(int won) {
 void ChaGameLayer::show_won() {
     auto& e = engine();
     auto& st = e.store();
-    runAction(act::sequence({act::delay(0.3f), act::call([&e](eng::Node*) {
-                                 screen::delay_sound(e, "win.mp3");
-                             })}));
-    runAction(act::repeatForever(act::sequence(
-        {act::delay(0.4f), act::call([this](eng::Node* n) { anim_congrats(n, 0); }),
-         act::delay(0.2f), act::call([this](eng::Node* n) { anim_congrats(n, 1); }),
-         act::delay(1.5f)})));
+    runAction(act::sequence(
+        {act::delay(0.3f), act::call([&e](eng::Node*) { screen::delay_sound(e, "win.mp3"); })}));
+    runAction(act::repeatForever(
+        act::sequence({act::delay(0.4f), act::call([this](eng::Node* n) { anim_congrats(n, 0); }),
+                       act::delay(0.2f), act::call([this](eng::Node* n) { anim_congrats(n, 1); }),
+                       act::delay(1.5f)})));
     if (tier >= 3) {
         reward_label->setOpacity(0);
         reward_star->setOpacity(0);
         tick->setOpacity(255);
         return;
     }
-    tier_label->setString(tier == 2 ? text_of("lb_grandmaster") : tier == 1 ? text_of("lb_expert") : "");
+    tier_label->setString(tier == 2   ? text_of("lb_grandmaster")
+                          : tier == 1 ? text_of("lb_expert")
+                                      : "");
     reward_label->setOpacity(255);
     reward_star->setOpacity(255);
     tick->setOpacity(0);

@@ -18,11 +18,11 @@
 #include "shell/screens.h"
 
 using eng::Vec2;
-using screen::hx;
-using screen::text_of;
 using screen::frame;
+using screen::hx;
 using screen::image;
 using screen::label;
+using screen::text_of;
 namespace act = eng::act;
 
 namespace {
@@ -33,7 +33,9 @@ eng::ActionPtr pulse() {
                        act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))}));
 }
 
-bool shown(const eng::Node& n) { return n.opacity() == 255; }
+bool shown(const eng::Node& n) {
+    return n.opacity() == 255;
+}
 
 }  // namespace
 
@@ -86,8 +88,9 @@ bool ChallengeLayer::init() {
     back->setAnchor({0, 0.5f});
     back->setScale(2, 1.5f);
     addChild(back, 1000);
-    double fraction =
-        stars_possible > 0 ? std::min(1.0, static_cast<double>(stars_earned) / stars_possible) : 1.0;
+    double fraction = stars_possible > 0
+                          ? std::min(1.0, static_cast<double>(stars_earned) / stars_possible)
+                          : 1.0;
     progress_fill = frame(e, "step_rect.png", {cx - 42, cy + 123});
     progress_fill->setAnchor({0, 0.5f});
     screen::set_bar_fill(*progress_fill, static_cast<float>(1.96 * fraction), 1.3f);
@@ -139,7 +142,8 @@ void ChallengeLayer::build_fixed() {
         title->setColor(hx("00ffff"));
         addChild(title, 1000);
     } else {
-        auto title = label(e, text_of("lb_challenges"), "HelveticaNeue-CondensedBold", 14, {cx, cy + 143});
+        auto title =
+            label(e, text_of("lb_challenges"), "HelveticaNeue-CondensedBold", 14, {cx, cy + 143});
         title->setColor(hx("00ffff"));
         addChild(title, 1000);
     }
@@ -169,7 +173,8 @@ void ChallengeLayer::init_scroll_levels() {
         h->setUnderline(true);
         list_inner->addChild(h, 100);
     }
-    auto footer = label(e, text_of("lb_more_challenges_coming_soon"), "HelveticaNeue-Thin", 10, {80, 30});
+    auto footer =
+        label(e, text_of("lb_more_challenges_coming_soon"), "HelveticaNeue-Thin", 10, {80, 30});
     footer->setColor(hx("aaaaaa"));
     footer->setUnderline(true);
     list_inner->addChild(footer, 100);
@@ -186,7 +191,8 @@ void ChallengeLayer::init_scroll_levels() {
         rec.difficulty = d.difficulty;
         rec.reward = d.reward;
         rec.challenge_type = d.challenge_type_text;
-        rec.locked = premium && k > 35 && st.getInt(profile::challengePremiumUnlocked(k)) == 0 ? 1 : 0;
+        rec.locked =
+            premium && k > 35 && st.getInt(profile::challengePremiumUnlocked(k)) == 0 ? 1 : 0;
         build_tile(k, rec, cohort);
         rec.button = list_inner->childByTag(k);
         rec.marker = list_inner->childByTag(-1000 - k);
@@ -242,7 +248,8 @@ void ChallengeLayer::build_panel() {
     face->setScale(1.03f, 1.02f);
     panel->addChild(face, -1);
     panel->addChild(image(e, "b_close.png", {w / 2 + 53, h / 2 + 76}, 0.7f), 30);
-    panel->addChild(label(e, text_of("lb_challenge"), "HelveticaNeue-Medium", 10, {w / 2, h / 2 + 60}), 0);
+    panel->addChild(
+        label(e, text_of("lb_challenge"), "HelveticaNeue-Medium", 10, {w / 2, h / 2 + 60}), 0);
     // The tier line keeps below the heading, whose faces for Chinese and Japanese are tall.
     tier_label = label(e, "", "HelveticaNeue-Medium", 5, {w / 2, h / 2 + 48});
     panel->addChild(tier_label, 0);
@@ -254,7 +261,8 @@ void ChallengeLayer::build_panel() {
                        {w / 2, h / 2 + 8.5f}, {100, 23});
     goal_label->setColor(hx("ffb400"));
     panel->addChild(goal_label, 0);
-    panel->addChild(label(e, text_of("lb_reward"), "HelveticaNeue-Thin", 10, {w / 2, h / 2 - 10}), 10);
+    panel->addChild(label(e, text_of("lb_reward"), "HelveticaNeue-Thin", 10, {w / 2, h / 2 - 10}),
+                    10);
     reward_label = label(e, "50", "HelveticaNeue-Medium", 12, {w / 2, h / 2 - 30});
     reward_label->setAnchor({0, 0.5f});
     reward_label->setAlignment(eng::HAlign::Left, eng::VAlign::Center);
@@ -272,14 +280,16 @@ void ChallengeLayer::build_panel() {
     shadow->setColor(hx("000000"));
     shadow->setOpacity(32);
     play_button->addChild(shadow, -1);
-    play_button->addChild(label(e, text_of("lb_play"), "HelveticaNeue-Bold", 13, {bw / 2, bh / 2}), 1);
+    play_button->addChild(label(e, text_of("lb_play"), "HelveticaNeue-Bold", 13, {bw / 2, bh / 2}),
+                          1);
     play_button->runAction(pulse());
     panel->addChild(play_button, 10);
 
     unlock_button = image(e, "b_unlocknow.png", {w / 2, h / 2 - 58}, 0.8f);
     unlock_button->setOpacity(0);
     panel->addChild(unlock_button, 11);
-    unlock_label = label(e, text_of("lb_unlock_to_play"), "HelveticaNeue-Bold", 6, {w / 2, h / 2 - 58 - 8});
+    unlock_label =
+        label(e, text_of("lb_unlock_to_play"), "HelveticaNeue-Bold", 6, {w / 2, h / 2 - 58 - 8});
     unlock_label->setMaxWidth(unlock_button->contentSize().width * 0.8f - 4);
     unlock_label->setOpacity(0);
     panel->addChild(unlock_label, 12);
@@ -364,7 +374,8 @@ bool ChallengeLayer::on_touch_began(Vec2 world) {
 }
 
 void ChallengeLayer::on_touch_moved(Vec2 world) {
-    if (pressed == "img_back" && !screen::check_button_click(*close_button, convertToNodeSpace(world))) {
+    if (pressed == "img_back" &&
+        !screen::check_button_click(*close_button, convertToNodeSpace(world))) {
         pressed.clear();
         close_button->setColor(hx("f34135"));
     }
@@ -419,7 +430,8 @@ void ChallengeLayer::close_panel() {
     selected = -1;
     fade_cover->stopAllActions();
     fade_cover->runAction(act::sequence({act::delay(0.2f), act::fadeTo(0.2f, 0)}));
-    list->runAction(act::sequence({act::delay(0.2f), act::moveTo(0.01f, {center.x, center.y - 10})}));
+    list->runAction(
+        act::sequence({act::delay(0.2f), act::moveTo(0.01f, {center.x, center.y - 10})}));
     panel->stopAllActions();
     panel->runAction(act::easeSineIn(act::moveTo(0.2f, {center.x, center.y - 1000})));
     panel->runAction(act::sequence({act::delay(0.15f), act::fadeTo(0.04f, 128)}));

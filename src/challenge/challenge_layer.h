@@ -25,10 +25,10 @@ public:
         std::string desc;            // localised goal sentence
         std::string challenge_type;  // as read, as text
         int difficulty = 0;
-        int reward = 0;              // base reward
-        int locked = 0;              // 1: premium entry not yet unlocked
-        eng::NodePtr button;         // the tile's touch target
-        eng::NodePtr marker;         // the oval under the stars
+        int reward = 0;       // base reward
+        int locked = 0;       // 1: premium entry not yet unlocked
+        eng::NodePtr button;  // the tile's touch target
+        eng::NodePtr marker;  // the oval under the stars
     };
 
     static std::shared_ptr<ChallengeLayer> create(eng::Engine& engine);
@@ -56,8 +56,8 @@ public:
 
     std::shared_ptr<eng::Sprite> close_button, progress_fill, play_area, panel, fade_cover,
         reward_star, tick, play_button, unlock_button;
-    std::shared_ptr<eng::Label> progress_label, tier_label, number_label, goal_label,
-        reward_label, unlock_label, unlock_price;
+    std::shared_ptr<eng::Label> progress_label, tier_label, number_label, goal_label, reward_label,
+        unlock_label, unlock_price;
     eng::NodePtr list, list_inner;  // the scroll view and its inner area
 
     static constexpr float kListWidth = 160, kListHeight = 230, kInnerHeight = 1150;

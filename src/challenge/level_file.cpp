@@ -141,16 +141,17 @@ Definition definition_from(const eng::Value& e) {
         int cut = v < lo ? lo : hi;
         if (first(key, v))
             eng::logLine("challenge \"%s\": %s %d lies outside %d ... %d; using %d", d.desc.c_str(),
-                     key, v, lo, hi, cut);
+                         key, v, lo, hi, cut);
         v = cut;
     };
     bound(d.ball_count, 0, kMaxBallCount, "ball_count");
     bound(d.y_adjust, -kMaxRowAdjust, kMaxRowAdjust, "y_adjust");
     bound(d.speed_adjust, -kMaxRowAdjust, kMaxRowAdjust, "speed_adjust");
     if ((d.challenge_type < 1 || d.challenge_type > 6) && first("challenge_type", d.challenge_type))
-        eng::logLine("challenge \"%s\": challenge_type %d is not 1 ... 6; it has no goal, "
-                     "only the bottom line ends it",
-                     d.desc.c_str(), d.challenge_type);
+        eng::logLine(
+            "challenge \"%s\": challenge_type %d is not 1 ... 6; it has no goal, "
+            "only the bottom line ends it",
+            d.desc.c_str(), d.challenge_type);
     return d;
 }
 

@@ -51,7 +51,9 @@ std::vector<Row> load_level(const eng::FileService& files, int k);
 enum class Cell { Empty, Square, Hexagon, Circle, Cherry };
 inline constexpr int kCherryCode = 99;
 Cell cell_of(int value);  // 0 or less, 40 ... 98 and 100 or more: Empty
-inline bool is_block(Cell c) { return c == Cell::Square || c == Cell::Hexagon || c == Cell::Circle; }
+inline bool is_block(Cell c) {
+    return c == Cell::Square || c == Cell::Hexagon || c == Cell::Circle;
+}
 
 // --- strength and reward ----------------------------------------------------------------
 struct Scaled {
@@ -64,21 +66,23 @@ Scaled scale_for_tier(int difficultyAdjust, int reward, int tier);
 // (v mod 10) x m, truncated towards zero.
 int block_strength(int value, float multiplier);
 // What the next win pays at tier t (the selection screen shows it): the same rule.
-inline int next_reward(int reward, int tier) { return scale_for_tier(0, reward, tier).reward; }
+inline int next_reward(int reward, int tier) {
+    return scale_for_tier(0, reward, tier).reward;
+}
 
 // --- catalogue entries ------------------------------------------------------------------
 struct Definition {
-    std::string desc;            // localisation key of the goal
-    int difficulty = 0;          // 1 easy, 2 medium, 3 hard (colours only)
-    int reward = 0;              // base reward in stars
-    int challenge_type = 0;      // rules (1 ... 6)
+    std::string desc;        // localisation key of the goal
+    int difficulty = 0;      // 1 easy, 2 medium, 3 hard (colours only)
+    int reward = 0;          // base reward in stars
+    int challenge_type = 0;  // rules (1 ... 6)
     std::string challenge_type_text;
-    int amount = 0;              // goal count of types 5 and 6
-    int time = 0;                // countdown seconds of types 4 and 6
-    int difficulty_adjust = 0;   // base strength multiplier
-    int y_adjust = 0;            // rows the level starts lower
-    int speed_adjust = 0;        // rows of 25 units every 3 s
-    int ball_count = 0;          // as written; use starting_balls()
+    int amount = 0;             // goal count of types 5 and 6
+    int time = 0;               // countdown seconds of types 4 and 6
+    int difficulty_adjust = 0;  // base strength multiplier
+    int y_adjust = 0;           // rows the level starts lower
+    int speed_adjust = 0;       // rows of 25 units every 3 s
+    int ball_count = 0;         // as written; use starting_balls()
     int starting_balls() const { return ball_count == 0 ? 1 : ball_count; }
 };
 // Bounds applied where an entry is read (a value cut is logged): "ball_count" 0 ... 100,

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "endless/phy_game_layer.h"
-#include "play/block_sprite.h"
 #include "platform/action.h"
+#include "play/block_sprite.h"
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
@@ -146,9 +146,11 @@ void PhyGameLayer::make_block(int c, int r, bool powerCell, int starDie, int& bu
 
     float m = ceilf(static_cast<float>(budget) * (static_cast<float>(c + 1) / 7) + 1);
     b.hits = static_cast<int>(lrand48() % static_cast<long>(m)) + 1;
-    if (r == 0) b.hits = static_cast<int>(std::ceil(std::max(2.0, n * static_cast<double>(d) * 0.03)));
+    if (r == 0)
+        b.hits = static_cast<int>(std::ceil(std::max(2.0, n * static_cast<double>(d) * 0.03)));
     if (r == 1)
-        b.hits = static_cast<int>(std::ceil(std::max(4.0, n * static_cast<double>(d) * 1.5 * 0.03)));
+        b.hits =
+            static_cast<int>(std::ceil(std::max(4.0, n * static_cast<double>(d) * 1.5 * 0.03)));
 
     int die = static_cast<int>(lrand48() % 100);
     if (powerCell) die = 69;
@@ -174,9 +176,9 @@ void PhyGameLayer::make_block(int c, int r, bool powerCell, int starDie, int& bu
     if (b.kind == play::kKindTriangle) {
         // The edge columns never point their slanted side at the wall next to them.
         long draw = lrand48();
-        int turn = c == 0 ? static_cast<int>(lrand48() % 2)
-                 : c == 6 ? static_cast<int>(lrand48() % 2 + 2)
-                          : static_cast<int>(draw % 4);
+        int turn = c == 0   ? static_cast<int>(lrand48() % 2)
+                   : c == 6 ? static_cast<int>(lrand48() % 2 + 2)
+                            : static_cast<int>(draw % 4);
         static const Vec2 kLabelOffset[4] = {{-4, -5}, {-4, 5}, {4, 5}, {4, -5}};
         if (turn > 0) b.sprite->runAction(act::rotateBy(0.1f, 90.0f * turn));
         b.label->setPosition(b.x + kLabelOffset[turn].x, b.y + kLabelOffset[turn].y);
@@ -246,8 +248,9 @@ void PhyGameLayer::create_boss(int c, block b) {
     const float reference = ball_count * base_strength;
     const int index = static_cast<int>(blocks.size());
 
-    const float scale =
-        b.kind == play::kKindSquare ? 1.54f : b.kind == play::kKindCircle ? 1.5f : 1.56f;
+    const float scale = b.kind == play::kKindSquare   ? 1.54f
+                        : b.kind == play::kKindCircle ? 1.5f
+                                                      : 1.56f;
     add_block_shape(b, index, 255, scale, reference, run_started());
 
     b.label = eng::Label::create(e, play::number_text(b.hits, false), "KohinoorTelugu-Light", 12);
@@ -293,8 +296,8 @@ void PhyGameLayer::create_power_up(int c, block b) {
     auto& e = engine();
     long draw = lrand48();
     // Until the first pick-up of a run only the ball and cannon power-ups appear.
-    int kind = powerups_taken != 0 ? static_cast<int>(draw % 3) + 1
-                                   : static_cast<int>(lrand48() % 2) + 1;
+    int kind =
+        powerups_taken != 0 ? static_cast<int>(draw % 3) + 1 : static_cast<int>(lrand48() % 2) + 1;
     b.kind = play::kKindPowerUp;
     b.powerup_kind = kind;
     b.x = c * 25.0f - 75;
@@ -337,4 +340,6 @@ void PhyGameLayer::create_power_up(int c, block b) {
     index_new_record(blocks.back(), index, room_candidates_, next_live_);
 }
 
-eng::Color3 PhyGameLayer::powerup_color(int kind) { return hx(kPowerUpColors[kind >= 1 && kind <= 3 ? kind : 0]); }
+eng::Color3 PhyGameLayer::powerup_color(int kind) {
+    return hx(kPowerUpColors[kind >= 1 && kind <= 3 ? kind : 0]);
+}

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "endless/phy_game_layer.h"
-#include "play/background.h"
 #include "platform/action.h"
+#include "play/background.h"
 #include "shell/profile_keys.h"
 #include "shell/screen_helpers.h"
 
@@ -64,10 +64,10 @@ void PhyGameLayer::pick_up_power_up(int kind, eng::Node& item) {
     banner->setOpacity(0);
     banner->setScale(1.5f);
     addChild(banner, 5000);
-    banner->runAction(act::sequence({act::easeSineInOut(act::scaleTo(0.2f, 1)), act::delay(1.6f),
-                                     act::moveBy(0.2f, {0, 40})}));
     banner->runAction(act::sequence(
-        {act::fadeTo(0.2f, 255), act::delay(1.6f), act::fadeTo(0.2f, 0), clean()}));
+        {act::easeSineInOut(act::scaleTo(0.2f, 1)), act::delay(1.6f), act::moveBy(0.2f, {0, 40})}));
+    banner->runAction(
+        act::sequence({act::fadeTo(0.2f, 255), act::delay(1.6f), act::fadeTo(0.2f, 0), clean()}));
 
     auto ring = eng::Sprite::createWithFrame(e, "circle_ring.png");
     ring->setPosition(item.position());
@@ -113,7 +113,9 @@ void PhyGameLayer::endpowerup_ball(float) {
     powerup_ball_on = 0;  // balls shrink back when they next reach the cannon
 }
 
-void PhyGameLayer::powerup_cannon(float) { generate_a_special_ball(); }
+void PhyGameLayer::powerup_cannon(float) {
+    generate_a_special_ball();
+}
 
 void PhyGameLayer::endpowerup_cannon(float) {
     unschedule("powerup_cannon");
@@ -143,8 +145,10 @@ static void fly_star(eng::Engine& e, eng::Node& layer, Vec2 from, Vec2 to, float
     star->setPosition(from);
     star->setScale(0.5f);
     layer.addChild(star, z);
-    star->runAction(act::sequence({act::delay(d), act::easeSineOut(act::moveBy(1, {to.x - from.x, 0}))}));
-    star->runAction(act::sequence({act::delay(d), act::easeSineIn(act::moveBy(1, {0, to.y - from.y}))}));
+    star->runAction(
+        act::sequence({act::delay(d), act::easeSineOut(act::moveBy(1, {to.x - from.x, 0}))}));
+    star->runAction(
+        act::sequence({act::delay(d), act::easeSineIn(act::moveBy(1, {0, to.y - from.y}))}));
     star->runAction(act::sequence({act::delay(d), act::rotateBy(1, 360)}));
     star->runAction(act::sequence({act::delay(d), act::delay(1), act::scaleBy(0.3f, 1.2f),
                                    act::scaleBy(0.3f, 0.8333333f), clean()}));
@@ -208,7 +212,8 @@ void PhyGameLayer::star_multiplier_timer(float) {
     if (state_ == RunState::Home) {
         multiplier_button->setOpacity(255);
         multiplier_button->runAction(act::sequence(
-            {act::delay(0.5f), act::easeSineOut(act::moveTo(1, {center.x, center.y + kMultiplierButtonY}))}));
+            {act::delay(0.5f),
+             act::easeSineOut(act::moveTo(1, {center.x, center.y + kMultiplierButtonY}))}));
     }
 }
 

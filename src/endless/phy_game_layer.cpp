@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "play/static_field.h"
 #include "platform/action.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/touch.h"
+#include "play/static_field.h"
 #include "shell/catalogue.h"
 #include "shell/daily_calendar.h"
 #include "shell/language_manager.h"
@@ -19,12 +19,12 @@
 #include "shell/screens.h"
 
 using eng::Vec2;
-using screen::hx;
-using screen::text_of;
 using screen::frame;
+using screen::hx;
 using screen::image;
 using screen::label;
 using screen::middle_of;
+using screen::text_of;
 namespace act = eng::act;
 
 std::shared_ptr<PhyGameLayer> PhyGameLayer::create(eng::Engine& engine) {
@@ -38,7 +38,8 @@ PhyGameLayer::~PhyGameLayer() = default;
 
 void PhyGameLayer::schedule_timer(const char* name, void (PhyGameLayer::*fn)(float),
                                   float interval) {
-    schedule(name, [this, fn](float dt) { (this->*fn)(dt); }, interval);
+    schedule(
+        name, [this, fn](float dt) { (this->*fn)(dt); }, interval);
 }
 
 bool PhyGameLayer::init() {
@@ -49,7 +50,8 @@ bool PhyGameLayer::init() {
     std::snprintf(sound, sizeof sound, "%sbutton.mp3", "sound/");
     button_sound_ = sound;
     firing_sound_ = std::string("sound/") + play::firing_sound(e);
-    schedule("hit_flashes", [this](float dt) { flashes.update(dt); }, 0);
+    schedule(
+        "hit_flashes", [this](float dt) { flashes.update(dt); }, 0);
 
     schedule_timer("star_multiplier_timer", &PhyGameLayer::star_multiplier_timer, 1.0f);
     schedule_timer("check_continue_timer", &PhyGameLayer::check_continue_timer, 0.1f);
@@ -101,7 +103,9 @@ void PhyGameLayer::onExit() {
     eng::Layer::onExit();
 }
 
-eng::Scene* PhyGameLayer::owning_scene() const { return scene(); }
+eng::Scene* PhyGameLayer::owning_scene() const {
+    return scene();
+}
 
 play::Launcher PhyGameLayer::launcher() {
     return {&engine(), cannon.get(), launch_point, speed_factor, &returns, &firing_sound_};
@@ -157,8 +161,8 @@ void PhyGameLayer::read_profile() {
     // Upgrade levels in the thousands turn the formula negative; a floor of 1 keeps every
     // block's number positive so such a profile still plays.
     if (!(base_strength >= 1.0f)) {
-        eng::logLine("base strength %.1f from power %d, balls %d, speed %d: using 1",
-                     base_strength, power, balls_level, speed);
+        eng::logLine("base strength %.1f from power %d, balls %d, speed %d: using 1", base_strength,
+                     power, balls_level, speed);
         base_strength = 1.0f;
     }
     difficulty = base_strength;
@@ -225,18 +229,18 @@ void PhyGameLayer::build_home_buttons() {
     help_arc->setOpacity(24);
     addChild(help_arc, 200);
     help_hand = frame(e, "hand.png", {3, -5}, 0.4f);
-    help_hand->runAction(act::repeatForever(
-        act::sequence({act::easeSineOut(act::moveBy(1, {0, 22})),
-                       act::easeSineIn(act::moveBy(1, {0, -22}))})));
-    help_hand->runAction(act::repeatForever(
-        act::sequence({act::moveBy(2, {55, 0}), act::moveBy(2, {-55, 0})})));
+    help_hand->runAction(act::repeatForever(act::sequence(
+        {act::easeSineOut(act::moveBy(1, {0, 22})), act::easeSineIn(act::moveBy(1, {0, -22}))})));
+    help_hand->runAction(
+        act::repeatForever(act::sequence({act::moveBy(2, {55, 0}), act::moveBy(2, {-55, 0})})));
     help_arc->addChild(help_hand, 1);
 
     char text[16];
     std::snprintf(text, sizeof text, "%d", best);
     best_label = label(e, text, "HelveticaNeue-Medium", 12, {cx + 7, cy + 34});
     addChild(best_label, 200);
-    best_badge = image(e, "b_best.png", {cx - 3 - best_label->contentSize().width / 2, cy + 34}, 0.3f);
+    best_badge =
+        image(e, "b_best.png", {cx - 3 - best_label->contentSize().width / 2, cy + 34}, 0.3f);
     addChild(best_badge, 200);
 
     gift_button = image(e, "b_gift.png", {cx + 70, cy + 62}, 0.3f);
@@ -246,10 +250,10 @@ void PhyGameLayer::build_home_buttons() {
         gift_button->setOpacity(255);
         if (st.getInt(profile::kPlayedTime) != 0 &&
             daily::reward_due(st, e.clock(), e.clock().now())) {
-            gift_button->runAction(act::repeatForever(act::sequence(
-                {act::delay(3), act::rotateBy(0.15f, 10), act::rotateBy(0.15f, -20),
-                 act::rotateBy(0.15f, 20), act::rotateBy(0.15f, -20), act::rotateBy(0.15f, 20),
-                 act::rotateBy(0.15f, -10)})));
+            gift_button->runAction(act::repeatForever(
+                act::sequence({act::delay(3), act::rotateBy(0.15f, 10), act::rotateBy(0.15f, -20),
+                               act::rotateBy(0.15f, 20), act::rotateBy(0.15f, -20),
+                               act::rotateBy(0.15f, 20), act::rotateBy(0.15f, -10)})));
         }
     }
 
@@ -260,8 +264,8 @@ void PhyGameLayer::build_home_buttons() {
     new_badge = frame(e, "new.png", {8, 32});
     new_badge->setRotation(-20);
     new_badge->setOpacity(st.getInt(profile::kTrackNew) == 1 ? 255 : 0);
-    new_badge->runAction(act::repeatForever(
-        act::sequence({act::scaleTo(0.9f, 1.2f), act::scaleTo(0.1f, 1)})));
+    new_badge->runAction(
+        act::repeatForever(act::sequence({act::scaleTo(0.9f, 1.2f), act::scaleTo(0.1f, 1)})));
     customize_button->addChild(new_badge, 200);
 
     challenge_button = image(e, "b_challenge.png", {cx + 45, cy - 25}, 0.5f);
@@ -270,9 +274,9 @@ void PhyGameLayer::build_home_buttons() {
     bool info = (st.getInt(profile::kPlayedTime) > 3 && st.getInt(profile::challengeTier(0)) < 1) ||
                 st.getInt(profile::kChallengeOpened) == 0;
     info_badge->setOpacity(info ? 255 : 0);
-    info_badge->runAction(act::repeatForever(act::sequence(
-        {act::scaleTo(0.4f, 1.1f), act::scaleTo(0.1f, 1), act::scaleTo(0.4f, 1.1f),
-         act::scaleTo(0.1f, 1), act::delay(1)})));
+    info_badge->runAction(act::repeatForever(
+        act::sequence({act::scaleTo(0.4f, 1.1f), act::scaleTo(0.1f, 1), act::scaleTo(0.4f, 1.1f),
+                       act::scaleTo(0.1f, 1), act::delay(1)})));
     challenge_button->addChild(info_badge, 200);
 
     title = image(e, "title.png", {cx, cy + 62});
@@ -316,7 +320,8 @@ void PhyGameLayer::build_hud() {
     multiplier_timer->addChild(rim, -1);
     multiplier_label = label(e, "x 2  10:00", "HelveticaNeue-BOLD", 8, {mid.x + 4, 5.5f});
     multiplier_timer->addChild(multiplier_label, 1);
-    auto star = frame(e, "star.png", {mid.x - multiplier_label->contentSize().width / 2 - 1, 5.5f}, 0.25f);
+    auto star =
+        frame(e, "star.png", {mid.x - multiplier_label->contentSize().width / 2 - 1, 5.5f}, 0.25f);
     multiplier_timer->addChild(star, 1);
     if (star_multiplier <= 1) {
         // Without a running bonus the home screen offers one: the button waits where the
@@ -325,8 +330,8 @@ void PhyGameLayer::build_hud() {
         multiplier_button->setPosition(cx, cy + kMultiplierButtonY);
     } else {
         multiplier_button->stopAllActions();
-        multiplier_timer->runAction(act::sequence(
-            {act::delay(0.5f), act::easeSineOut(act::moveBy(1, {0, -20}))}));
+        multiplier_timer->runAction(
+            act::sequence({act::delay(0.5f), act::easeSineOut(act::moveBy(1, {0, -20}))}));
     }
 
     help_label = label(e, text_of("lb_continue_help"), "HelveticaNeue-light", 10, {cx, cy - 80});
@@ -393,19 +398,33 @@ void PhyGameLayer::layout_star_group() {
 
 // --- taps -----------------------------------------------------------------------------
 
-static bool shown(const eng::Node& n) { return n.opacity() == 255; }
+static bool shown(const eng::Node& n) {
+    return n.opacity() == 255;
+}
 
 bool PhyGameLayer::on_touch_began(Vec2 world) {
     auto self = ptr();  // a hand-over removes this layer inside the handler
     Vec2 p = convertToNodeSpace(world);
     switch (state_) {
-        case RunState::Home: tap_home(p); break;
-        case RunState::Playing: tap_playing(p); break;
-        case RunState::Paused: tap_paused(p); break;
-        case RunState::ContinueOffer: tap_offer(p); break;
-        case RunState::WaitingForVideo: tap_waiting(p); break;
+        case RunState::Home:
+            tap_home(p);
+            break;
+        case RunState::Playing:
+            tap_playing(p);
+            break;
+        case RunState::Paused:
+            tap_paused(p);
+            break;
+        case RunState::ContinueOffer:
+            tap_offer(p);
+            break;
+        case RunState::WaitingForVideo:
+            tap_waiting(p);
+            break;
         case RunState::GameOver:
-        case RunState::HandedOver: dropped("tap"); break;
+        case RunState::HandedOver:
+            dropped("tap");
+            break;
     }
     return true;  // every touch that begins on the layer is taken
 }
@@ -417,7 +436,9 @@ void PhyGameLayer::on_touch_moved(Vec2 world) {
         shift_cannon_angle(angle);
 }
 
-void PhyGameLayer::on_touch_ended(Vec2) { aim.end(); }
+void PhyGameLayer::on_touch_ended(Vec2) {
+    aim.end();
+}
 
 void PhyGameLayer::begin_aim(Vec2 p) {
     aim.begin(p, launch_point, center.x, cannon->rotation());
@@ -594,4 +615,3 @@ void PhyGameLayer::remove_layer() {
     touch_listener_ = -1;
     removeFromParent();
 }
-

@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "play/play_rules.h"
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
+#include "play/play_rules.h"
 
 // The message that rates a finished run (first match wins).
 struct RunRating {
     const char* key;      // language key, or nullptr for the literal below
     const char* literal;  // text when there is no key
     int fontSize;
-    int bursts;           // congratulation bursts: -1 for ever, else how many
+    int bursts;  // congratulation bursts: -1 for ever, else how many
     bool winSound;
 };
 RunRating rate_run(int score, int best, int power);
@@ -181,11 +181,11 @@ public:
     std::string particle_frame;
 
     // Nodes of the screen (see the layout in the .cpp).
-    std::shared_ptr<eng::Sprite> dimmer, background, settings_button, sound_button,
-        vibe_button, leader_button, pause_button, restart_button, star_icon, help_arc,
-        help_hand, best_badge, gift_button, upgrade_button, customize_button, new_badge,
-        challenge_button, info_badge, multiplier_button, multiplier_timer, top_panel, title,
-        revive_button, ball_icon, cannon_base, cannon, danger_line, danger_zone;
+    std::shared_ptr<eng::Sprite> dimmer, background, settings_button, sound_button, vibe_button,
+        leader_button, pause_button, restart_button, star_icon, help_arc, help_hand, best_badge,
+        gift_button, upgrade_button, customize_button, new_badge, challenge_button, info_badge,
+        multiplier_button, multiplier_timer, top_panel, title, revive_button, ball_icon,
+        cannon_base, cannon, danger_line, danger_zone;
     std::shared_ptr<eng::Label> score_label, star_label, best_label, help_label, paused_label,
         countdown_label, ball_count_label, multiplier_label, rating_label;
     eng::NodePtr block_container, pop_up_panel;

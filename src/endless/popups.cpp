@@ -88,9 +88,9 @@ void PhyGameLayer::setup_hint_panel(const std::string& picture, const std::strin
         auto ballPic = eng::Sprite::createWithFrame(e, picture);
         ballPic->setPosition(mid.x, mid.y + 50);
         ballPic->setScale(0.65f);
-        ballPic->runAction(act::repeatForever(
-            act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f)),
-                           act::easeSineInOut(act::scaleBy(1, 0.952381f))})));
+        ballPic->runAction(
+            act::repeatForever(act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f)),
+                                              act::easeSineInOut(act::scaleBy(1, 0.952381f))})));
         panel->addChild(ballPic, 10);
     }
 
@@ -105,7 +105,8 @@ void PhyGameLayer::setup_hint_panel(const std::string& picture, const std::strin
     panel->addChild(desc, 10);
     char text[32];
     std::snprintf(text, sizeof text, "%d/%d", goal, goal);
-    panel->addChild(panel_label(e, text, "HelveticaNeue-Bold", 11, {mid.x, mid.y - 20}, "ffb400"), 10);
+    panel->addChild(panel_label(e, text, "HelveticaNeue-Bold", 11, {mid.x, mid.y - 20}, "ffb400"),
+                    10);
     for (const char* color : {"ffffff", "00ff80"}) {
         auto bar = eng::Sprite::createWithFrame(e, "square.png");
         bar->setAnchor({0, 0.5f});
@@ -126,10 +127,11 @@ void PhyGameLayer::setup_hint_panel(const std::string& picture, const std::strin
     shadow->setColor(hx("000000"));
     shadow->setOpacity(32);
     ok->addChild(shadow, -10);
-    ok->addChild(panel_label(e, translated("lb_ok"), "HelveticaNeue-Bold", 13, okMid, "ffffff"), 10);
-    ok->runAction(act::repeatForever(
-        act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
-                       act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));
+    ok->addChild(panel_label(e, translated("lb_ok"), "HelveticaNeue-Bold", 13, okMid, "ffffff"),
+                 10);
+    ok->runAction(
+        act::repeatForever(act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
+                                          act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));
 
     // It takes a dismissal only once it has arrived (opacity 255).
     panel->setOpacity(250);

@@ -6,8 +6,8 @@
 #include "endless/phy_game_layer.h"
 #include "platform/action.h"
 #include "platform/log.h"
-#include "shell/profile_keys.h"
 #include "platform/saturate.h"
+#include "shell/profile_keys.h"
 #include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 #include "shell/screens.h"
@@ -19,7 +19,9 @@ namespace {
 
 using screen::text_of;
 
-bool shown(const eng::Node& n) { return n.opacity() == 255; }
+bool shown(const eng::Node& n) {
+    return n.opacity() == 255;
+}
 
 }  // namespace
 
@@ -27,13 +29,20 @@ bool shown(const eng::Node& n) { return n.opacity() == 255; }
 
 const char* run_state_name(RunState state) {
     switch (state) {
-        case RunState::Home: return "Home";
-        case RunState::Playing: return "Playing";
-        case RunState::Paused: return "Paused";
-        case RunState::ContinueOffer: return "ContinueOffer";
-        case RunState::WaitingForVideo: return "WaitingForVideo";
-        case RunState::GameOver: return "GameOver";
-        case RunState::HandedOver: return "HandedOver";
+        case RunState::Home:
+            return "Home";
+        case RunState::Playing:
+            return "Playing";
+        case RunState::Paused:
+            return "Paused";
+        case RunState::ContinueOffer:
+            return "ContinueOffer";
+        case RunState::WaitingForVideo:
+            return "WaitingForVideo";
+        case RunState::GameOver:
+            return "GameOver";
+        case RunState::HandedOver:
+            return "HandedOver";
     }
     return "?";
 }
@@ -157,11 +166,11 @@ void PhyGameLayer::reveal_blocks() {
 
 void PhyGameLayer::fade_home_screen_out() {
     const float cx = center.x, cy = center.y;
-    eng::Node* gone[] = {title.get(), upgrade_button.get(), customize_button.get(),
-                         challenge_button.get(), new_badge.get(), info_badge.get(),
-                         help_arc.get(), help_hand.get(), best_badge.get(), best_label.get(),
-                         settings_button.get(), sound_button.get(), vibe_button.get(),
-                         leader_button.get(), gift_button.get()};
+    eng::Node* gone[] = {
+        title.get(),       upgrade_button.get(), customize_button.get(), challenge_button.get(),
+        new_badge.get(),   info_badge.get(),     help_arc.get(),         help_hand.get(),
+        best_badge.get(),  best_label.get(),     settings_button.get(),  sound_button.get(),
+        vibe_button.get(), leader_button.get(),  gift_button.get()};
     for (eng::Node* n : gone) n->runAction(act::fadeTo(0.2f, 0));
     score_label->runAction(act::fadeTo(0.2f, 255));
     pause_button->runAction(act::sequence({act::delay(0.3f), act::fadeTo(0.2f, 255)}));
@@ -310,7 +319,9 @@ void PhyGameLayer::show_continue_option() {
     schedule_timer("check_continue_timer", &PhyGameLayer::check_continue_timer, 0.1f);
 }
 
-void PhyGameLayer::park_revive_button() { revive_button->setPosition(center.x, center.y - 1000); }
+void PhyGameLayer::park_revive_button() {
+    revive_button->setPosition(center.x, center.y - 1000);
+}
 
 void PhyGameLayer::show_continue_timer(float) {
     --continue_countdown;
@@ -414,7 +425,8 @@ void PhyGameLayer::resume_game(int delayed) {
     if (!move_to(RunState::Playing, "resume", {RunState::Paused, RunState::WaitingForVideo}))
         return;
     if (delayed == 1)
-        scheduleOnce("resume_physics", [this](float) { resume_physics(); }, 0.5f);
+        scheduleOnce(
+            "resume_physics", [this](float) { resume_physics(); }, 0.5f);
     else
         resume_physics();
     if (powerup_time_on == 0) {
@@ -428,7 +440,9 @@ void PhyGameLayer::resume_game(int delayed) {
     schedule_timer("difficulty_increase", &PhyGameLayer::difficulty_increase, 1.0f);
     // Also while the time power-up holds the board: the check then sees it where it stopped.
     schedule_timer("check_death", &PhyGameLayer::check_death, 0.5f);
-    for (eng::Node* n : {static_cast<eng::Node*>(paused_label.get()), static_cast<eng::Node*>(help_label.get()), static_cast<eng::Node*>(dimmer.get())}) {
+    for (eng::Node* n :
+         {static_cast<eng::Node*>(paused_label.get()), static_cast<eng::Node*>(help_label.get()),
+          static_cast<eng::Node*>(dimmer.get())}) {
         n->stopAllActions();
         n->runAction(act::fadeTo(0.2f, 0));
     }
@@ -457,7 +471,8 @@ void PhyGameLayer::end_game() {
     auto& e = engine();
     auto& st = e.store();
     screen::vibrate(e);
-    for (const char* t : {"powerup_cannon", "endpowerup_ball", "endpowerup_cannon", "endpowerup_time"})
+    for (const char* t :
+         {"powerup_cannon", "endpowerup_ball", "endpowerup_cannon", "endpowerup_time"})
         unschedule(t);
     returns.clear();  // a ball on its way to the muzzle stays where it is
     play::stop_field_at_game_over(owning_scene(), *block_container, balls, *danger_line,
@@ -478,12 +493,15 @@ void PhyGameLayer::end_game() {
     star_label->runAction(act::fadeTo(0.2f, 0));
     star_icon->runAction(act::fadeTo(0.2f, 0));
     dimmer->runAction(act::fadeTo(0.3f, 225));
-    scheduleOnce("show_upgrade_layer", [this](float) { show_upgrade_layer(); }, 1.0f);
+    scheduleOnce(
+        "show_upgrade_layer", [this](float) { show_upgrade_layer(); }, 1.0f);
 }
 
 void PhyGameLayer::add_statistics() {
     auto& st = engine().store();
-    auto add = [&](const char* key, int v) { st.setInt(key, eng::addSaturated(st.getInt(key), v)); };
+    auto add = [&](const char* key, int v) {
+        st.setInt(key, eng::addSaturated(st.getInt(key), v));
+    };
     add(profile::kTrackBall, ball_count - balls_level);
     if (ball_count >= st.getInt(profile::kTrackBall1)) st.setInt(profile::kTrackBall1, ball_count);
     add(profile::kTrackBlock, blocks_broken);

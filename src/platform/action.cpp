@@ -23,7 +23,9 @@ void Action::start(Node* target) {
     stopped_ = false;
 }
 
-void Action::stop() { stopped_ = true; }
+void Action::stop() {
+    stopped_ = true;
+}
 
 namespace act {
 namespace {
@@ -398,9 +400,12 @@ enum class Ease { In, Out, InOut };
 float easeValue(Ease e, float t) {
     constexpr double half_pi = std::numbers::pi / 2;
     switch (e) {
-        case Ease::In: return float(1.0 - std::cos(t * half_pi));
-        case Ease::Out: return float(std::sin(t * half_pi));
-        case Ease::InOut: return float(-0.5 * (std::cos(std::numbers::pi * t) - 1.0));
+        case Ease::In:
+            return float(1.0 - std::cos(t * half_pi));
+        case Ease::Out:
+            return float(std::sin(t * half_pi));
+        case Ease::InOut:
+            return float(-0.5 * (std::cos(std::numbers::pi * t) - 1.0));
     }
     return t;
 }
@@ -448,23 +453,45 @@ private:
 
 }  // namespace
 
-ActionPtr moveBy(float d, Vec2 delta) { return std::make_shared<MoveBy>(d, delta); }
-ActionPtr moveTo(float d, Vec2 to) { return std::make_shared<MoveTo>(d, to); }
-ActionPtr scaleBy(float d, float s) { return std::make_shared<ScaleTo>(d, s, s, true); }
+ActionPtr moveBy(float d, Vec2 delta) {
+    return std::make_shared<MoveBy>(d, delta);
+}
+ActionPtr moveTo(float d, Vec2 to) {
+    return std::make_shared<MoveTo>(d, to);
+}
+ActionPtr scaleBy(float d, float s) {
+    return std::make_shared<ScaleTo>(d, s, s, true);
+}
 ActionPtr scaleBy(float d, float sx, float sy) {
     return std::make_shared<ScaleTo>(d, sx, sy, true);
 }
-ActionPtr scaleTo(float d, float s) { return std::make_shared<ScaleTo>(d, s, s, false); }
+ActionPtr scaleTo(float d, float s) {
+    return std::make_shared<ScaleTo>(d, s, s, false);
+}
 ActionPtr scaleTo(float d, float sx, float sy) {
     return std::make_shared<ScaleTo>(d, sx, sy, false);
 }
-ActionPtr rotateBy(float d, float degrees) { return std::make_shared<RotateBy>(d, degrees); }
-ActionPtr rotateTo(float d, float degrees) { return std::make_shared<RotateTo>(d, degrees); }
-ActionPtr fadeTo(float d, uint8_t opacity) { return std::make_shared<FadeTo>(d, opacity); }
-ActionPtr fadeIn(float d) { return fadeTo(d, 255); }
-ActionPtr fadeOut(float d) { return fadeTo(d, 0); }
-ActionPtr tintTo(float d, Color3 c) { return std::make_shared<TintTo>(d, c); }
-ActionPtr delay(float d) { return std::make_shared<Delay>(d); }
+ActionPtr rotateBy(float d, float degrees) {
+    return std::make_shared<RotateBy>(d, degrees);
+}
+ActionPtr rotateTo(float d, float degrees) {
+    return std::make_shared<RotateTo>(d, degrees);
+}
+ActionPtr fadeTo(float d, uint8_t opacity) {
+    return std::make_shared<FadeTo>(d, opacity);
+}
+ActionPtr fadeIn(float d) {
+    return fadeTo(d, 255);
+}
+ActionPtr fadeOut(float d) {
+    return fadeTo(d, 0);
+}
+ActionPtr tintTo(float d, Color3 c) {
+    return std::make_shared<TintTo>(d, c);
+}
+ActionPtr delay(float d) {
+    return std::make_shared<Delay>(d);
+}
 ActionPtr sequence(std::vector<ActionPtr> actions) {
     return std::make_shared<Sequence>(std::move(actions));
 }
@@ -474,17 +501,33 @@ ActionPtr spawn(std::vector<ActionPtr> actions) {
 ActionPtr repeat(ActionPtr a, int times) {
     return std::make_shared<Repeat>(std::move(a), std::max(0, times));
 }
-ActionPtr repeatForever(ActionPtr a) { return std::make_shared<Repeat>(std::move(a), -1); }
-ActionPtr easeSineIn(ActionPtr a) { return std::make_shared<Eased>(std::move(a), Ease::In); }
-ActionPtr easeSineOut(ActionPtr a) { return std::make_shared<Eased>(std::move(a), Ease::Out); }
+ActionPtr repeatForever(ActionPtr a) {
+    return std::make_shared<Repeat>(std::move(a), -1);
+}
+ActionPtr easeSineIn(ActionPtr a) {
+    return std::make_shared<Eased>(std::move(a), Ease::In);
+}
+ActionPtr easeSineOut(ActionPtr a) {
+    return std::make_shared<Eased>(std::move(a), Ease::Out);
+}
 ActionPtr easeSineInOut(ActionPtr a) {
     return std::make_shared<Eased>(std::move(a), Ease::InOut);
 }
-ActionPtr call(std::function<void(Node*)> fn) { return std::make_shared<Call>(std::move(fn)); }
-ActionPtr removeSelf() { return std::make_shared<RemoveSelf>(); }
-ActionPtr show() { return std::make_shared<SetVisible>(true); }
-ActionPtr hide() { return std::make_shared<SetVisible>(false); }
-ActionPtr place(Vec2 p) { return std::make_shared<Place>(p); }
+ActionPtr call(std::function<void(Node*)> fn) {
+    return std::make_shared<Call>(std::move(fn));
+}
+ActionPtr removeSelf() {
+    return std::make_shared<RemoveSelf>();
+}
+ActionPtr show() {
+    return std::make_shared<SetVisible>(true);
+}
+ActionPtr hide() {
+    return std::make_shared<SetVisible>(false);
+}
+ActionPtr place(Vec2 p) {
+    return std::make_shared<Place>(p);
+}
 
 }  // namespace act
 
@@ -538,8 +581,7 @@ ActionManager::~ActionManager() {
 }
 
 void ActionManager::add(Node* node, ActionPtr action) {
-    if (!VARNELLO_ASSERT(node, "run an action through the node it moves (Node::runAction)"))
-        return;
+    if (!VARNELLO_ASSERT(node, "run an action through the node it moves (Node::runAction)")) return;
     if (!action) return;
     Impl::Target* t = impl_->find(node);
     if (!t) {
@@ -575,9 +617,13 @@ int ActionManager::count(const Node* node) const {
     return t ? t->live : 0;
 }
 
-int ActionManager::total() const { return impl_->total; }
+int ActionManager::total() const {
+    return impl_->total;
+}
 
-void ActionManager::beginFrame() { impl_->inFrame = true; }
+void ActionManager::beginFrame() {
+    impl_->inFrame = true;
+}
 
 void ActionManager::Impl::stepTarget(Target& t, float dt) {
     // A live target's node is valid: its destructor marks the target dead. The extra

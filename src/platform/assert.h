@@ -22,8 +22,10 @@ void assertionFailed(const char* condition, const char* advice, const char* file
 
 }  // namespace eng
 
-#define VARNELLO_ASSERT(cond, advice)                                                   \
-    (static_cast<bool>(cond) ||                                                         \
-     (::eng::assertionFailed(#cond, advice, __FILE__, __LINE__,                         \
-                             [] () -> bool& { static bool reported = false; return reported; }()), \
-      false))
+#define VARNELLO_ASSERT(cond, advice)                                                      \
+    (static_cast<bool>(cond) || (::eng::assertionFailed(#cond, advice, __FILE__, __LINE__, \
+                                                        []() -> bool& {                    \
+                                                            static bool reported = false;  \
+                                                            return reported;               \
+                                                        }()),                              \
+                                 false))

@@ -17,7 +17,7 @@ struct Audio::Impl {
     bool open = false;
     bool paused = false;
     float volume = 1;
-    SDL_AudioDeviceID device = 0;  // the mixer's device, once found; 0: not known
+    SDL_AudioDeviceID device = 0;              // the mixer's device, once found; 0: not known
     std::map<std::string, Mix_Chunk*> chunks;  // by resource path; nullptr: failed to load
 
     explicit Impl(Engine& e) : engine(e) {}
@@ -94,7 +94,9 @@ Audio::Audio(Engine& engine, bool deviceWanted) : impl_(std::make_unique<Impl>(e
     impl_->applyVolume();
 }
 
-Audio::~Audio() { shutdown(); }
+Audio::~Audio() {
+    shutdown();
+}
 
 void Audio::playEffect(const std::string& path) {
     impl_->engine.events().addSound(path);
@@ -114,7 +116,9 @@ void Audio::setEffectsVolume(float v) {
     impl_->applyVolume();
 }
 
-float Audio::effectsVolume() const { return impl_->volume; }
+float Audio::effectsVolume() const {
+    return impl_->volume;
+}
 
 void Audio::pauseAll() {
     impl_->paused = true;

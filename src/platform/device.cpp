@@ -1,6 +1,9 @@
 #include "platform/device.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -45,7 +45,9 @@ double Clock::nowPrecise() const {
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
-void Clock::setTimeZone(const std::string& tz) { tz_ = tz; }
+void Clock::setTimeZone(const std::string& tz) {
+    tz_ = tz;
+}
 
 template <class F>
 auto Clock::inZone(F convert) const {
@@ -158,7 +160,8 @@ std::string localeLanguage() {
             std::string s = v;
             if (s.size() > 3 && (s[2] == '_' || s[2] == '-')) {
                 std::string region;
-                for (size_t i = 3; i < s.size() && std::isalnum(static_cast<unsigned char>(s[i])); ++i)
+                for (size_t i = 3; i < s.size() && std::isalnum(static_cast<unsigned char>(s[i]));
+                     ++i)
                     region.push_back(s[i]);
                 if (!region.empty()) code += "_" + region;
             }

@@ -1,10 +1,10 @@
 #include "platform/engine.h"
 
-#include "platform/layer.h"
-#include "platform/physics.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/layer.h"
+#include "platform/physics.h"
 
 namespace eng {
 

@@ -25,16 +25,16 @@
 namespace eng {
 
 struct EngineConfig {
-    bool headless = true;         // no window, no audio device
-    int frameWidth = 1080;        // device frame in pixels
+    bool headless = true;   // no window, no audio device
+    int frameWidth = 1080;  // device frame in pixels
     int frameHeight = 1920;
-    std::string resourceDir;      // resource root (first search path)
-    std::string profilePath;      // settings store file; "" = in memory
-    std::string language;         // "" = from the locale
-    std::optional<long> seed;     // fixed seed for every random source
-    std::optional<int64_t> clock; // fixed wall clock start (advances 1/fps per frame)
-    std::string timeZone;         // "" = the environment's
-    int fps = 60;                 // headless: the measured and reported frame rate
+    std::string resourceDir;       // resource root (first search path)
+    std::string profilePath;       // settings store file; "" = in memory
+    std::string language;          // "" = from the locale
+    std::optional<long> seed;      // fixed seed for every random source
+    std::optional<int64_t> clock;  // fixed wall clock start (advances 1/fps per frame)
+    std::string timeZone;          // "" = the environment's
+    int fps = 60;                  // headless: the measured and reported frame rate
 };
 
 class Engine {

@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
 #include <plist/plist.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -9,10 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 #include "platform/log.h"
 
@@ -243,15 +243,19 @@ Value Value::fromVector(Vector vec) {
 
 int Value::asInt() const {
     switch (type_) {
-        case Type::String: return parseDecimal(s_);
-        case Type::Integer: return saturateToInt(i_);
+        case Type::String:
+            return parseDecimal(s_);
+        case Type::Integer:
+            return saturateToInt(i_);
         case Type::Real:
             if (std::isnan(d_)) return 0;
             if (d_ >= static_cast<double>(INT_MAX)) return INT_MAX;
             if (d_ <= static_cast<double>(INT_MIN)) return INT_MIN;
             return static_cast<int>(d_);
-        case Type::Bool: return b_ ? 1 : 0;
-        default: return 0;
+        case Type::Bool:
+            return b_ ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -263,30 +267,44 @@ double Value::asDouble() const {
             double d = std::strtod(start, &end);
             return end == start ? 0.0 : d;
         }
-        case Type::Integer: return static_cast<double>(i_);
-        case Type::Real: return d_;
-        case Type::Bool: return b_ ? 1.0 : 0.0;
-        default: return 0.0;
+        case Type::Integer:
+            return static_cast<double>(i_);
+        case Type::Real:
+            return d_;
+        case Type::Bool:
+            return b_ ? 1.0 : 0.0;
+        default:
+            return 0.0;
     }
 }
 
 bool Value::asBool() const {
     switch (type_) {
-        case Type::String: return s_ == "true" || s_ == "yes" || asDouble() != 0;
-        case Type::Integer: return i_ != 0;
-        case Type::Real: return d_ != 0;
-        case Type::Bool: return b_;
-        default: return false;
+        case Type::String:
+            return s_ == "true" || s_ == "yes" || asDouble() != 0;
+        case Type::Integer:
+            return i_ != 0;
+        case Type::Real:
+            return d_ != 0;
+        case Type::Bool:
+            return b_;
+        default:
+            return false;
     }
 }
 
 std::string Value::asString() const {
     switch (type_) {
-        case Type::String: return s_;
-        case Type::Integer: return std::to_string(i_);
-        case Type::Real: return formatReal(d_);
-        case Type::Bool: return b_ ? "true" : "false";
-        default: return "";
+        case Type::String:
+            return s_;
+        case Type::Integer:
+            return std::to_string(i_);
+        case Type::Real:
+            return formatReal(d_);
+        case Type::Bool:
+            return b_ ? "true" : "false";
+        default:
+            return "";
     }
 }
 
@@ -320,8 +338,9 @@ bool xmlWithinLimits(const std::string& s, std::string* why) {
     auto tooDeep = [&]() {
         if (depth <= kMaxPlistDepth + 2 && elements <= kMaxPlistNodes * 3) return false;
         if (why)
-            *why = depth > kMaxPlistDepth + 2 ? "nested more than " + std::to_string(kMaxPlistDepth) + " levels deep"
-                                              : "more than " + std::to_string(kMaxPlistNodes) + " values";
+            *why = depth > kMaxPlistDepth + 2
+                       ? "nested more than " + std::to_string(kMaxPlistDepth) + " levels deep"
+                       : "more than " + std::to_string(kMaxPlistNodes) + " values";
         return true;
     };
     auto skipOpaque = [&](const char* end) {
@@ -410,9 +429,9 @@ bool binaryWithinLimits(const std::string& s, std::string* why) {
     b.objects = b.readBE(t + 8, 8);
     uint64_t top = b.readBE(t + 16, 8);
     b.offsetTable = b.readBE(t + 24, 8);
-    if (b.offsetSize < 1 || b.offsetSize > 8 || b.refSize < 1 || b.refSize > 8 ||
-        b.objects == 0 || b.objects > s.size() || top >= b.objects)
-        return true;  // not a list libplist reads either
+    if (b.offsetSize < 1 || b.offsetSize > 8 || b.refSize < 1 || b.refSize > 8 || b.objects == 0 ||
+        b.objects > s.size() || top >= b.objects)
+        return true;                           // not a list libplist reads either
     std::vector<uint8_t> state(b.objects, 0);  // 0 unseen, 1 on the path, 2 measured
     std::vector<int> height(b.objects, 0);
     std::vector<long> size(b.objects, 0);

@@ -45,7 +45,9 @@ std::vector<char> breakOpportunities(const std::u32string& s) {
     return out;
 }
 
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
 
 class Measurer {
 public:
@@ -74,8 +76,10 @@ public:
                 w += res_.glyph(face_, para[i]).advance;
                 // spaces at the end of a line take no room
                 if (!isSpace(para[i]) && w > limit && i > start) {
-                    if (atWord >= 0) cut = size_t(atWord) + 1;
-                    else if (atLine >= 0) cut = size_t(atLine) + 1;
+                    if (atWord >= 0)
+                        cut = size_t(atWord) + 1;
+                    else if (atLine >= 0)
+                        cut = size_t(atLine) + 1;
                     else {
                         cut = i;
                         midWord = true;
@@ -114,7 +118,9 @@ std::vector<std::u32string> paragraphs(const std::u32string& all) {
 
 }  // namespace
 
-Label::Label(Engine& engine) : Node(engine) { setAnchor({0.5f, 0.5f}); }
+Label::Label(Engine& engine) : Node(engine) {
+    setAnchor({0.5f, 0.5f});
+}
 
 std::shared_ptr<Label> Label::create(Engine& engine, const std::string& text,
                                      const std::string& font, float size, Size box, HAlign h,
@@ -203,8 +209,7 @@ void Label::remeasure() {
         bool fits = true;
         if (limit > 0 && !wrap && maxW > limit * scale + 0.5f) fits = false;
         if (box_.width > 0 && midWord) fits = false;
-        if (box_.width > 0 && box_.height > 0 && textH > box_.height * scale + 0.5f)
-            fits = false;
+        if (box_.width > 0 && box_.height > 0 && textH > box_.height * scale + 0.5f) fits = false;
         if (fits || floor) break;
     }
     if (!face) {

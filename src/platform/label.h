@@ -28,9 +28,8 @@ public:
     // when the box has a height too and the lines overflow it (or one word is wider than
     // the box), the text shrinks until it fits, down to kMinFit of its size.
     static std::shared_ptr<Label> create(Engine& engine, const std::string& text,
-                                         const std::string& font, float size,
-                                         Size box = {}, HAlign h = HAlign::Center,
-                                         VAlign v = VAlign::Center);
+                                         const std::string& font, float size, Size box = {},
+                                         HAlign h = HAlign::Center, VAlign v = VAlign::Center);
     explicit Label(Engine& engine);
 
     void setString(const std::string& text);

@@ -1,16 +1,22 @@
 #include "platform/layer.h"
 
+#include <vector>
+
 #include "platform/engine.h"
 #include "platform/physics.h"
 
-#include <vector>
-
 namespace eng {
 
-Layer::Layer(Engine& engine) : Node(engine) { setContentSize(engine.director().visibleSize()); }
+Layer::Layer(Engine& engine) : Node(engine) {
+    setContentSize(engine.director().visibleSize());
+}
 
-Vec2 Layer::visibleOrigin() const { return engine().director().visibleOrigin(); }
-Size Layer::visibleSize() const { return engine().director().visibleSize(); }
+Vec2 Layer::visibleOrigin() const {
+    return engine().director().visibleOrigin();
+}
+Size Layer::visibleSize() const {
+    return engine().director().visibleSize();
+}
 Vec2 Layer::visibleCenter() const {
     Vec2 o = visibleOrigin();
     Size s = visibleSize();
@@ -33,10 +39,16 @@ bool offerTopDown(Node& node, bool (Layer::*answer)()) {
 
 }  // namespace
 
-bool offerBack(Node& root) { return offerTopDown(root, &Layer::onBack); }
-bool offerPauseToggle(Node& root) { return offerTopDown(root, &Layer::onPauseToggle); }
+bool offerBack(Node& root) {
+    return offerTopDown(root, &Layer::onBack);
+}
+bool offerPauseToggle(Node& root) {
+    return offerTopDown(root, &Layer::onPauseToggle);
+}
 
-std::shared_ptr<Scene> Scene::create(Engine& engine) { return std::make_shared<Scene>(engine); }
+std::shared_ptr<Scene> Scene::create(Engine& engine) {
+    return std::make_shared<Scene>(engine);
+}
 
 std::shared_ptr<Scene> Scene::createWithPhysics(Engine& engine) {
     auto s = std::make_shared<Scene>(engine);
@@ -44,7 +56,9 @@ std::shared_ptr<Scene> Scene::createWithPhysics(Engine& engine) {
     return s;
 }
 
-Scene::Scene(Engine& engine) : Node(engine) { setContentSize(engine.director().visibleSize()); }
+Scene::Scene(Engine& engine) : Node(engine) {
+    setContentSize(engine.director().visibleSize());
+}
 
 Scene::~Scene() {
     // Children may outlive the scene in game records: take them (and their bodies) out

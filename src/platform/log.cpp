@@ -36,8 +36,12 @@ void logDebug(const char* fmt, ...) {
     va_end(args);
 }
 
-void setLogVerbose(bool on) { verbose.store(on, std::memory_order_relaxed); }
-bool logVerbose() { return verbose.load(std::memory_order_relaxed); }
+void setLogVerbose(bool on) {
+    verbose.store(on, std::memory_order_relaxed);
+}
+bool logVerbose() {
+    return verbose.load(std::memory_order_relaxed);
+}
 
 void NameSequence::push_back(const std::string& name) {
     auto [it, added] = index_.try_emplace(name, static_cast<uint32_t>(names_.size()));
@@ -49,7 +53,8 @@ void NameSequence::push_back(const std::string& name) {
 }
 
 const std::string& NameSequence::operator[](size_t i) const {
-    auto run = std::upper_bound(runs_.begin(), runs_.end(), i, [](size_t k, const Run& r) { return k < r.end; });
+    auto run = std::upper_bound(runs_.begin(), runs_.end(), i,
+                                [](size_t k, const Run& r) { return k < r.end; });
     return names_[run->name];
 }
 

@@ -1,8 +1,8 @@
 // The platform log and the event log of the state dump.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <iterator>
@@ -42,14 +42,40 @@ public:
         const_iterator() = default;
         reference operator*() const { return (*seq_)[i_]; }
         pointer operator->() const { return &(*seq_)[i_]; }
-        const_iterator& operator++() { ++i_; return *this; }
-        const_iterator operator++(int) { auto t = *this; ++i_; return t; }
-        const_iterator& operator--() { --i_; return *this; }
-        const_iterator operator--(int) { auto t = *this; --i_; return t; }
-        const_iterator& operator+=(difference_type n) { i_ += static_cast<size_t>(n); return *this; }
-        const_iterator& operator-=(difference_type n) { i_ -= static_cast<size_t>(n); return *this; }
-        const_iterator operator+(difference_type n) const { auto t = *this; return t += n; }
-        const_iterator operator-(difference_type n) const { auto t = *this; return t -= n; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            auto t = *this;
+            ++i_;
+            return t;
+        }
+        const_iterator& operator--() {
+            --i_;
+            return *this;
+        }
+        const_iterator operator--(int) {
+            auto t = *this;
+            --i_;
+            return t;
+        }
+        const_iterator& operator+=(difference_type n) {
+            i_ += static_cast<size_t>(n);
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            i_ -= static_cast<size_t>(n);
+            return *this;
+        }
+        const_iterator operator+(difference_type n) const {
+            auto t = *this;
+            return t += n;
+        }
+        const_iterator operator-(difference_type n) const {
+            auto t = *this;
+            return t -= n;
+        }
         difference_type operator-(const const_iterator& o) const {
             return static_cast<difference_type>(i_) - static_cast<difference_type>(o.i_);
         }
@@ -93,7 +119,7 @@ private:
         size_t end;     // entries up to the end of this run
     };
     std::vector<Run> runs_;
-    std::vector<std::string> names_;   // distinct names, by first appearance
+    std::vector<std::string> names_;  // distinct names, by first appearance
     std::unordered_map<std::string, uint32_t> index_;
 };
 
@@ -105,7 +131,7 @@ struct EventLog {
     std::vector<std::string> links;
     int vibrations = 0;
     std::vector<std::string> videoRequests;  // "host-load", "host-show", "plugin-cache", ...
-    mutable std::mutex mutex;  // video callbacks may record from another thread
+    mutable std::mutex mutex;                // video callbacks may record from another thread
     void addSound(const std::string& s);
     void addVideoRequest(const std::string& s);
 };

@@ -11,7 +11,9 @@
 
 namespace eng {
 
-std::shared_ptr<Node> Node::create(Engine& engine) { return std::make_shared<Node>(engine); }
+std::shared_ptr<Node> Node::create(Engine& engine) {
+    return std::make_shared<Node>(engine);
+}
 
 Node::Node(Engine& engine) : engine_(&engine) {}
 
@@ -70,8 +72,7 @@ void Node::setRotation(float degrees) {
 
 void Node::addChild(NodePtr child, int z) {
     if (!VARNELLO_ASSERT(child, "addChild: pass the node to add, not null")) return;
-    if (!VARNELLO_ASSERT(child.get() != this, "addChild: a node cannot be its own child"))
-        return;
+    if (!VARNELLO_ASSERT(child.get() != this, "addChild: a node cannot be its own child")) return;
     if (!VARNELLO_ASSERT(!child->parent_,
                          "addChild: the node already has a parent; call removeFromParent() first"))
         return;
@@ -91,8 +92,9 @@ void Node::addChild(NodePtr child, int z, int tag) {
 
 void Node::removeChild(const NodePtr& child) {
     if (!VARNELLO_ASSERT(child, "removeChild: pass the child to remove, not null")) return;
-    if (!VARNELLO_ASSERT(child->parent_ == this,
-                         "removeChild: the node is not a child of this one; use removeFromParent()"))
+    if (!VARNELLO_ASSERT(
+            child->parent_ == this,
+            "removeChild: the node is not a child of this one; use removeFromParent()"))
         return;
     NodePtr keep = child;  // `child` may refer into children_, which we are about to edit
     if (keep->running_) keep->onExit();
@@ -172,7 +174,9 @@ Affine Node::nodeToWorldTransform() const {
     return t;
 }
 
-Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
+Vec2 Node::convertToWorldSpace(Vec2 local) const {
+    return nodeToWorldTransform().apply(local);
+}
 
 Vec2 Node::convertToNodeSpace(Vec2 world) const {
     return nodeToWorldTransform().inverse().apply(world);
@@ -199,7 +203,9 @@ void Node::stopAction(const ActionPtr& action) {
     if (registered_) engine_->actions().remove(this, action);
 }
 
-int Node::runningActions() const { return registered_ ? engine_->actions().count(this) : 0; }
+int Node::runningActions() const {
+    return registered_ ? engine_->actions().count(this) : 0;
+}
 
 // --- timers -----------------------------------------------------------------------------
 
@@ -241,7 +247,9 @@ int Node::addTouchListener(int priority, TouchHandlers handlers) {
     return engine_->touch().add(this, priority, std::move(handlers));
 }
 
-void Node::removeTouchListener(int id) { engine_->touch().remove(id); }
+void Node::removeTouchListener(int id) {
+    engine_->touch().remove(id);
+}
 
 void Node::removeAllTouchListeners() {
     if (registered_) engine_->touch().removeAll(this);

@@ -40,9 +40,15 @@ struct Placement {
 // What cpBodyGetPosition, cpBodyGetAngle and cpBodyGetType return, read in place: the
 // sync and write-back passes ask them of every body three times a frame, and a call into
 // the library each time cost more than the reading.
-inline cpVect bodyPosition(const cpBody* b) { return b->p; }
-inline double bodyAngle(const cpBody* b) { return b->a; }
-inline bool isKinematicBody(const cpBody* b) { return b->sleeping.idleTime != INFINITY && b->m == INFINITY; }
+inline cpVect bodyPosition(const cpBody* b) {
+    return b->p;
+}
+inline double bodyAngle(const cpBody* b) {
+    return b->a;
+}
+inline bool isKinematicBody(const cpBody* b) {
+    return b->sleeping.idleTime != INFINITY && b->m == INFINITY;
+}
 
 Placement placementFrom(const Node& node, const Affine& w) {
     Size s = node.contentSize();
@@ -53,7 +59,9 @@ Placement placementFrom(const Node& node, const Affine& w) {
     return {cpv(c.x, c.y), std::atan2(w.b, w.a), sx, sy};
 }
 
-Placement placementOf(const Node& node) { return placementFrom(node, node.nodeToWorldTransform()); }
+Placement placementOf(const Node& node) {
+    return placementFrom(node, node.nodeToWorldTransform());
+}
 
 // World transforms of the parents met during one sync or write-back pass. Nodes do not move
 // while a pass runs, and a board has a few parents for hundreds of bodies, so each parent's
@@ -153,8 +161,9 @@ struct PhysicsBody::Impl {
 
     void applyFilter() {
         cpGroup g = group < 0 ? static_cast<cpGroup>(-static_cast<long>(group)) : CP_NO_GROUP;
-        cpShapeSetFilter(shape, cpShapeFilterNew(g, static_cast<cpBitmask>(static_cast<unsigned>(category)),
-                                                 static_cast<cpBitmask>(static_cast<unsigned>(collision))));
+        cpShapeSetFilter(
+            shape, cpShapeFilterNew(g, static_cast<cpBitmask>(static_cast<unsigned>(category)),
+                                    static_cast<cpBitmask>(static_cast<unsigned>(collision))));
     }
 
     void applyGravity() {
@@ -171,7 +180,8 @@ struct PhysicsBody::Impl {
                 cpCircleShapeSetRadius(shape, radius * 0.5 * (std::fabs(sx) + std::fabs(sy)));
                 break;
             case ShapeKind::Box: {
-                double hw = size.width * 0.5 * std::fabs(sx), hh = size.height * 0.5 * std::fabs(sy);
+                double hw = size.width * 0.5 * std::fabs(sx),
+                       hh = size.height * 0.5 * std::fabs(sy);
                 cpVect v[4] = {cpv(-hw, -hh), cpv(-hw, hh), cpv(hw, hh), cpv(hw, -hh)};
                 cpPolyShapeSetVerts(shape, 4, v, cpTransformIdentity);
                 break;
@@ -179,7 +189,8 @@ struct PhysicsBody::Impl {
             case ShapeKind::Polygon: {
                 std::vector<cpVect> v;
                 for (Vec2 p : points) v.push_back(cpv(p.x * sx, p.y * sy));
-                cpPolyShapeSetVerts(shape, static_cast<int>(v.size()), v.data(), cpTransformIdentity);
+                cpPolyShapeSetVerts(shape, static_cast<int>(v.size()), v.data(),
+                                    cpTransformIdentity);
                 break;
             }
         }
@@ -242,7 +253,8 @@ struct PhysicsWorld::Impl {
         auto* bi = b->impl();
         bool want = b->world_ == self && bi->enabled;
         cpBodyType type = bi->dynamic ? CP_BODY_TYPE_DYNAMIC
-                          : cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC && moving == MovingStatics::Kinematic
+                          : cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC &&
+                                  moving == MovingStatics::Kinematic
                               ? CP_BODY_TYPE_KINEMATIC
                               : CP_BODY_TYPE_STATIC;
         if (bi->spaceOwner && bi->spaceOwner != this && want && !bi->spaceOwner->locked()) {
@@ -321,7 +333,8 @@ struct PhysicsWorld::Impl {
         bool isKinematic = isKinematicBody(bi->body);
         if (h.valid && h.node.position == n.position() && PhysicsBody::Impl::sameShape(h.node, n) &&
             at.x == h.centre.x && at.y == h.centre.y && angle == h.angle &&
-            (!n.parent() || PhysicsBody::Impl::sameAffine(h.node.parentWorld, parents.world(n.parent())))) {
+            (!n.parent() ||
+             PhysicsBody::Impl::sameAffine(h.node.parentWorld, parents.world(n.parent())))) {
             if (isKinematic) {
                 cpBodySetVelocity(bi->body, cpvzero);
                 cpBodySetAngularVelocity(bi->body, 0);
@@ -373,8 +386,10 @@ struct PhysicsWorld::Impl {
         auto* bi = b->impl();
         const Node& n = *b->node_;
         const auto& w = bi->written;
-        if (bi->placed && w.valid && w.position == n.position() && PhysicsBody::Impl::sameShape(w, n) &&
-            (!n.parent() || PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))))
+        if (bi->placed && w.valid && w.position == n.position() &&
+            PhysicsBody::Impl::sameShape(w, n) &&
+            (!n.parent() ||
+             PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))))
             return;
         bi->written.valid = false;
         Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
@@ -418,7 +433,8 @@ struct PhysicsWorld::Impl {
                     // compute its transform again, sine and cosine included.
                     cpBody* body = bi->body;
                     cpVect landed = cpvadd(cpTransformVect(body->transform, body->cog), bi->target);
-                    if (landed.x != body->p.x || landed.y != body->p.y) cpBodySetPosition(body, bi->target);
+                    if (landed.x != body->p.x || landed.y != body->p.y)
+                        cpBodySetPosition(body, bi->target);
                     if (body->a != bi->targetAngle) cpBodySetAngle(body, bi->targetAngle);
                 }
                 continue;
@@ -454,7 +470,9 @@ struct PhysicsWorld::Impl {
 
     // --- contacts ----------------------------------------------------------------------
 
-    static PhysicsBody* bodyOf(cpShape* s) { return static_cast<PhysicsBody*>(cpShapeGetUserData(s)); }
+    static PhysicsBody* bodyOf(cpShape* s) {
+        return static_cast<PhysicsBody*>(cpShapeGetUserData(s));
+    }
 
     static bool reportable(PhysicsBody* a, PhysicsBody* b) {
         auto* ai = a->impl();
@@ -486,7 +504,8 @@ struct PhysicsWorld::Impl {
         if (quiet || !a || !b || !a->node_ || !b->node_ || !reportable(a, b)) return cpTrue;
         cpArbiterSetUserData(arb, this);  // reported: its separation is reported too
         // A handler may remove either node; both stay alive until the call is over.
-        NodePtr keepA = a->node_->weak_from_this().lock(), keepB = b->node_->weak_from_this().lock();
+        NodePtr keepA = a->node_->weak_from_this().lock(),
+                keepB = b->node_->weak_from_this().lock();
         PhysicsContact contact{a->node_, b->node_, a, b};
         bool collide = true;
         forEachListener([&](ContactHandlers& h) {
@@ -501,7 +520,8 @@ struct PhysicsWorld::Impl {
         PhysicsBody* a = bodyOf(sa);
         PhysicsBody* b = bodyOf(sb);
         if (!a || !b || !a->node_ || !b->node_) return;
-        NodePtr keepA = a->node_->weak_from_this().lock(), keepB = b->node_->weak_from_this().lock();
+        NodePtr keepA = a->node_->weak_from_this().lock(),
+                keepB = b->node_->weak_from_this().lock();
         PhysicsContact contact{a->node_, b->node_, a, b};
         forEachListener([&](ContactHandlers& h) {
             if (h.separate) h.separate(contact);
@@ -548,12 +568,12 @@ std::shared_ptr<PhysicsBody> PhysicsBody::createPolygon(const std::vector<Vec2>&
     std::vector<cpVect> v;
     for (Vec2 p : points) v.push_back(cpv(p.x, p.y));
     if (v.size() < 3) {
-        logLine("physics: a polygon body needs three points, got %zu; using a point",
-                v.size());
+        logLine("physics: a polygon body needs three points, got %zu; using a point", v.size());
         v.assign({cpv(-0.01, -0.01), cpv(0.01, -0.01), cpv(0, 0.01)});
         bi->points = {{-0.01f, -0.01f}, {0.01f, -0.01f}, {0, 0.01f}};
     }
-    bi->shape = cpPolyShapeNew(bi->body, static_cast<int>(v.size()), v.data(), cpTransformIdentity, 0);
+    bi->shape =
+        cpPolyShapeNew(bi->body, static_cast<int>(v.size()), v.data(), cpTransformIdentity, 0);
     b->finishShape();
     return b;
 }
@@ -596,7 +616,9 @@ PhysicsBody::~PhysicsBody() {
 }
 
 void PhysicsBody::reconcileSoon() {
-    PhysicsWorld::Impl* w = impl_->spaceOwner ? impl_->spaceOwner : world_ ? world_->impl_.get() : nullptr;
+    PhysicsWorld::Impl* w = impl_->spaceOwner ? impl_->spaceOwner
+                            : world_          ? world_->impl_.get()
+                                              : nullptr;
     if (!w) {
         // Out of every world: only the body type matters, and it can change at once.
         cpBodyType type = impl_->dynamic ? CP_BODY_TYPE_DYNAMIC : CP_BODY_TYPE_STATIC;
@@ -615,14 +637,18 @@ void PhysicsBody::setDynamic(bool dynamic) {
     reconcileSoon();
 }
 
-bool PhysicsBody::isDynamic() const { return impl_->dynamic; }
+bool PhysicsBody::isDynamic() const {
+    return impl_->dynamic;
+}
 
 void PhysicsBody::setGravityEnable(bool on) {
     impl_->gravity = on;
     impl_->applyGravity();
 }
 
-bool PhysicsBody::isGravityEnabled() const { return impl_->gravity; }
+bool PhysicsBody::isGravityEnabled() const {
+    return impl_->gravity;
+}
 
 void PhysicsBody::setVelocity(Vec2 v) {
     if (cpBodyGetType(impl_->body) != CP_BODY_TYPE_DYNAMIC) return;
@@ -656,28 +682,40 @@ void PhysicsBody::setEnabled(bool on) {
     reconcileSoon();
 }
 
-bool PhysicsBody::isEnabled() const { return impl_->enabled; }
+bool PhysicsBody::isEnabled() const {
+    return impl_->enabled;
+}
 
 void PhysicsBody::setGroup(int group) {
     impl_->group = group;
     impl_->applyFilter();
 }
-int PhysicsBody::group() const { return impl_->group; }
+int PhysicsBody::group() const {
+    return impl_->group;
+}
 
 void PhysicsBody::setCategoryBitmask(int bits) {
     impl_->category = bits;
     impl_->applyFilter();
 }
-int PhysicsBody::categoryBitmask() const { return impl_->category; }
+int PhysicsBody::categoryBitmask() const {
+    return impl_->category;
+}
 
 void PhysicsBody::setCollisionBitmask(int bits) {
     impl_->collision = bits;
     impl_->applyFilter();
 }
-int PhysicsBody::collisionBitmask() const { return impl_->collision; }
+int PhysicsBody::collisionBitmask() const {
+    return impl_->collision;
+}
 
-void PhysicsBody::setContactTestBitmask(int bits) { impl_->contactTest = bits; }
-int PhysicsBody::contactTestBitmask() const { return impl_->contactTest; }
+void PhysicsBody::setContactTestBitmask(int bits) {
+    impl_->contactTest = bits;
+}
+int PhysicsBody::contactTestBitmask() const {
+    return impl_->contactTest;
+}
 
 // --- PhysicsWorld --------------------------------------------------------------------------
 
@@ -708,7 +746,9 @@ PhysicsWorld::~PhysicsWorld() {
     cpSpaceFree(impl_->space);
 }
 
-void PhysicsWorld::setGravity(Vec2 g) { cpSpaceSetGravity(impl_->space, cpv(g.x, g.y)); }
+void PhysicsWorld::setGravity(Vec2 g) {
+    cpSpaceSetGravity(impl_->space, cpv(g.x, g.y));
+}
 
 Vec2 PhysicsWorld::gravity() const {
     cpVect g = cpSpaceGetGravity(impl_->space);
@@ -761,7 +801,9 @@ void PhysicsWorld::removeContactListener(int id) {
         std::erase_if(impl_->listeners, [](const Impl::Listener& l) { return l.removed; });
 }
 
-int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
+int PhysicsWorld::bodyCount() const {
+    return static_cast<int>(impl_->bodies.size());
+}
 
 void PhysicsWorld::addBody(PhysicsBody* body) {
     if (!body) return;
@@ -787,8 +829,12 @@ void PhysicsWorld::removeBody(PhysicsBody* body) {
         impl_->reconcile(body);
 }
 
-void PhysicsWorld::setMovingStatics(MovingStatics m) { impl_->moving = m; }
+void PhysicsWorld::setMovingStatics(MovingStatics m) {
+    impl_->moving = m;
+}
 
-cpSpace* PhysicsWorld::chipmunkSpace() const { return impl_->space; }
+cpSpace* PhysicsWorld::chipmunkSpace() const {
+    return impl_->space;
+}
 
 }  // namespace eng

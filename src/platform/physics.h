@@ -56,7 +56,7 @@ public:
     // Where the body is in scene space (its centre) and its rotation in degrees, clockwise.
     Vec2 position() const;
     float rotation() const;
-    void setEnabled(bool on);         // a disabled body is out of the world
+    void setEnabled(bool on);  // a disabled body is out of the world
     bool isEnabled() const;
     void setGroup(int group);
     int group() const;

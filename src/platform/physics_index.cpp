@@ -17,8 +17,8 @@ typedef void (*cpHashSetIteratorFunc)(void* elt, void* data);
 cpHashSet* cpHashSetNew(int size, cpHashSetEqlFunc eqlFunc);
 void cpHashSetFree(cpHashSet* set);
 int cpHashSetCount(cpHashSet* set);
-const void* cpHashSetInsert(cpHashSet* set, cpHashValue hash, const void* ptr, cpHashSetTransFunc trans,
-                            void* data);
+const void* cpHashSetInsert(cpHashSet* set, cpHashValue hash, const void* ptr,
+                            cpHashSetTransFunc trans, void* data);
 const void* cpHashSetRemove(cpHashSet* set, cpHashValue hash, const void* ptr);
 const void* cpHashSetFind(cpHashSet* set, cpHashValue hash, const void* ptr);
 void cpHashSetEach(cpHashSet* set, cpHashSetIteratorFunc func, void* data);
@@ -74,9 +74,9 @@ struct HashIndex {
 // number asked for.
 int tableSize(int cells) {
     static constexpr int kPrimes[] = {
-        5,        13,       23,       47,        97,        193,       389,       769,
-        1543,     3079,     6151,     12289,     24593,     49157,     98317,     196613,
-        393241,   786433,   1572869,  3145739,   6291469,   12582917,  25165843,  50331653,
+        5,         13,        23,        47,        97,         193,      389,      769,
+        1543,      3079,      6151,      12289,     24593,      49157,    98317,    196613,
+        393241,    786433,    1572869,   3145739,   6291469,    12582917, 25165843, 50331653,
         100663319, 201326611, 402653189, 805306457, 1610612741,
     };
     for (int p : kPrimes)
@@ -85,7 +85,9 @@ int tableSize(int cells) {
 }
 
 inline cpHashValue slotOf(int x, int y, cpHashValue slots) {
-    return (static_cast<cpHashValue>(x) * 1640531513ul ^ static_cast<cpHashValue>(y) * 2654435789ul) % slots;
+    return (static_cast<cpHashValue>(x) * 1640531513ul ^
+            static_cast<cpHashValue>(y) * 2654435789ul) %
+           slots;
 }
 
 inline int floorInt(cpFloat f) {
@@ -102,8 +104,12 @@ inline CellRange cellsOf(const HashState& s, cpBB bb) {
             floorInt(bb.t / s.cellSize)};
 }
 
-HashIndex* hashOf(cpSpatialIndex* index) { return reinterpret_cast<HashIndex*>(index); }
-HashState& hashState(cpSpatialIndex* index) { return *hashOf(index)->state; }
+HashIndex* hashOf(cpSpatialIndex* index) {
+    return reinterpret_cast<HashIndex*>(index);
+}
+HashState& hashState(cpSpatialIndex* index) {
+    return *hashOf(index)->state;
+}
 
 void clearTable(HashState& s) {
     std::fill(s.table.begin(), s.table.end(), -1);
@@ -124,7 +130,9 @@ void* newHandle(const void* obj, void* data) {
     return h;
 }
 
-cpBool handleIs(const void* obj, const void* elt) { return obj == static_cast<const Handle*>(elt)->obj; }
+cpBool handleIs(const void* obj, const void* elt) {
+    return obj == static_cast<const Handle*>(elt)->obj;
+}
 
 inline bool slotHolds(const HashState& s, int bin, const Handle* h) {
     for (; bin >= 0; bin = s.bins[bin].next)
@@ -152,7 +160,8 @@ void fileHandle(HashState& s, Handle* h, cpBB bb, bool fresh) {
 
 // Reports the objects of one slot to `func`, once each per query; entries of removed
 // objects are unlinked on the way.
-inline void querySlot(HashState& s, int* link, void* obj, cpSpatialIndexQueryFunc func, void* data) {
+inline void querySlot(HashState& s, int* link, void* obj, cpSpatialIndexQueryFunc func,
+                      void* data) {
     while (*link >= 0) {
         Bin& bin = s.bins[*link];
         Handle* h = bin.handle;
@@ -168,7 +177,8 @@ inline void querySlot(HashState& s, int* link, void* obj, cpSpatialIndexQueryFun
     }
 }
 
-inline cpFloat segmentSlot(HashState& s, int* link, void* obj, cpSpatialIndexSegmentQueryFunc func, void* data) {
+inline cpFloat segmentSlot(HashState& s, int* link, void* obj, cpSpatialIndexSegmentQueryFunc func,
+                           void* data) {
     cpFloat t = 1;
     while (*link >= 0) {
         Bin& bin = s.bins[*link];
@@ -192,7 +202,9 @@ void hashDestroy(cpSpatialIndex* index) {
     delete s;
 }
 
-int hashCount(cpSpatialIndex* index) { return cpHashSetCount(hashState(index).handles); }
+int hashCount(cpSpatialIndex* index) {
+    return cpHashSetCount(hashState(index).handles);
+}
 
 void hashEach(cpSpatialIndex* index, cpSpatialIndexIteratorFunc func, void* data) {
     struct Each {
@@ -215,7 +227,8 @@ cpBool hashContains(cpSpatialIndex* index, void* obj, cpHashValue hashid) {
 void hashInsert(cpSpatialIndex* index, void* obj, cpHashValue hashid) {
     HashState& s = hashState(index);
     int before = cpHashSetCount(s.handles);
-    auto* h = static_cast<Handle*>(const_cast<void*>(cpHashSetInsert(s.handles, hashid, obj, newHandle, &s)));
+    auto* h = static_cast<Handle*>(
+        const_cast<void*>(cpHashSetInsert(s.handles, hashid, obj, newHandle, &s)));
     fileHandle(s, h, index->bbfunc(obj), cpHashSetCount(s.handles) != before);
 }
 
@@ -285,11 +298,13 @@ void hashReindexQuery(cpSpatialIndex* index, cpSpatialIndexQueryFunc func, void*
     cpSpatialIndexCollideStatic(index, index->staticIndex, func, data);
 }
 
-void hashQuery(cpSpatialIndex* index, void* obj, cpBB bb, cpSpatialIndexQueryFunc func, void* data) {
+void hashQuery(cpSpatialIndex* index, void* obj, cpBB bb, cpSpatialIndexQueryFunc func,
+               void* data) {
     HashState& s = hashState(index);
     CellRange c = cellsOf(s, bb);
     for (int i = c.l; i <= c.r; ++i)
-        for (int j = c.b; j <= c.t; ++j) querySlot(s, &s.table[slotOf(i, j, s.slots)], obj, func, data);
+        for (int j = c.b; j <= c.t; ++j)
+            querySlot(s, &s.table[slotOf(i, j, s.slots)], obj, func, data);
     ++s.stamp;
 }
 
@@ -338,13 +353,14 @@ void hashSegmentQuery(cpSpatialIndex* index, void* obj, cpVect a, cpVect b, cpFl
 }
 
 cpSpatialIndexClass hashClass = {
-    hashDestroy,       hashCount,        hashEach,  hashContains,     hashInsert, hashRemove,
-    hashReindex,       hashReindexObject, hashReindexQuery, hashQuery, hashSegmentQuery,
+    hashDestroy, hashCount,         hashEach,         hashContains, hashInsert,       hashRemove,
+    hashReindex, hashReindexObject, hashReindexQuery, hashQuery,    hashSegmentQuery,
 };
 
 }  // namespace
 
-cpSpatialIndex* newSpaceHash(cpFloat cellSize, int cells, cpSpatialIndexBBFunc bbfunc, cpSpatialIndex* staticIndex) {
+cpSpatialIndex* newSpaceHash(cpFloat cellSize, int cells, cpSpatialIndexBBFunc bbfunc,
+                             cpSpatialIndex* staticIndex) {
     auto* h = static_cast<HashIndex*>(std::calloc(1, sizeof(HashIndex)));
     h->base.klass = &hashClass;
     h->base.bbfunc = bbfunc;
@@ -372,7 +388,9 @@ namespace {
 // cells a shape (fewer make false candidates, more only cost clearing), at most the
 // world's own figure.
 constexpr int kMinCells = 64;
-cpBB shapeBB(void* obj) { return cpShapeGetBB(static_cast<cpShape*>(obj)); }
+cpBB shapeBB(void* obj) {
+    return cpShapeGetBB(static_cast<cpShape*>(obj));
+}
 
 struct Part {
     cpGroup group;          // CP_NO_GROUP: shapes that may collide with one another
@@ -402,7 +420,9 @@ struct GroupedIndex {
     State* state;
 };
 
-State& stateOf(cpSpatialIndex* index) { return *reinterpret_cast<GroupedIndex*>(index)->state; }
+State& stateOf(cpSpatialIndex* index) {
+    return *reinterpret_cast<GroupedIndex*>(index)->state;
+}
 
 cpSpatialIndex* partFor(State& s, cpGroup group) {
     for (Part& p : s.parts)
@@ -411,7 +431,9 @@ cpSpatialIndex* partFor(State& s, cpGroup group) {
     return s.parts.back().index;
 }
 
-cpGroup groupOf(void* obj) { return cpShapeGetFilter(static_cast<cpShape*>(obj)).group; }
+cpGroup groupOf(void* obj) {
+    return cpShapeGetFilter(static_cast<cpShape*>(obj)).group;
+}
 
 void destroy(cpSpatialIndex* index) {
     State* s = &stateOf(index);
@@ -457,7 +479,8 @@ void query(cpSpatialIndex* index, void* obj, cpBB bb, cpSpatialIndexQueryFunc fu
 
 void segmentQuery(cpSpatialIndex* index, void* obj, cpVect a, cpVect b, cpFloat tExit,
                   cpSpatialIndexSegmentQueryFunc func, void* data) {
-    for (Part& p : stateOf(index).parts) cpSpatialIndexSegmentQuery(p.index, obj, a, b, tExit, func, data);
+    for (Part& p : stateOf(index).parts)
+        cpSpatialIndexSegmentQuery(p.index, obj, a, b, tExit, func, data);
 }
 
 // A shape whose filter changed group since it was inserted moves to its new part before
@@ -511,8 +534,8 @@ void reindexQuery(cpSpatialIndex* index, cpSpatialIndexQueryFunc func, void* dat
 }
 
 cpSpatialIndexClass groupedClass = {
-    destroy, count, each, contains, insert, remove, reindex, reindexObject, reindexQuery,
-    query, segmentQuery,
+    destroy, count,         each,         contains, insert,       remove,
+    reindex, reindexObject, reindexQuery, query,    segmentQuery,
 };
 
 }  // namespace

@@ -191,17 +191,21 @@ void RenderContext::drawQuad(SDL_Texture* tex, const Affine& world, float w, flo
     // An upright quad reaching past the target is cut to it, with its texture coordinates:
     // the software renderer scales a picture through a buffer as large as the quad, and a
     // background drawn at three times the screen's size made one of 70 MB every frame.
-    if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0 && (q.x0 < 0 || q.y0 < 0 || q.x1 > w_ || q.y1 > h_)) {
+    if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0 &&
+        (q.x0 < 0 || q.y0 < 0 || q.x1 > w_ || q.y1 > h_)) {
         // Local x for pixel x, local y for pixel y; texture coordinates follow local ones.
         auto lx = [&](float px) { return std::clamp((px - m.tx) / m.a, 0.0f, w); };
         auto ly = [&](float py) { return std::clamp((py - m.ty) / m.d, 0.0f, h); };
         float xa = lx(std::max(q.x0, 0.0f)), xb = lx(std::min(q.x1, float(w_)));
         float ya = ly(std::max(q.y0, 0.0f)), yb = ly(std::min(q.y1, float(h_)));
-        float x0 = std::min(xa, xb), x1 = std::max(xa, xb), y0 = std::min(ya, yb), y1 = std::max(ya, yb);
+        float x0 = std::min(xa, xb), x1 = std::max(xa, xb), y0 = std::min(ya, yb),
+              y1 = std::max(ya, yb);
         auto u = [&](float x) { return u0 + (u1 - u0) * (x / w); };
         auto v = [&](float y) { return v1 + (v0 - v1) * (y / h); };
-        const float cut[4][4] = {{x0, y1, u(x0), v(y1)}, {x1, y1, u(x1), v(y1)},
-                                 {x1, y0, u(x1), v(y0)}, {x0, y0, u(x0), v(y0)}};
+        const float cut[4][4] = {{x0, y1, u(x0), v(y1)},
+                                 {x1, y1, u(x1), v(y1)},
+                                 {x1, y0, u(x1), v(y0)},
+                                 {x0, y0, u(x0), v(y0)}};
         std::copy(&cut[0][0], &cut[0][0] + 16, &cs[0][0]);
         for (int i = 0; i < 4; ++i) p[i] = m.apply({cs[i][0], cs[i][1]});
         q = {p[0].x, p[0].y, p[0].x, p[0].y};
@@ -268,7 +272,9 @@ void RenderContext::endFrame() {
     }
 }
 
-void RenderContext::captureNextFrame(const std::string& path) { pendingShot_ = path; }
+void RenderContext::captureNextFrame(const std::string& path) {
+    pendingShot_ = path;
+}
 
 bool RenderContext::savePng(const std::string& path) {
     SDL_Surface* shot = surface_;

@@ -46,14 +46,14 @@ public:
     void beginFrame(Color3 clear);
     // A quad of size (w, h) in the node's local space, from local (0, 0), with texture
     // coordinates (u0, v0)-(u1, v1) (v0 at the top of the picture), tinted and faded.
-    void drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0,
-                  float v0, float u1, float v1, Color3 tint, uint8_t opacity);
+    void drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0, float v0,
+                  float u1, float v1, Color3 tint, uint8_t opacity);
     void drawRect(const Affine& world, float w, float h, Color3 c, uint8_t opacity);
     // An opaque quad of one colour: when it covers the whole target, whatever was drawn
     // before is hidden, so the frame starts again from a clear to `c` and true is
     // returned; false when it does not cover the target (draw it as a quad then).
     bool coverWithColor(const Affine& world, float w, float h, Color3 c);
-    void flush();  // submits every pending batch, in order
+    void flush();     // submits every pending batch, in order
     void endFrame();  // flush and present
     int batchesThisFrame() const { return batches_; }
     // The tallest texture this renderer takes, pixels; 0 when it names no limit.

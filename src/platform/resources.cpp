@@ -32,10 +32,12 @@ static bool oneOpaqueColour(SDL_Surface* s, Color3* c) {
         Uint32 first = row0[0];
         one = (first >> 24) == 255;
         for (int y = 0; one && y < argb->h; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+            const auto* row = reinterpret_cast<const Uint32*>(
+                static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
             for (int x = 0; one && x < argb->w; ++x) one = row[x] == first;
         }
-        *c = {static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first)};
+        *c = {static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 8),
+              static_cast<uint8_t>(first)};
         SDL_UnlockSurface(argb);
     }
     SDL_FreeSurface(argb);
@@ -129,7 +131,9 @@ PngHeader pngSize(const std::string& path, int& w, int& h) {
     return pngHeaderSize(hdr, sizeof hdr, w, h);
 }
 
-bool densityOk(double d) { return d >= kMinDensity && d <= kMaxDensity; }
+bool densityOk(double d) {
+    return d >= kMinDensity && d <= kMaxDensity;
+}
 
 bool isNumber(const Value& v) {
     return v.type() == Value::Type::Integer || v.type() == Value::Type::Real;
@@ -199,8 +203,8 @@ struct Resources::Impl {
     explicit Impl(Engine& e) : engine(e) {}
     Engine& engine;
     std::map<std::string, std::unique_ptr<Texture>> textures;  // by full path
-    std::unordered_map<std::string, SpriteFrame> frames;      // atlas frames by name
-    std::unordered_map<std::string, SpriteFrame> images;      // stand-alone, by file name
+    std::unordered_map<std::string, SpriteFrame> frames;       // atlas frames by name
+    std::unordered_map<std::string, SpriteFrame> images;       // stand-alone, by file name
     std::set<std::string> atlases, missingImages;
 
     bool manifestRead = false;
@@ -234,7 +238,7 @@ struct Resources::Impl {
     Texture* texture(const std::string& path, int w, int h, float density);
     // The page an atlas picture of w x h pixels goes on, and its first row there in y.
     Texture* pageFor(const std::string& path, int w, int h, float density, int& y);
-    std::vector<Texture*> pages;  // owned by textures
+    std::vector<Texture*> pages;     // owned by textures
     int pageLimit = kMaxPageHeight;  // rows a page may take on the current renderer
     std::map<std::string, std::pair<Texture*, int>> onPage;  // atlas picture -> page, row
     void readManifest();
@@ -319,8 +323,8 @@ bool Resources::loadAtlas(const std::string& plist) {
         return false;
     }
     if (!densityOk(density)) {
-        logLine("atlas %s: density %g lies outside %g ... %g; not loaded", plist.c_str(),
-                density, kMinDensity, kMaxDensity);
+        logLine("atlas %s: density %g lies outside %g ... %g; not loaded", plist.c_str(), density,
+                kMinDensity, kMaxDensity);
         return false;
     }
     std::string picturePath = dirOf(full) + picture;
@@ -346,8 +350,10 @@ bool Resources::loadAtlas(const std::string& plist) {
         f.w = v["w"].asInt();
         f.h = v["h"].asInt();
         if (!isNumber(v["x"]) || !isNumber(v["y"]) || !isNumber(v["w"]) || !isNumber(v["h"]))
-            logLine("atlas %s: frame %s gives a coordinate that is not a number; read as %d, "
-                    "%d, %d x %d", plist.c_str(), name.c_str(), f.x, f.y, f.w, f.h);
+            logLine(
+                "atlas %s: frame %s gives a coordinate that is not a number; read as %d, "
+                "%d, %d x %d",
+                plist.c_str(), name.c_str(), f.x, f.y, f.w, f.h);
         // Compared by subtraction: x + w of a hostile file can pass the int range.
         if (f.w <= 0 || f.h <= 0 || f.x < 0 || f.y < 0 || f.w > pw - f.x || f.h > ph - f.y) {
             logLine("atlas %s: frame %s lies outside its picture; skipped", plist.c_str(),
@@ -367,7 +373,9 @@ const SpriteFrame* Resources::frame(const std::string& name) {
     return it == impl_->frames.end() ? nullptr : &it->second;
 }
 
-bool Resources::hasFrame(const std::string& name) const { return impl_->frames.count(name) > 0; }
+bool Resources::hasFrame(const std::string& name) const {
+    return impl_->frames.count(name) > 0;
+}
 
 // --- stand-alone pictures ----------------------------------------------------------------
 
@@ -401,8 +409,8 @@ const SpriteFrame* Resources::image(const std::string& file) {
     int pw = 0, ph = 0;
     PngHeader header = path.empty() ? PngHeader::NotPng : pngSize(path, pw, ph);
     if (header == PngHeader::TooLarge) {
-        logLine("picture %s is %d x %d pixels, more than %d on a side; not loaded",
-                file.c_str(), pw, ph, kMaxPictureSide);
+        logLine("picture %s is %d x %d pixels, more than %d on a side; not loaded", file.c_str(),
+                pw, ph, kMaxPictureSide);
         impl_->missingImages.insert(file);
         return nullptr;
     }
@@ -464,8 +472,9 @@ std::vector<Resources::Impl::Candidate>& Resources::Impl::candidatesFor(const st
             FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
             FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs);
             std::string f = reinterpret_cast<const char*>(file);
-            if (f.size() < 4 || (f.substr(f.size() - 4) != ".ttf" && f.substr(f.size() - 4) != ".ttc" &&
-                                 f.substr(f.size() - 4) != ".otf"))
+            if (f.size() < 4 ||
+                (f.substr(f.size() - 4) != ".ttf" && f.substr(f.size() - 4) != ".ttc" &&
+                 f.substr(f.size() - 4) != ".otf"))
                 continue;
             list.push_back({f, index, cs ? FcCharSetCopy(cs) : FcCharSetCreate()});
         }
@@ -529,7 +538,8 @@ const FontFace* Resources::face(const std::string& fontName, const std::string& 
 
 float Resources::kerning(const FontFace& face, char32_t left, char32_t right) {
     // Code points take 21 bits; face ids stay far below 2^22.
-    uint64_t key = (uint64_t(face.id) << 42) | (uint64_t(left & 0x1fffff) << 21) | (right & 0x1fffff);
+    uint64_t key =
+        (uint64_t(face.id) << 42) | (uint64_t(left & 0x1fffff) << 21) | (right & 0x1fffff);
     auto [it, added] = impl_->kerning.try_emplace(key, 0.0f);
     if (added) it->second = float(TTF_GetFontKerningSizeGlyphs32(face.font, left, right));
     return it->second;
@@ -576,9 +586,10 @@ bool Resources::Impl::place(int w, int h, int& x, int& y) {
     if (shelfY + h + kPad > atlas->h) {
         int need = shelfY + h + kPad;
         if (need > kAtlasMaxHeight) return false;
-        int newH = std::min(kAtlasMaxHeight, (need + kAtlasGrowRows - 1) / kAtlasGrowRows * kAtlasGrowRows);
-        SDL_Surface* grown = SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, newH, 32,
-                                                            SDL_PIXELFORMAT_ARGB8888);
+        int newH = std::min(kAtlasMaxHeight,
+                            (need + kAtlasGrowRows - 1) / kAtlasGrowRows * kAtlasGrowRows);
+        SDL_Surface* grown =
+            SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, newH, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!grown) return false;
         SDL_FillRect(grown, nullptr, 0);
         SDL_SetSurfaceBlendMode(atlas, SDL_BLENDMODE_NONE);
@@ -604,7 +615,8 @@ const Glyph& Resources::glyph(const FontFace& face, char32_t cp) {
     if (!impl_->ensureAtlas()) return none;
     Glyph g;
     int minx, maxx, miny, maxy, adv;
-    if (TTF_GlyphMetrics32(face.font, cp, &minx, &maxx, &miny, &maxy, &adv) == 0) g.advance = float(adv);
+    if (TTF_GlyphMetrics32(face.font, cp, &minx, &maxx, &miny, &maxy, &adv) == 0)
+        g.advance = float(adv);
     if (cp > 0x20 && maxx > minx) {
         SDL_Surface* s = TTF_RenderGlyph32_Blended(face.font, cp, SDL_Color{255, 255, 255, 255});
         if (s) {
@@ -650,10 +662,18 @@ SDL_Texture* Resources::glyphTexture(SDL_Renderer* r) {
     return m.atlasTexture;
 }
 
-int Resources::glyphAtlasWidth() const { return impl_->atlas ? impl_->atlas->w : kAtlasWidth; }
-int Resources::glyphAtlasHeight() const { return impl_->atlas ? impl_->atlas->h : 256; }
-Glyph Resources::whitePatch() const { return Glyph{1, 1, 2, 2, 0}; }
-int Resources::glyphGeneration() const { return impl_->generation; }
+int Resources::glyphAtlasWidth() const {
+    return impl_->atlas ? impl_->atlas->w : kAtlasWidth;
+}
+int Resources::glyphAtlasHeight() const {
+    return impl_->atlas ? impl_->atlas->h : 256;
+}
+Glyph Resources::whitePatch() const {
+    return Glyph{1, 1, 2, 2, 0};
+}
+int Resources::glyphGeneration() const {
+    return impl_->generation;
+}
 
 void Resources::releaseTextures() {
     for (auto& [path, t] : impl_->textures) {
@@ -685,5 +705,7 @@ void Resources::frameDrawn() {
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its parsed configuration for the life of the process; that is not a
 // leak of ours, and the sanitizer build must stay quiet about it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif

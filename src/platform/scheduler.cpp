@@ -131,7 +131,9 @@ void Scheduler::unscheduleUpdate(Node* owner) {
     if (!impl_->updating) impl_->sweep();
 }
 
-int Scheduler::timerCount() const { return impl_->live; }
+int Scheduler::timerCount() const {
+    return impl_->live;
+}
 
 void Scheduler::Impl::fire(Timer& t, float dt) {
     // Owners unschedule everything in their destructor, so the pointer is valid here;

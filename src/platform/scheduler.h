@@ -17,8 +17,8 @@ class Scheduler {
 public:
     Scheduler();
     ~Scheduler();
-    void schedule(Node* owner, const std::string& name, TimerFn fn, float interval,
-                  float delay, bool once);
+    void schedule(Node* owner, const std::string& name, TimerFn fn, float interval, float delay,
+                  bool once);
     void unschedule(Node* owner, const std::string& name);
     bool isScheduled(const Node* owner, const std::string& name) const;
     void unscheduleAll(Node* owner);

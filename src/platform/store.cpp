@@ -1,8 +1,7 @@
 #include "platform/store.h"
 
-#include <sqlite3.h>
-
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,8 +118,8 @@ struct SettingsStore::Impl {
     // Opens the file for writing, checks it and loads every value. False leaves nothing
     // open; rc is SQLite's code for what failed.
     bool open(std::string& why, int& rc) {
-        rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+        rc =
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
             why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
             close();
@@ -164,8 +163,7 @@ struct SettingsStore::Impl {
                 }
             }
             if (attempt == 1) uri += "?immutable=1";
-            rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                                 nullptr);
+            rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
             if (rc == SQLITE_OK) {
                 sqlite3_extended_result_codes(db, 1);
                 sqlite3_busy_timeout(db, 500);
@@ -239,9 +237,10 @@ struct SettingsStore::Impl {
         }
         rc = SQLITE_OK;
         if (clamped)
-            logLine("settings store %s: %d value(s) beyond 32 bits read at the nearest limit "
-                    "(\"%s\" holds %lld)",
-                    path.c_str(), clamped, firstClamped.c_str(), firstValue);
+            logLine(
+                "settings store %s: %d value(s) beyond 32 bits read at the nearest limit "
+                "(\"%s\" holds %lld)",
+                path.c_str(), clamped, firstClamped.c_str(), firstValue);
         return true;
     }
 
@@ -253,9 +252,10 @@ struct SettingsStore::Impl {
         if (lockFd < 0 || ::access(shm.c_str(), F_OK) != 0 || ::access(shm.c_str(), W_OK) == 0)
             return false;
         if (::unlink(shm.c_str()) != 0) {
-            logLine("settings store %s: %s is read-only and cannot be removed (%s); fix its "
-                    "permissions or remove it",
-                    path.c_str(), shm.c_str(), std::strerror(errno));
+            logLine(
+                "settings store %s: %s is read-only and cannot be removed (%s); fix its "
+                "permissions or remove it",
+                path.c_str(), shm.c_str(), std::strerror(errno));
             return false;
         }
         logLine("settings store %s: removed the read-only %s left behind", path.c_str(),
@@ -328,9 +328,10 @@ struct SettingsStore::Impl {
             // The changes stay dirty, so the next flush tries them again. One line per run
             // of failures keeps a full disk from flooding the log.
             if (!failing)
-                logLine("settings store %s: cannot write (%s); the file keeps its last saved "
-                        "state and the game goes on from memory",
-                        path.c_str(), why.c_str());
+                logLine(
+                    "settings store %s: cannot write (%s); the file keeps its last saved "
+                    "state and the game goes on from memory",
+                    path.c_str(), why.c_str());
             failing = true;
             return false;
         }
@@ -350,11 +351,15 @@ SettingsStore::SettingsStore(const std::string& path) : impl_(std::make_unique<I
     if (!m.lock()) {
         m.heldElsewhere = m.neverWrite = true;
         if (m.readOnly(why, rc))
-            logLine("settings store %s: in use by another copy of the game; reading it "
-                    "without writing", path.c_str());
+            logLine(
+                "settings store %s: in use by another copy of the game; reading it "
+                "without writing",
+                path.c_str());
         else
-            logLine("settings store %s: in use by another copy of the game and cannot be "
-                    "read (%s); keeping settings in memory only", path.c_str(), why.c_str());
+            logLine(
+                "settings store %s: in use by another copy of the game and cannot be "
+                "read (%s); keeping settings in memory only",
+                path.c_str(), why.c_str());
         return;
     }
     m.removeReadOnlyShm();  // SQLite would open it read-only and fail every write later
@@ -370,23 +375,27 @@ SettingsStore::SettingsStore(const std::string& path) : impl_(std::make_unique<I
             m.reopenPending = true;
             m.failing = true;  // this line says it; the next says when writing works again
             m.lastReopen = Clock::now();
-            logLine("settings store %s: cannot be opened for writing (%s); playing on from "
-                    "the %zu values read, the file left as it is; writing is tried again later",
-                    path.c_str(), firstWhy.c_str(), m.values.size());
+            logLine(
+                "settings store %s: cannot be opened for writing (%s); playing on from "
+                "the %zu values read, the file left as it is; writing is tried again later",
+                path.c_str(), firstWhy.c_str(), m.values.size());
             return;
         }
         if (!isCorruption(rc)) {
             m.neverWrite = true;
-            logLine("settings store %s: cannot be read (%s); the file is left as it is and "
-                    "this session keeps its settings in memory only",
-                    path.c_str(), firstWhy.c_str());
+            logLine(
+                "settings store %s: cannot be read (%s); the file is left as it is and "
+                "this session keeps its settings in memory only",
+                path.c_str(), firstWhy.c_str());
             return;
         }
     }
     std::string aside = moveAside(path);
     if (aside.empty()) {
-        logLine("settings store %s: unusable (%s) and cannot be moved aside; keeping "
-                "settings in memory only", path.c_str(), why.c_str());
+        logLine(
+            "settings store %s: unusable (%s) and cannot be moved aside; keeping "
+            "settings in memory only",
+            path.c_str(), why.c_str());
         return;
     }
     std::string again;
@@ -394,9 +403,10 @@ SettingsStore::SettingsStore(const std::string& path) : impl_(std::make_unique<I
         logLine("settings store %s: unusable (%s); moved to %s, starting a fresh profile",
                 path.c_str(), why.c_str(), aside.c_str());
     else
-        logLine("settings store %s: unusable (%s); moved to %s, and a fresh one cannot be "
-                "created (%s); keeping settings in memory only",
-                path.c_str(), why.c_str(), aside.c_str(), again.c_str());
+        logLine(
+            "settings store %s: unusable (%s); moved to %s, and a fresh one cannot be "
+            "created (%s); keeping settings in memory only",
+            path.c_str(), why.c_str(), aside.c_str(), again.c_str());
 }
 
 SettingsStore::~SettingsStore() {
@@ -433,8 +443,7 @@ void SettingsStore::flushSoon() {
 void SettingsStore::flushIfDue() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (!impl_->soonSince) return;
-    if (Clock::now() - *impl_->soonSince < std::chrono::duration<double>(kCoalesceSeconds))
-        return;
+    if (Clock::now() - *impl_->soonSince < std::chrono::duration<double>(kCoalesceSeconds)) return;
     impl_->flushLocked();
 }
 
@@ -443,8 +452,12 @@ std::map<std::string, int> SettingsStore::all() const {
     return impl_->values;
 }
 
-const std::string& SettingsStore::path() const { return impl_->path; }
+const std::string& SettingsStore::path() const {
+    return impl_->path;
+}
 
-bool SettingsStore::heldByAnotherProcess() const { return impl_->heldElsewhere; }
+bool SettingsStore::heldByAnotherProcess() const {
+    return impl_->heldElsewhere;
+}
 
 }  // namespace eng

@@ -48,7 +48,8 @@ namespace {
 void drawingOrder(const Node* n, std::unordered_map<const Node*, int>& out, int& counter) {
     const auto& kids = n->children();
     size_t i = 0;
-    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) drawingOrder(kids[i].get(), out, counter);
+    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i)
+        drawingOrder(kids[i].get(), out, counter);
     out[n] = counter++;
     for (; i < kids.size(); ++i) drawingOrder(kids[i].get(), out, counter);
 }
@@ -85,9 +86,8 @@ std::vector<TouchDispatcher::Impl::Listener*> TouchDispatcher::Impl::serviceOrde
                 drawingOrder(r, rank, counter);
             }
         }
-        std::stable_sort(widgets.begin(), widgets.end(), [&](Listener* a, Listener* b) {
-            return rank[a->owner] > rank[b->owner];
-        });
+        std::stable_sort(widgets.begin(), widgets.end(),
+                         [&](Listener* a, Listener* b) { return rank[a->owner] > rank[b->owner]; });
     }
     std::vector<Listener*> all = std::move(fixedNeg);
     all.insert(all.end(), widgets.begin(), widgets.end());
@@ -130,14 +130,12 @@ static int addListener(TouchDispatcher::Impl& impl, Node* owner, int priority, b
 }
 
 int TouchDispatcher::add(Node* owner, int priority, TouchHandlers handlers) {
-    if (!VARNELLO_ASSERT(owner, "add a touch listener through the node that owns it"))
-        return 0;
+    if (!VARNELLO_ASSERT(owner, "add a touch listener through the node that owns it")) return 0;
     return addListener(*impl_, owner, priority, false, std::move(handlers));
 }
 
 int TouchDispatcher::addWidget(Node* owner, TouchHandlers handlers) {
-    if (!VARNELLO_ASSERT(owner, "add a widget listener through the widget that owns it"))
-        return 0;
+    if (!VARNELLO_ASSERT(owner, "add a widget listener through the widget that owns it")) return 0;
     return addListener(*impl_, owner, 0, true, std::move(handlers));
 }
 
@@ -196,7 +194,9 @@ void TouchDispatcher::touchEnded(Vec2 p) {
     if (h->ended) h->ended(copy);
 }
 
-void TouchDispatcher::touchCancelled() { cancelCurrent(); }
+void TouchDispatcher::touchCancelled() {
+    cancelCurrent();
+}
 
 void TouchDispatcher::cancelCurrent() {
     NodePtr keep;

@@ -89,7 +89,9 @@ struct ScrollView::Impl {
     float maxY() const { return std::max(minY(), 0.0f); }
     float y() const { return innerNode->position().y; }
     void setY(float v) { innerNode->setPosition({innerNode->position().x, v}); }
-    float overshoot() const { return y() < minY() ? y() - minY() : y() > maxY() ? y() - maxY() : 0; }
+    float overshoot() const {
+        return y() < minY() ? y() - minY() : y() > maxY() ? y() - maxY() : 0;
+    }
 
     void scrollBy(float dy) {
         float next = y() + dy;
@@ -119,9 +121,12 @@ struct ScrollView::Impl {
         // The drag's own clock runs on frame time, so a replay or a test sees the same hold.
         dragTime = lastMoveTime = 0;
         std::weak_ptr<Impl> weak = self.impl_;
-        self.schedule("drag_clock", [weak](float dt) {
-            if (auto impl = weak.lock()) impl->dragTime += dt;
-        }, 0);
+        self.schedule(
+            "drag_clock",
+            [weak](float dt) {
+                if (auto impl = weak.lock()) impl->dragTime += dt;
+            },
+            0);
     }
     void dragMoved(const Touch& t) {
         if (!dragging) return;
@@ -154,9 +159,12 @@ struct ScrollView::Impl {
     void settle() {
         if (velocity == 0 && overshoot() == 0) return;
         std::weak_ptr<Impl> weak = self.impl_;
-        self.schedule("scroll", [weak](float dt) {
-            if (auto impl = weak.lock()) impl->tick(dt);
-        }, 0);
+        self.schedule(
+            "scroll",
+            [weak](float dt) {
+                if (auto impl = weak.lock()) impl->tick(dt);
+            },
+            0);
     }
     void tick(float dt) {
         if (dragging) return;
@@ -225,7 +233,9 @@ void ScrollView::setViewSize(Size s) {
     impl_->setY(std::clamp(impl_->y(), impl_->minY(), impl_->maxY()));
 }
 
-Size ScrollView::viewSize() const { return impl_->view; }
+Size ScrollView::viewSize() const {
+    return impl_->view;
+}
 
 void ScrollView::setInnerSize(Size s) {
     // Keep what is at the top of the view where it is.
@@ -235,18 +245,30 @@ void ScrollView::setInnerSize(Size s) {
     impl_->setY(std::clamp(impl_->view.height - fromTop - s.height, impl_->minY(), impl_->maxY()));
 }
 
-Size ScrollView::innerSize() const { return impl_->inner; }
-Node* ScrollView::inner() const { return impl_->innerNode.get(); }
-void ScrollView::setBounceEnabled(bool on) { impl_->bounce = on; }
-void ScrollView::setScrollBarEnabled(bool on) { impl_->scrollBar = on; }
+Size ScrollView::innerSize() const {
+    return impl_->inner;
+}
+Node* ScrollView::inner() const {
+    return impl_->innerNode.get();
+}
+void ScrollView::setBounceEnabled(bool on) {
+    impl_->bounce = on;
+}
+void ScrollView::setScrollBarEnabled(bool on) {
+    impl_->scrollBar = on;
+}
 
 void ScrollView::setTouchEnabled(bool on) {
     impl_->touchEnabled = on;
     if (!on) impl_->dragEnded(false);
 }
 
-bool ScrollView::isTouchEnabled() const { return impl_->touchEnabled; }
-Vec2 ScrollView::innerPosition() const { return impl_->innerNode->position(); }
+bool ScrollView::isTouchEnabled() const {
+    return impl_->touchEnabled;
+}
+Vec2 ScrollView::innerPosition() const {
+    return impl_->innerNode->position();
+}
 
 void ScrollView::scrollBy(float dy) {
     if (impl_->dragging) return;  // the finger holds the list
@@ -399,15 +421,21 @@ Button::Button(Engine& engine) : Node(engine), impl_(std::make_shared<Impl>(*thi
     setAnchor({0.5f, 0.5f});
 }
 
-void Button::setCallback(Callback cb) { impl_->callback = std::move(cb); }
+void Button::setCallback(Callback cb) {
+    impl_->callback = std::move(cb);
+}
 
 void Button::setTouchEnabled(bool on) {
     impl_->touchEnabled = on;
     if (!on && impl_->pressed) impl_->ended(Touch{}, true);
 }
 
-bool Button::isTouchEnabled() const { return impl_->touchEnabled; }
-std::string Button::frameName() const { return impl_->name; }
+bool Button::isTouchEnabled() const {
+    return impl_->touchEnabled;
+}
+std::string Button::frameName() const {
+    return impl_->name;
+}
 
 void Button::draw(RenderContext& ctx, const Affine& world) {
     if (!impl_->picture) return;

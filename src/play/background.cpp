@@ -14,7 +14,9 @@ using eng::Vec2;
 namespace play {
 namespace {
 
-long roll(long n) { return n > 0 ? lrand48() % n : 0; }
+long roll(long n) {
+    return n > 0 ? lrand48() % n : 0;
+}
 
 eng::ActionPtr clean() {
     return act::call([](eng::Node* n) { screen::sp_clean(n); });
@@ -44,7 +46,8 @@ std::shared_ptr<eng::Sprite> piece(eng::Engine& e, eng::Node& layer, const std::
 void falling(eng::Engine& e, eng::Node& layer, const Stage& st, bool leaf, eng::Color3 color) {
     const int W = static_cast<int>(st.visible.width);
     char frame[24];
-    std::snprintf(frame, sizeof frame, leaf ? "leaf%d.png" : "snow%d.png", static_cast<int>(roll(2) + 1));
+    std::snprintf(frame, sizeof frame, leaf ? "leaf%d.png" : "snow%d.png",
+                  static_cast<int>(roll(2) + 1));
     float x = leaf ? st.center.x + roll(W) : st.center.x + roll(W) - W / 2;
     float y = st.visible.height - roll(40);
     auto s = piece(e, layer, frame, {x, y}, color);
@@ -69,9 +72,9 @@ void heart(eng::Engine& e, eng::Node& layer, const Stage& st, eng::Color3 color)
     s->setRotation(static_cast<float>(-(rock / 2)));
     s->runAction(act::moveBy(12, {0, static_cast<float>(roll(150) + 150)}));
     s->runAction(sway([] { return static_cast<float>(roll(100) - 50); }));
-    s->runAction(act::repeatForever(act::sequence(
-        {act::easeSineInOut(act::rotateBy(2, static_cast<float>(rock))),
-         act::easeSineInOut(act::rotateBy(2, static_cast<float>(-rock)))})));
+    s->runAction(act::repeatForever(
+        act::sequence({act::easeSineInOut(act::rotateBy(2, static_cast<float>(rock))),
+                       act::easeSineInOut(act::rotateBy(2, static_cast<float>(-rock)))})));
     s->runAction(fade_life(static_cast<uint8_t>(roll(48) + 18), 1, 10, 1));
 }
 
@@ -101,14 +104,23 @@ void anim_background(eng::Engine& e, eng::Node& layer, const Stage& st) {
     eng::Color3 color = st.colors[roll(6)];
     if (st.visible.width <= 0 || st.visible.height <= 0) return;
     switch (st.themeIndex) {
-        case 1: falling(e, layer, st, false, color); break;
-        case 2: falling(e, layer, st, true, color); break;
-        case 3: heart(e, layer, st, color); break;
-        case 4: flower(e, layer, st, color); break;
+        case 1:
+            falling(e, layer, st, false, color);
+            break;
+        case 2:
+            falling(e, layer, st, true, color);
+            break;
+        case 3:
+            heart(e, layer, st, color);
+            break;
+        case 4:
+            flower(e, layer, st, color);
+            break;
         case 5:
             for (int i = 0; i < 3; ++i) streak(e, layer, st, color);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -18,8 +18,8 @@ std::shared_ptr<eng::Sprite> make_decoration(eng::Engine& e, eng::Sprite& main,
                                              const BlockLook& look, const Palette& palette) {
     const int deco = look.deco;
     if (deco != 1 && deco != 5 && deco != 6) return nullptr;
-    auto outline = eng::Sprite::createWithFrame(e, deco == 1 ? boarder_frame(look.kind)
-                                                             : glow_frame(look.kind));
+    auto outline = eng::Sprite::createWithFrame(
+        e, deco == 1 ? boarder_frame(look.kind) : glow_frame(look.kind));
     outline->setPosition(middle_of(main));
     const bool shows = look.decorationShows;
     if (deco == 1) {
@@ -62,8 +62,8 @@ BlockSprites make_block_sprites(eng::Engine& e, eng::Node& container, eng::Vec2 
     return s;
 }
 
-BonusBall make_bonus_ball(eng::Engine& e, eng::Node& container, eng::Vec2 blockAt,
-                          int ballIndex, uint8_t opacity) {
+BonusBall make_bonus_ball(eng::Engine& e, eng::Node& container, eng::Vec2 blockAt, int ballIndex,
+                          uint8_t opacity) {
     char frame[32];
     std::snprintf(frame, sizeof frame, "ball%d.png", ballIndex);
     BonusBall b;

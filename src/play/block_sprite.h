@@ -15,15 +15,15 @@
 namespace play {
 
 struct BlockLook {
-    int kind = kKindSquare;  // kKindSquare ... kKindHexagon
-    int deco = 0;            // decoration style of the selected ball (shape_frame)
-    int hits = 1;            // the number the colour is taken from
-    int tag = kTagBlockBase; // kTagBlockBase + index of the record
+    int kind = kKindSquare;   // kKindSquare ... kKindHexagon
+    int deco = 0;             // decoration style of the selected ball (shape_frame)
+    int hits = 1;             // the number the colour is taken from
+    int tag = kTagBlockBase;  // kTagBlockBase + index of the record
     float scale = 0.75f;
-    uint8_t opacity = 255;          // of the main sprite
-    float reference = 1;            // colour reference of the main sprite (block_color)
-    float edgeReference = 1;        // colour reference of the glowing edge (decoration 5)
-    bool decorationShows = true;    // false: the decoration waits at opacity 0
+    uint8_t opacity = 255;        // of the main sprite
+    float reference = 1;          // colour reference of the main sprite (block_color)
+    float edgeReference = 1;      // colour reference of the glowing edge (decoration 5)
+    bool decorationShows = true;  // false: the decoration waits at opacity 0
 };
 
 struct BlockSprites {

@@ -24,14 +24,18 @@ FiringPair firing_pair(float angleDeg, float speedFactor) {
     return p;
 }
 
-Vec2 launch_impulse(const FiringPair& p) { return {600 * p.t * p.r, 600 * p.r}; }
+Vec2 launch_impulse(const FiringPair& p) {
+    return {600 * p.t * p.r, 600 * p.r};
+}
 
 Vec2 muzzle_point(Vec2 launch, const FiringPair& p) {
     double q = 0.65 / p.s;
     return {static_cast<float>(launch.x + p.t * q * 30), static_cast<float>(launch.y + q * 30)};
 }
 
-static double aim_degrees(float v) { return atanf(v) / 3.14 * 180; }
+static double aim_degrees(float v) {
+    return atanf(v) / 3.14 * 180;
+}
 
 float finger_angle(Vec2 p, Vec2 launch, float storedX, float cx) {
     float dx = p.x - launch.x, dy = p.y - launch.y;
@@ -104,8 +108,8 @@ void GuideDots::setOpacity(uint8_t o) {
         if (dot) dot->setOpacity(o);
 }
 
-void shift_cannon_angle(eng::Node& cannon, GuideDots& dots, float angleDeg, Vec2 launch,
-                        float cx, float speedFactor) {
+void shift_cannon_angle(eng::Node& cannon, GuideDots& dots, float angleDeg, Vec2 launch, float cx,
+                        float speedFactor) {
     cannon.setRotation(angleDeg);
     dots.layout(angleDeg, launch, cx, speedFactor);
 }
@@ -165,7 +169,8 @@ void release_resting_ball(eng::Node& ball, float armDelay) {
         body->applyImpulse({600 * t * d, -600 * d});
     }
     if (armDelay >= 0)
-        ball.runAction(eng::act::sequence({eng::act::delay(armDelay), eng::act::fadeTo(0.1f, 255)}));
+        ball.runAction(
+            eng::act::sequence({eng::act::delay(armDelay), eng::act::fadeTo(0.1f, 255)}));
 }
 
 void shoot_ball(eng::Node& ball, float t, float r) {
@@ -197,8 +202,9 @@ void refire_ball(const Launcher& l, eng::Node& ball) {
         return;
     }
     float t = p.t, r = p.r;
-    ball.runAction(eng::act::sequence(
-        {eng::act::moveTo(0.01f, m), eng::act::call([t, r](eng::Node* n) { shoot_ball(*n, t, r); })}));
+    ball.runAction(
+        eng::act::sequence({eng::act::moveTo(0.01f, m),
+                            eng::act::call([t, r](eng::Node* n) { shoot_ball(*n, t, r); })}));
 }
 
 void BallReturns::add(eng::Node& ball, Vec2 muzzle, FiringPair pair) {
@@ -266,7 +272,9 @@ std::shared_ptr<eng::Sprite> fire_special_ball(const Launcher& l) {
 
 // --- blocks -------------------------------------------------------------------------
 
-static uint8_t channel(double v) { return static_cast<uint8_t>(static_cast<int>(v)); }
+static uint8_t channel(double v) {
+    return static_cast<uint8_t>(static_cast<int>(v));
+}
 
 eng::Color3 block_color(int number, float reference, const Palette& palette) {
     float q = static_cast<float>(number) / reference * 10;
@@ -318,28 +326,40 @@ const char* shape_frame(int kind, int deco) {
 
 const char* boarder_frame(int kind) {
     switch (kind) {
-        case kKindCircle: return "circle_boarder.png";
-        case kKindTriangle: return "triangle_boarder.png";
-        case kKindHexagon: return "hexagon_boarder.png";
-        default: return "square_boarder.png";
+        case kKindCircle:
+            return "circle_boarder.png";
+        case kKindTriangle:
+            return "triangle_boarder.png";
+        case kKindHexagon:
+            return "hexagon_boarder.png";
+        default:
+            return "square_boarder.png";
     }
 }
 
 const char* glow_frame(int kind) {
     switch (kind) {
-        case kKindCircle: return "circle_boarder_glow.png";
-        case kKindTriangle: return "triangle_boarder_glow.png";
-        case kKindHexagon: return "hexagon_boarder_glow.png";
-        default: return "square_boarder_glow.png";
+        case kKindCircle:
+            return "circle_boarder_glow.png";
+        case kKindTriangle:
+            return "triangle_boarder_glow.png";
+        case kKindHexagon:
+            return "hexagon_boarder_glow.png";
+        default:
+            return "square_boarder_glow.png";
     }
 }
 
 const char* plain_frame(int kind) {
     switch (kind) {
-        case kKindCircle: return "circle.png";
-        case kKindTriangle: return "triangle.png";
-        case kKindHexagon: return "hexagon.png";
-        default: return "square.png";
+        case kKindCircle:
+            return "circle.png";
+        case kKindTriangle:
+            return "triangle.png";
+        case kKindHexagon:
+            return "hexagon.png";
+        default:
+            return "square.png";
     }
 }
 
@@ -373,7 +393,9 @@ std::shared_ptr<eng::PhysicsBody> block_body(int kind, eng::Size frameSize) {
 
 // --- contacts -----------------------------------------------------------------------
 
-static bool is_floor(int tag) { return tag == kTagFloorLeft || tag == kTagFloorRight; }
+static bool is_floor(int tag) {
+    return tag == kTagFloorLeft || tag == kTagFloorRight;
+}
 
 ContactRoute route_contact(const eng::PhysicsContact& c) {
     ContactRoute out;
@@ -491,8 +513,8 @@ void flash_hit(eng::Node& flash, eng::Color3 color) {
     flash.runAction(eng::act::fadeTo(0.2f, 0));
 }
 
-static void circle_reward_effect(eng::Engine& engine, eng::Node& container,
-                                 const eng::Node& main, int deco) {
+static void circle_reward_effect(eng::Engine& engine, eng::Node& container, const eng::Node& main,
+                                 int deco) {
     bool boarder = deco == 2 || deco == 3 || deco == 5;
     auto ring = eng::Sprite::createWithFrame(engine, boarder ? "circle_boarder.png" : "circle.png");
     ring->setPosition(main.position());
@@ -522,7 +544,8 @@ void circle_reward(eng::Engine& engine, eng::Node& layer, eng::Node& container,
 static void burst_outline(eng::Engine& engine, eng::Node& layer, Vec2 at, const eng::Node& main,
                           eng::Color3 color, int kind, int deco) {
     bool boarder = deco == 2 || deco == 3 || deco == 5;
-    auto copy = eng::Sprite::createWithFrame(engine, boarder ? boarder_frame(kind) : plain_frame(kind));
+    auto copy =
+        eng::Sprite::createWithFrame(engine, boarder ? boarder_frame(kind) : plain_frame(kind));
     copy->setPosition(at);
     copy->setRotation(main.rotation());
     copy->setScale(main.scaleX(), main.scaleY());

@@ -36,8 +36,12 @@ inline constexpr int kTagBlockBase = 100;  // + index in the block list
 inline constexpr int kTagSpecialBall = 1000000;
 inline constexpr int kTagBallBase = 1000001;  // + ball count before the increment
 
-inline bool is_ball_tag(int tag) { return tag > 999999; }
-inline bool is_block_tag(int tag) { return tag >= kTagBlockBase && tag <= 999999; }
+inline bool is_ball_tag(int tag) {
+    return tag > 999999;
+}
+inline bool is_block_tag(int tag) {
+    return tag >= kTagBlockBase && tag <= 999999;
+}
 
 // Block kinds of the board records.
 inline constexpr int kKindGone = 0, kKindSquare = 1, kKindCircle = 2, kKindTriangle = 3,
@@ -93,8 +97,8 @@ void shift_cannon_angle(eng::Node& cannon, GuideDots& dots, float angleDeg, eng:
 // A ball sprite "ball<index>.png" at pos, scale 0.2, with its dynamic circle body (group
 // -1, bitmasks 1 / 16 / 16, material 0 / 1 / 0). resting: gravity off and no impulse;
 // otherwise gravity on and a drop impulse (0, -250). The caller adds it at z-order 80.
-std::shared_ptr<eng::Sprite> make_ball(eng::Engine& engine, int ballIndex, eng::Vec2 pos,
-                                       int tag, uint8_t opacity, bool resting);
+std::shared_ptr<eng::Sprite> make_ball(eng::Engine& engine, int ballIndex, eng::Vec2 pos, int tag,
+                                       uint8_t opacity, bool resting);
 // The yellow special ball at pos with all bitmasks 0 (set when it is fired).
 std::shared_ptr<eng::Sprite> make_special_ball(eng::Engine& engine, eng::Vec2 pos);
 // Throws a resting ball downwards at a random angle (105 ... 254 degrees, one lrand48
@@ -151,8 +155,8 @@ struct Launcher {
     eng::Node* cannon = nullptr;  // its rotation is the aim
     eng::Vec2 point;              // launch point L
     float speedFactor = 1;
-    BallReturns* returns = nullptr;       // null: the return runs as an action on the ball
-    const std::string* sound = nullptr;   // full firing-sound path; null: firing_sound()
+    BallReturns* returns = nullptr;      // null: the return runs as an action on the ball
+    const std::string* sound = nullptr;  // full firing-sound path; null: firing_sound()
 };
 // The firing sound: "bounce.mp3", or "shoot2.mp3" for the cohort that hears the other one.
 const char* firing_sound(eng::Engine& engine);
@@ -234,7 +238,7 @@ struct BurstParams {
     float duration = 1;
     float multiplier = 1;
     std::string particleFrame;
-    int colorValue = 0;      // c of the particle colour
+    int colorValue = 0;  // c of the particle colour
     float colorReference = 1;
     Palette palette;
 };

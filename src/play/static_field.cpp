@@ -1,7 +1,7 @@
 #include "play/static_field.h"
 
-#include "play/play_rules.h"
 #include "platform/physics.h"
+#include "play/play_rules.h"
 #include "shell/screen_helpers.h"
 
 namespace play {

@@ -15,8 +15,8 @@ namespace play {
 
 // What differs between the modes' fields.
 struct FieldLook {
-    float ceiling_thickness = 1;     // y scale of the ceiling; the challenge ceiling is 3
-    float warning_anchor_y = 0.5f;   // the challenge hangs its warning pieces from their top
+    float ceiling_thickness = 1;    // y scale of the ceiling; the challenge ceiling is 3
+    float warning_anchor_y = 0.5f;  // the challenge hangs its warning pieces from their top
 };
 
 struct FieldPieces {

@@ -88,8 +88,9 @@ void AlertLayer::answer_now() {
                 parent()->addChild(next, 900);
         }
     } else {
-        store.setInt(profile::kStar, static_cast<int>(std::min<int64_t>(
-                                         INT_MAX, int64_t{store.getInt(profile::kStar)} + kRatingReward)));
+        store.setInt(profile::kStar,
+                     static_cast<int>(std::min<int64_t>(
+                         INT_MAX, int64_t{store.getInt(profile::kStar)} + kRatingReward)));
         store.setInt(profile::kReviewed, 2);
         store.flush();
         const std::string& page = engine_.device().storePageLink();

@@ -27,9 +27,9 @@ struct DayPlace {
     const char* reward;
 };
 constexpr DayPlace kPlaces[DailyLayer::kDays] = {
-    {"daily_icon1.png", -60, 45, "+50"},  {"daily_icon1.png", -20, 45, "+50"},
-    {"daily_icon1.png", 20, 45, "+100"},  {"daily_icon1.png", 60, 45, "+100"},
-    {"daily_icon2.png", -40, 0, "+150"},  {"daily_icon2.png", 0, 0, "+150"},
+    {"daily_icon1.png", -60, 45, "+50"}, {"daily_icon1.png", -20, 45, "+50"},
+    {"daily_icon1.png", 20, 45, "+100"}, {"daily_icon1.png", 60, 45, "+100"},
+    {"daily_icon2.png", -40, 0, "+150"}, {"daily_icon2.png", 0, 0, "+150"},
     {"daily_icon3.png", 40, 0, "+300"},
 };
 
@@ -72,7 +72,8 @@ bool DailyLayer::init() {
     settle_run(now);
 
     build_elements();
-    schedule("next_daily_counter", [this](float dt) { next_daily_counter(dt); }, 1.0f);
+    schedule(
+        "next_daily_counter", [this](float dt) { next_daily_counter(dt); }, 1.0f);
     show_run();
 
     // At (cx + 80, cy + 100), drawn whole: on a narrow screen it moves in from the edge.
@@ -120,9 +121,9 @@ void DailyLayer::show_run() {
     if (!collected_today_) {
         auto& icon = icons_[size_t(days_collected_)];
         icon->setColor(eng::Color3::white());
-        icon->runAction(act::repeatForever(
-            act::sequence({act::easeSineInOut(act::scaleTo(0.5f, 0.55f)),
-                           act::easeSineInOut(act::scaleTo(0.5f, 0.5f))})));
+        icon->runAction(
+            act::repeatForever(act::sequence({act::easeSineInOut(act::scaleTo(0.5f, 0.55f)),
+                                              act::easeSineInOut(act::scaleTo(0.5f, 0.5f))})));
     }
     show_claim_button();
     countdown_->setOpacity(collected_today_ ? 255 : 0);
@@ -298,15 +299,15 @@ void DailyLayer::claim() {
 
     auto& store = engine_.store();
     store.setInt(profile::kDailyDaysCollected, n);
-    store.setInt(profile::kStar, static_cast<int>(std::min<int64_t>(
-                                     INT_MAX, int64_t{store.getInt(profile::kStar)} + kRewards[size_t(n - 1)])));
+    store.setInt(profile::kStar,
+                 static_cast<int>(std::min<int64_t>(
+                     INT_MAX, int64_t{store.getInt(profile::kStar)} + kRewards[size_t(n - 1)])));
     store.flush();
 
     claim_button_->setColor(hx("666666"));
     ribbon_->runAction(act::fadeTo(0.2f, 255));
     ribbon_->runAction(act::easeSineOut(act::moveTo(1.0f, {cx_, cy_ + 120})));
     ribbon_text_->runAction(act::fadeTo(0.1f, 255));
-    come_back_->runAction(act::sequence(
-        {act::fadeTo(1.0f, 255), act::delay(1.5f),
-         act::call([this](eng::Node*) { ask_for_permission(); })}));
+    come_back_->runAction(act::sequence({act::fadeTo(1.0f, 255), act::delay(1.5f),
+                                         act::call([this](eng::Node*) { ask_for_permission(); })}));
 }

@@ -39,8 +39,7 @@ void PressTracker::clear() {
     control_.reset();
 }
 
-int listenForTouches(eng::Layer& screen, int priority, PressTracker& press,
-                     ScreenTouches touches) {
+int listenForTouches(eng::Layer& screen, int priority, PressTracker& press, ScreenTouches touches) {
     eng::TouchHandlers h;
     h.began = [&screen, began = std::move(touches.began)](const eng::Touch& t) {
         auto keep = screen.ptr();

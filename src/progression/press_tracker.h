@@ -56,7 +56,6 @@ struct ScreenTouches {
 // touch is taken. The screen is kept alive while its began and ended handlers run, since
 // either may hand the screen over and remove it; a cancelled touch forgets the press.
 // Returns the listener id for removeTouchListener.
-int listenForTouches(eng::Layer& screen, int priority, PressTracker& press,
-                     ScreenTouches touches);
+int listenForTouches(eng::Layer& screen, int priority, PressTracker& press, ScreenTouches touches);
 
 }  // namespace progression

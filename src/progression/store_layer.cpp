@@ -81,7 +81,8 @@ bool StoreLayer::init() {
     cy_ = c.y;
 
     stars_ = engine_.store().getInt(profile::kStar);
-    schedule("update_star_count", [this](float dt) { update_star_count(dt); }, 1.0f);
+    schedule(
+        "update_star_count", [this](float dt) { update_star_count(dt); }, 1.0f);
 
     add_fixed_elements();
     init_scroll_ball();
@@ -99,10 +100,13 @@ bool StoreLayer::init() {
     addChild(cover_, 101);
     cover_->runAction(act::fadeTo(0.5f, 0));
 
-    schedule("check_try_skin_timer", [this](float dt) {
-        auto keep = ptr();
-        check_try_skin_timer(dt);
-    }, 1.0f / 30);
+    schedule(
+        "check_try_skin_timer",
+        [this](float dt) {
+            auto keep = ptr();
+            check_try_skin_timer(dt);
+        },
+        1.0f / 30);
     return true;
 }
 
@@ -227,10 +231,9 @@ void StoreLayer::update_star_count(float) {
 
 // --- the lists -----------------------------------------------------------------------
 
-std::shared_ptr<eng::ScrollView> StoreLayer::make_list(Kind kind, float innerHeight,
-                                                       float x) {
-    auto list = eng::ScrollView::create(engine_, {kViewWidth, kViewHeight},
-                                        {kViewWidth, innerHeight});
+std::shared_ptr<eng::ScrollView> StoreLayer::make_list(Kind kind, float innerHeight, float x) {
+    auto list =
+        eng::ScrollView::create(engine_, {kViewWidth, kViewHeight}, {kViewWidth, innerHeight});
     list->setAnchor({0.5f, 0.5f});
     list->setScrollBarEnabled(false);
     list->setBounceEnabled(true);
@@ -369,9 +372,9 @@ void StoreLayer::build_cell(Kind kind, hero& r, int i, eng::ScrollView& list) {
     badge->setRotation(20);
     badge->setOpacity(0);
     inner.addChild(badge, 130);
-    badge->runAction(act::repeatForever(
-        act::sequence({act::easeSineInOut(act::scaleBy(0.5f, 1.1f)),
-                       act::easeSineInOut(act::scaleBy(0.5f, 0.9090909f))})));
+    badge->runAction(
+        act::repeatForever(act::sequence({act::easeSineInOut(act::scaleBy(0.5f, 1.1f)),
+                                          act::easeSineInOut(act::scaleBy(0.5f, 0.9090909f))})));
     r.new_badge = badge;
 
     show_cell_state(r);
@@ -413,8 +416,7 @@ void StoreLayer::on_began(const eng::Touch& t) {
         show_tab(Kind::Balls);
     } else if (tab_themes_->opacity() == 255 && screen::check_label_click(*tab_themes_, p)) {
         show_tab(Kind::Themes);
-    } else if (close_button_->opacity() == 255 &&
-               screen::check_button_click(*close_button_, p)) {
+    } else if (close_button_->opacity() == 255 && screen::check_button_click(*close_button_, p)) {
         press_.press("img_back", close_button_, {hx(progression::kPressedTint), hx(kCloseRed)});
     }
 }
@@ -432,7 +434,9 @@ void StoreLayer::on_ended(const eng::Touch&) {
     }
 }
 
-void StoreLayer::leave_to_game() { progression::handOverToGame(*this, listener_); }
+void StoreLayer::leave_to_game() {
+    progression::handOverToGame(*this, listener_);
+}
 
 void StoreLayer::leave_by_close_button() {
     screen::play_button_sound(engine_);

@@ -31,8 +31,8 @@ public:
         int seen = 0;
         int progress = 0;
         bool priced_in_stars = false;
-        eng::NodePtr button, check_mark, new_badge, base_oval, goal_icon, bar_back,
-            bar_fill, progress_label;
+        eng::NodePtr button, check_mark, new_badge, base_oval, goal_icon, bar_back, bar_fill,
+            progress_label;
     };
     // A theme entry: a ball record plus the theme's colours and decoration style.
     struct theme : hero {
@@ -125,9 +125,9 @@ private:
     int stars_ = 0;
     int owned_count_ = 0, total_count_ = 0, new_count_ = 0;
     int ball_index_ = 0, theme_index_ = 0;
-    Kind panel_kind_ = Kind::Balls;  // which list opened the hint panel
-    Kind shown_list_ = Kind::Balls;  // the tab last chosen
-    bool lists_lowered_ = false;     // moved out of view under the open hint panel
+    Kind panel_kind_ = Kind::Balls;      // which list opened the hint panel
+    Kind shown_list_ = Kind::Balls;      // the tab last chosen
+    bool lists_lowered_ = false;         // moved out of view under the open hint panel
     std::weak_ptr<eng::Label> message_;  // the transient message on screen, if any
     progression::PressTracker press_;
     std::vector<hero> ball_records_;

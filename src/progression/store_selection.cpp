@@ -256,8 +256,12 @@ int StoreLayer::record_count(Kind kind) const {
     return int(kind == Kind::Balls ? ball_records_.size() : theme_records_.size());
 }
 
-void StoreLayer::select_hero(int index) { select_entry(Kind::Balls, index); }
-void StoreLayer::select_theme(int index) { select_entry(Kind::Themes, index); }
+void StoreLayer::select_hero(int index) {
+    select_entry(Kind::Balls, index);
+}
+void StoreLayer::select_theme(int index) {
+    select_entry(Kind::Themes, index);
+}
 
 void StoreLayer::select_entry(Kind kind, int a) {
     if (a < 0 || a >= record_count(kind)) return;
@@ -340,9 +344,8 @@ void StoreLayer::buy_entry(Kind kind, int a) {
         n->runAction(act::fadeTo(0.3f, 0));
 
     eng::ScrollView* where = list(kind);
-    r.button->runAction(act::call([this, where](eng::Node* n) {
-        anim_spark_rain(n, 0, 30, where);
-    }));
+    r.button->runAction(
+        act::call([this, where](eng::Node* n) { anim_spark_rain(n, 0, 30, where); }));
 
     for (int j = 0; j < record_count(kind); ++j) {
         if (j == a) continue;
@@ -373,8 +376,7 @@ void StoreLayer::anim_spark_rain(eng::Node* node, int, int count, eng::ScrollVie
         spark->runAction(act::fadeTo(0.1f, 255));
         spark->runAction(act::easeSineOut(act::moveBy(0.6f, {0, rise})));
         spark->runAction(act::easeSineIn(act::moveBy(0.8f, {0, -120})));
-        spark->runAction(act::sequence(
-            {act::delay(0.3f), act::easeSineOut(act::fadeTo(0.3f, 0)),
-             act::call([](eng::Node* n) { screen::sp_clean(n); })}));
+        spark->runAction(act::sequence({act::delay(0.3f), act::easeSineOut(act::fadeTo(0.3f, 0)),
+                                        act::call([](eng::Node* n) { screen::sp_clean(n); })}));
     }
 }

@@ -7,8 +7,7 @@
 
 namespace progression {
 
-void put(eng::Node& parent, const eng::NodePtr& node, eng::Vec2 at, int z, float sx,
-         float sy) {
+void put(eng::Node& parent, const eng::NodePtr& node, eng::Vec2 at, int z, float sx, float sy) {
     node->setPosition(at);
     node->setScale(sx, sy);
     parent.addChild(node, z);
@@ -34,6 +33,8 @@ eng::Vec2 localPoint(const eng::Node& screen, const eng::Touch& touch) {
     return screen.convertToNodeSpace(touch.location);
 }
 
-std::string num(int value) { return std::to_string(value); }
+std::string num(int value) {
+    return std::to_string(value);
+}
 
 }  // namespace progression

@@ -46,9 +46,12 @@ std::shared_ptr<UpgradeLayer> UpgradeLayer::create(eng::Engine& engine, int mode
 
 int UpgradeLayer::price(Upgrade u, int level) {
     switch (u) {
-        case kBalls: return level >= 60 ? kMaxed : 10 * (level - 3);
-        case kSpeed: return level >= 10 ? kMaxed : 20 * level;
-        case kPower: return 50;
+        case kBalls:
+            return level >= 60 ? kMaxed : 10 * (level - 3);
+        case kSpeed:
+            return level >= 10 ? kMaxed : 20 * level;
+        case kPower:
+            return 50;
     }
     return kMaxed;
 }
@@ -64,10 +67,13 @@ bool UpgradeLayer::init() {
     cy_ = c.y;
 
     stars_ = engine_.store().getInt(profile::kStar);
-    schedule("update_star_count", [this](float dt) {
-        auto keep = ptr();
-        update_star_count(dt);
-    }, 0.2f);
+    schedule(
+        "update_star_count",
+        [this](float dt) {
+            auto keep = ptr();
+            update_star_count(dt);
+        },
+        0.2f);
 
     close_button_ = screen::image(engine_, "b_close.png", {cx_ + 75, cy_ + 145}, 0.5f);
     close_button_->setOpacity(0);
@@ -148,8 +154,9 @@ void UpgradeLayer::add_counters() {
 
     auto& store = engine_.store();
     for (int u = 0; u < 3; ++u) {
-        levels_[u] = screen::label(engine_, progression::num(profile::upgradeLevel(store, kLevelKeys[u])),
-                                   "HelveticaNeue-Bold", 10, {cx_ + kColumnX[u], cy_ - 25});
+        levels_[u] =
+            screen::label(engine_, progression::num(profile::upgradeLevel(store, kLevelKeys[u])),
+                          "HelveticaNeue-Bold", 10, {cx_ + kColumnX[u], cy_ - 25});
         levels_[u]->setColor(hx("ffffff"));
         addChild(levels_[u], 201);
     }

@@ -149,8 +149,12 @@ void enterBackground(eng::Engine& engine) {
     engine.enterBackground();
 }
 
-void enterForeground(eng::Engine& engine) { engine.enterForeground(); }
+void enterForeground(eng::Engine& engine) {
+    engine.enterForeground();
+}
 
-void quit(eng::Engine& engine) { flushProfile(engine); }
+void quit(eng::Engine& engine) {
+    flushProfile(engine);
+}
 
 }  // namespace shell

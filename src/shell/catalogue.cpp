@@ -56,8 +56,8 @@ const eng::Value::Vector* arrayOf(const eng::Value& root, const char* key) {
     return &v.asVector();
 }
 
-Unlock evaluate(const eng::SettingsStore& store, const std::string& type, int value,
-                bool owned, int loginOffset, int starBalance) {
+Unlock evaluate(const eng::SettingsStore& store, const std::string& type, int value, bool owned,
+                int loginOffset, int starBalance) {
     Unlock u;
     u.owned = owned;
     if (type == kStarType) {

@@ -61,8 +61,7 @@ Unlock evaluateThemeForList(eng::SettingsStore& store, const ThemeEntry& e, int 
 // flushes) when an entry not yet owned has just reached its goal. A ball writes its "img",
 // a theme "unlockedtheme<i+1>".
 bool claimBallForPopup(eng::SettingsStore& store, const BallEntry& e, int starBalance);
-bool claimThemeForPopup(eng::SettingsStore& store, const ThemeEntry& e, int index,
-                        int starBalance);
+bool claimThemeForPopup(eng::SettingsStore& store, const ThemeEntry& e, int index, int starBalance);
 
 // The progress text of a list cell for progress p towards v (theme = themes' table).
 std::string progressText(int p, int v, bool theme);

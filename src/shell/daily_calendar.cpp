@@ -24,7 +24,9 @@ int64_t midnight_of(const eng::Clock& clock, int64_t day, int64_t now) {
     return clock.startOfLocalDay(noon);
 }
 
-int clamp_int(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+int clamp_int(int64_t v) {
+    return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
 
 }  // namespace
 

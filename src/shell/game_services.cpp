@@ -13,6 +13,8 @@ void submit_top_challenges(eng::Engine& engine) {
                                       engine.store().getInt(profile::kTrackChallenge));
 }
 
-void show_top_score(eng::Engine& engine) { engine.gameServices().showLeaderboard(kTopScore); }
+void show_top_score(eng::Engine& engine) {
+    engine.gameServices().showLeaderboard(kTopScore);
+}
 
 }  // namespace game_services

@@ -27,9 +27,9 @@ namespace {
 
 // Two-letter device codes in the order of their language numbers; "" marks numbers that
 // only platforms reporting Chinese variants separately produce.
-constexpr std::array<const char*, 21> kCodes = {
-    "en", "zh", "", "", "fr", "it", "de", "es", "nl", "ru", "ko",
-    "ja", "hu", "pt", "ar", "nb", "pl", "tr", "uk", "ro", "bg"};
+constexpr std::array<const char*, 21> kCodes = {"en", "zh", "",   "",   "fr", "it", "de",
+                                                "es", "nl", "ru", "ko", "ja", "hu", "pt",
+                                                "ar", "nb", "pl", "tr", "uk", "ro", "bg"};
 
 // Only the text up to and including the first "}" is the language object.
 std::string firstObject(const std::string& text) {
@@ -105,7 +105,16 @@ int LanguageManager::get_language_type() const {
 
 bool LanguageManager::is_english() const {
     switch (get_language_type()) {
-        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 11: case 13:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 9:
+        case 11:
+        case 13:
             return false;
         default:
             return true;
@@ -114,16 +123,27 @@ bool LanguageManager::is_english() const {
 
 std::string LanguageManager::fileForLanguage(int number) {
     switch (number) {
-        case 1: case 2: return "lang_zh_s.json";
-        case 3: return "lang_zh_t.json";
-        case 4: return "lang_fr.json";
-        case 5: return "lang_it.json";
-        case 6: return "lang_de.json";
-        case 7: return "lang_es.json";
-        case 9: return "lang_ru.json";
-        case 11: return "lang_ja.json";
-        case 13: return "lang_pt.json";
-        default: return "lang_en.json";
+        case 1:
+        case 2:
+            return "lang_zh_s.json";
+        case 3:
+            return "lang_zh_t.json";
+        case 4:
+            return "lang_fr.json";
+        case 5:
+            return "lang_it.json";
+        case 6:
+            return "lang_de.json";
+        case 7:
+            return "lang_es.json";
+        case 9:
+            return "lang_ru.json";
+        case 11:
+            return "lang_ja.json";
+        case 13:
+            return "lang_pt.json";
+        default:
+            return "lang_en.json";
     }
 }
 

@@ -64,12 +64,22 @@ inline constexpr const char* kAndroidVideoReady = "android_video_ready";
 inline constexpr const char* kMixpanelCohort = "mixpanel_cohort";
 
 // Keys formed from numbers and data.
-inline std::string usedBall(int oneBased) { return "used" + std::to_string(oneBased); }
-inline std::string unlockedTheme(int oneBased) { return "unlockedtheme" + std::to_string(oneBased); }
-inline std::string usedTheme(int oneBased) { return "usedtheme" + std::to_string(oneBased); }
+inline std::string usedBall(int oneBased) {
+    return "used" + std::to_string(oneBased);
+}
+inline std::string unlockedTheme(int oneBased) {
+    return "unlockedtheme" + std::to_string(oneBased);
+}
+inline std::string usedTheme(int oneBased) {
+    return "usedtheme" + std::to_string(oneBased);
+}
 // Older form of theme ownership, "theme1.png" ... "theme5.png".
-inline std::string oldThemeKey(int oneBased) { return "theme" + std::to_string(oneBased) + ".png"; }
-inline std::string challengeTier(int zeroBased) { return "challenge" + std::to_string(zeroBased); }
+inline std::string oldThemeKey(int oneBased) {
+    return "theme" + std::to_string(oneBased) + ".png";
+}
+inline std::string challengeTier(int zeroBased) {
+    return "challenge" + std::to_string(zeroBased);
+}
 inline std::string challengePremiumUnlocked(int n) {
     return "challenge_premium_unlocked" + std::to_string(n);
 }

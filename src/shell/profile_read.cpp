@@ -23,9 +23,12 @@ int clampLogged(int v, int lo, int hi, const std::string& what) {
 
 int upgradeLevel(const eng::SettingsStore& store, const char* key) {
     int v = store.getInt(key);
-    if (std::strcmp(key, kBalls) == 0) return clampLogged(v, kMinBallsLevel, kMaxBallsLevel, "profile \"balls\"");
-    if (std::strcmp(key, kSpeed) == 0) return clampLogged(v, kMinSpeedLevel, kMaxSpeedLevel, "profile \"speed\"");
-    if (std::strcmp(key, kPower) == 0) return clampLogged(v, kMinPowerLevel, kMaxPowerLevel, "profile \"power\"");
+    if (std::strcmp(key, kBalls) == 0)
+        return clampLogged(v, kMinBallsLevel, kMaxBallsLevel, "profile \"balls\"");
+    if (std::strcmp(key, kSpeed) == 0)
+        return clampLogged(v, kMinSpeedLevel, kMaxSpeedLevel, "profile \"speed\"");
+    if (std::strcmp(key, kPower) == 0)
+        return clampLogged(v, kMinPowerLevel, kMaxPowerLevel, "profile \"power\"");
     return v;
 }
 

@@ -22,7 +22,9 @@ std::map<eng::Engine*, std::weak_ptr<RewardService>>& registry() {
     return *r;
 }
 
-int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+int32_t wrap32(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
 
 }  // namespace
 
@@ -55,10 +57,18 @@ void applyCompletion(eng::SettingsStore& store, int64_t now) {
 void applyClose(eng::SettingsStore& store) {
     int next;
     switch (store.getInt(profile::kVideoContinue)) {
-        case mb::kTrialCompleted: next = mb::kTrialClosed; break;
-        case mb::kDoubleStarGranted: next = mb::kDoubleStarClosed; break;
-        case mb::kContinueCompleted: next = mb::kContinueClosed; break;
-        default: next = mb::kClosedNoReward; break;
+        case mb::kTrialCompleted:
+            next = mb::kTrialClosed;
+            break;
+        case mb::kDoubleStarGranted:
+            next = mb::kDoubleStarClosed;
+            break;
+        case mb::kContinueCompleted:
+            next = mb::kContinueClosed;
+            break;
+        default:
+            next = mb::kClosedNoReward;
+            break;
     }
     store.setInt(profile::kVideoContinue, next);
     store.flush();
@@ -146,7 +156,9 @@ std::shared_ptr<RewardService> serviceFor(eng::Engine& engine) {
 
 // --- requests -----------------------------------------------------------------------------
 
-void android_load_reward_ad(eng::Engine& engine) { engine.videoHost().loadRewardAd(); }
+void android_load_reward_ad(eng::Engine& engine) {
+    engine.videoHost().loadRewardAd();
+}
 
 void android_show_reward_ad(eng::Engine& engine) {
     engine.store().setInt(profile::kAndroidVideoReady, 0);

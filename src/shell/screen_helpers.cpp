@@ -1,8 +1,7 @@
 #include "shell/screen_helpers.h"
 
-#include "shell/language_manager.h"
-
 #include "platform/action.h"
+#include "shell/language_manager.h"
 #include "shell/profile_keys.h"
 
 namespace screen {
@@ -53,11 +52,13 @@ void vibrate(eng::Engine& engine) {
     if (engine.store().getInt(profile::kVibe) >= 0) engine.device().vibrate(0.4f);
 }
 
-void play_button_sound(eng::Engine& engine) { delay_sound(engine, "button.mp3"); }
+void play_button_sound(eng::Engine& engine) {
+    delay_sound(engine, "button.mp3");
+}
 
 std::shared_ptr<eng::Label> show_message(eng::Node& parent, const std::string& text,
-                                         const std::string& font, float size, eng::Vec2 pos,
-                                         int z, eng::Color3 color) {
+                                         const std::string& font, float size, eng::Vec2 pos, int z,
+                                         eng::Color3 color) {
     auto label = eng::Label::create(parent.engine(), text, font, size);
     label->setPosition(pos);
     label->setColor(color);

@@ -55,7 +55,7 @@ void play_button_sound(eng::Engine& engine);
 // added to `parent` at `pos` (parent space) and z-order `z`, opacity 255; it stays 1 s,
 // fades to 0 in 0.2 s and removes itself with sp_clean. The parent owns the label.
 std::shared_ptr<eng::Label> show_message(eng::Node& parent, const std::string& text,
-                                         const std::string& font, float size, eng::Vec2 pos,
-                                         int z, eng::Color3 color = eng::Color3::white());
+                                         const std::string& font, float size, eng::Vec2 pos, int z,
+                                         eng::Color3 color = eng::Color3::white());
 
 }  // namespace screen

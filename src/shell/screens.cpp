@@ -15,19 +15,27 @@ std::shared_ptr<eng::Layer> make(const F& factory, Args&&... args) {
 
 }  // namespace
 
-void install(Table t) { table() = std::move(t); }
+void install(Table t) {
+    table() = std::move(t);
+}
 
-std::shared_ptr<eng::Layer> makeGameLayer(eng::Engine& e) { return make(table().gameLayer, e); }
+std::shared_ptr<eng::Layer> makeGameLayer(eng::Engine& e) {
+    return make(table().gameLayer, e);
+}
 std::shared_ptr<eng::Layer> makeChallengeSelection(eng::Engine& e) {
     return make(table().challengeSelection, e);
 }
 std::shared_ptr<eng::Layer> makeChallengeGame(eng::Engine& e) {
     return make(table().challengeGame, e);
 }
-std::shared_ptr<eng::Layer> makeStore(eng::Engine& e) { return make(table().store, e); }
+std::shared_ptr<eng::Layer> makeStore(eng::Engine& e) {
+    return make(table().store, e);
+}
 std::shared_ptr<eng::Layer> makeUpgrade(eng::Engine& e, int mode) {
     return make(table().upgrade, e, mode);
 }
-std::shared_ptr<eng::Layer> makeDaily(eng::Engine& e) { return make(table().daily, e); }
+std::shared_ptr<eng::Layer> makeDaily(eng::Engine& e) {
+    return make(table().daily, e);
+}
 
 }  // namespace screens

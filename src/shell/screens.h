@@ -18,11 +18,11 @@ namespace screens {
 using Factory = std::function<std::shared_ptr<eng::Layer>(eng::Engine&)>;
 
 struct Table {
-    Factory gameLayer;           // PhyGameLayer
-    Factory challengeSelection;  // ChallengeLayer
-    Factory challengeGame;       // ChaGameLayer
-    Factory store;               // StoreLayer
-    Factory daily;               // DailyLayer
+    Factory gameLayer;                                                           // PhyGameLayer
+    Factory challengeSelection;                                                  // ChallengeLayer
+    Factory challengeGame;                                                       // ChaGameLayer
+    Factory store;                                                               // StoreLayer
+    Factory daily;                                                               // DailyLayer
     std::function<std::shared_ptr<eng::Layer>(eng::Engine&, int mode)> upgrade;  // UpgradeLayer
 };
 

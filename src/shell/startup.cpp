@@ -23,8 +23,10 @@ double aspectFactor(double frameWidth, double frameHeight) {
 }
 
 float contentScaleForFrameHeight(double frameHeight) {
-    struct ResourceSize { float w, h; };
-    ResourceSize res = frameHeight > 768 ? ResourceSize{2048, 1536}
+    struct ResourceSize {
+        float w, h;
+    };
+    ResourceSize res = frameHeight > 768   ? ResourceSize{2048, 1536}
                        : frameHeight > 320 ? ResourceSize{1024, 768}
                                            : ResourceSize{480, 320};
     float byHeight = res.h / kDesignHeight, byWidth = res.w / kDesignWidth;

@@ -24,12 +24,13 @@ using test_common::run;
 
 // Runs the script for `frames` frames and parses the dump.
 rapidjson::Document play(const std::string& name, const std::string& script, int frames) {
-    fs::path dir = fs::temp_directory_path() / ("varnello-" + name + "-" + std::to_string(getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("varnello-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "script.txt") << script;
-    int status = run({VARNELLO_BINARY, "--headless", "--frames", std::to_string(frames), "--seed", "3",
-                      "--clock", "1798761600", "--tz", "UTC", "--lang", "en", "--profile",
+    int status = run({VARNELLO_BINARY, "--headless", "--frames", std::to_string(frames), "--seed",
+                      "3", "--clock", "1798761600", "--tz", "UTC", "--lang", "en", "--profile",
                       (dir / "profile.db").string(), "--script", (dir / "script.txt").string(),
                       "--dump", (dir / "dump.json").string()});
     rapidjson::Document d;
@@ -52,7 +53,8 @@ TEST(ChallengeCommandLine, WinsABreakCounterChallenge) {
     script += "230 touch-begin 240 160\n";
     const int xs[] = {200, 230, 260, 280};
     for (int i = 0; i < 40; ++i)
-        script += std::to_string(240 + 60 * i) + " touch-move " + std::to_string(xs[i % 4]) + " 220\n";
+        script +=
+            std::to_string(240 + 60 * i) + " touch-move " + std::to_string(xs[i % 4]) + " 220\n";
     auto d = play("challenge-win", script, 2700);
     ASSERT_TRUE(d.IsObject());
     const auto& profile = d["profile"];
@@ -87,13 +89,13 @@ TEST(ChallengeSelectionOnScreen, ASmallProgressFillStaysInsideTheBar) {
     fs::path dir = fs::temp_directory_path() / ("varnello-fill-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::ofstream(dir / "script.txt") << "90 tap 285 135\n150 screenshot " << (dir / "shot.png").string()
-                                      << "\n151 quit\n";
-    ASSERT_EQ(run({VARNELLO_BINARY, "--headless", "--seed", "3", "--clock", "1798761600", "--tz",
-                   "UTC", "--lang", "en", "--profile", (dir / "profile.db").string(), "--set",
-                   "challenge0=3", "--set", "challenge1=3", "--script",
-                   (dir / "script.txt").string()}),
-              0);
+    std::ofstream(dir / "script.txt")
+        << "90 tap 285 135\n150 screenshot " << (dir / "shot.png").string() << "\n151 quit\n";
+    ASSERT_EQ(
+        run({VARNELLO_BINARY, "--headless", "--seed", "3", "--clock", "1798761600", "--tz", "UTC",
+             "--lang", "en", "--profile", (dir / "profile.db").string(), "--set", "challenge0=3",
+             "--set", "challenge1=3", "--script", (dir / "script.txt").string()}),
+        0);
     SDL_Surface* raw = IMG_Load((dir / "shot.png").string().c_str());
     ASSERT_NE(raw, nullptr);
     SDL_Surface* shot = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
@@ -102,7 +104,9 @@ TEST(ChallengeSelectionOnScreen, ASmallProgressFillStaysInsideTheBar) {
         const Uint8* p = static_cast<const Uint8*>(shot->pixels) + y * shot->pitch + x * 4;
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
-    auto green = [](std::array<int, 3> c) { return c[0] < 90 && c[1] > 200 && c[2] > 80 && c[2] < 180; };
+    auto green = [](std::array<int, 3> c) {
+        return c[0] < 90 && c[1] > 200 && c[2] > 80 && c[2] < 180;
+    };
     auto white = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
     // The bar sits at cy + 123 (y 37 of 320 from the top of the 1920-pixel frame).
     int greens = 0, outside = 0;
@@ -114,7 +118,8 @@ TEST(ChallengeSelectionOnScreen, ASmallProgressFillStaysInsideTheBar) {
             while (up > 0 && green(at(x, up))) --up;
             while (down < shot->h - 1 && green(at(x, down))) ++down;
             // Anti-aliased edges blend green and white: look two pixels further.
-            if (!white(at(x, std::max(0, up - 2))) || !white(at(x, std::min(shot->h - 1, down + 2))))
+            if (!white(at(x, std::max(0, up - 2))) ||
+                !white(at(x, std::min(shot->h - 1, down + 2))))
                 ++outside;
         }
     }
@@ -162,8 +167,10 @@ TEST(ChallengeCommandLine, BalanceBesideTheStatusBeforeTheFirstTouch) {
         const rapidjson::Value *balance = nullptr, *status = nullptr;
         for (const auto& c : (*game)["children"].GetArray()) {
             if (c["type"] != "Label" || c["z"].GetInt() != 6000) continue;
-            if (c["color"] == "ffd300") balance = &c;
-            else if (c["opacity"].GetInt() == 255) status = &c;
+            if (c["color"] == "ffd300")
+                balance = &c;
+            else if (c["opacity"].GetInt() == 255)
+                status = &c;
         }
         ASSERT_TRUE(balance && status);
         EXPECT_LT(box_of(*balance).right, box_of(*status).left);

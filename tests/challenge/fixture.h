@@ -59,7 +59,8 @@ public:
             const Entry& e = entries[k];
             mine += "<dict><key>desc</key><string>" + e.desc + "</string>";
             auto num = [&](const char* n, int v) {
-                mine += std::string("<key>") + n + "</key><integer>" + std::to_string(v) + "</integer>";
+                mine +=
+                    std::string("<key>") + n + "</key><integer>" + std::to_string(v) + "</integer>";
             };
             num("difficulty", e.difficulty);
             num("reward", e.reward);
@@ -72,7 +73,8 @@ public:
             num("ball_count", e.ball_count);
             mine += "</dict>\n";
             if (e.level != "<missing>") {
-                std::ofstream lvl(root_ / "challenges" / ("c" + std::to_string(k) + ".txt"), std::ios::binary);
+                std::ofstream lvl(root_ / "challenges" / ("c" + std::to_string(k) + ".txt"),
+                                  std::ios::binary);
                 lvl << e.level;
             }
         }
@@ -97,7 +99,9 @@ inline eng::EngineConfig config(const std::string& resources, long seed) {
 class Boards : public eng::GameServices {
 public:
     explicit Boards(std::vector<std::pair<std::string, long>>* out) : out_(out) {}
-    void submitScore(const std::string& board, long score) override { out_->push_back({board, score}); }
+    void submitScore(const std::string& board, long score) override {
+        out_->push_back({board, score});
+    }
     void showLeaderboard(const std::string&) override {}
 
 private:

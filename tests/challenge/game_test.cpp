@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "challenge/level_file.h"
-#include "play/play_rules.h"
 #include "fixture.h"
+#include "play/play_rules.h"
 #include "shell/profile_keys.h"
 
 using challenge_test::break_record;
@@ -22,8 +22,12 @@ int live_blocks(const ChaGameLayer& g) {
     return n;
 }
 
-std::string passed() { return LanguageManager::getInstance()->getStringForKey("lb_passed"); }
-std::string failed() { return LanguageManager::getInstance()->getStringForKey("lb_failed"); }
+std::string passed() {
+    return LanguageManager::getInstance()->getStringForKey("lb_passed");
+}
+std::string failed() {
+    return LanguageManager::getInstance()->getStringForKey("lb_failed");
+}
 
 }  // namespace
 
@@ -81,7 +85,8 @@ TEST(ChallengeGame, BoardFromTheLevelFile) {
 }
 
 TEST(ChallengeGame, SpeedAdjustZeroKeepsTheRowsStill) {
-    Pack pack({{.speed_adjust = 0, .level = kTwoSquares}, {.speed_adjust = 2, .level = kTwoSquares}});
+    Pack pack(
+        {{.speed_adjust = 0, .level = kTwoSquares}, {.speed_adjust = 2, .level = kTwoSquares}});
     Session s({}, pack.dir());
     auto still = s.open_game(0);
     s.tap({s.center.x, s.center.y});
@@ -128,16 +133,16 @@ TEST(ChallengeGame, SpecialBallAgainstAThree) {
 // Each type's win and loss, decided through the contact handler and the layer's timers.
 TEST(ChallengeGame, TypesWinAndLose) {
     Pack pack({
-        {.type = 1, .level = kTwoSquares},                                       // 0
-        {.type = 1, .y_adjust = 10, .level = kTwoSquares},                       // 1: below the line
-        {.type = 3, .level = kTwoSquares},                                       // 2
-        {.type = 4, .time = 5, .level = kTwoSquares},                            // 3
-        {.type = 4, .time = 2, .y_adjust = 10, .level = kTwoSquares},            // 4
-        {.type = 5, .amount = 2, .level = "11,11,11,99,0,0,0\n"},                // 5
-        {.type = 5, .amount = 5, .y_adjust = 10, .level = kTwoSquares},          // 6
-        {.type = 6, .amount = 2, .time = 5, .level = "99,11,99,0,0,0,0\n"},      // 7
+        {.type = 1, .level = kTwoSquares},                                   // 0
+        {.type = 1, .y_adjust = 10, .level = kTwoSquares},                   // 1: below the line
+        {.type = 3, .level = kTwoSquares},                                   // 2
+        {.type = 4, .time = 5, .level = kTwoSquares},                        // 3
+        {.type = 4, .time = 2, .y_adjust = 10, .level = kTwoSquares},        // 4
+        {.type = 5, .amount = 2, .level = "11,11,11,99,0,0,0\n"},            // 5
+        {.type = 5, .amount = 5, .y_adjust = 10, .level = kTwoSquares},      // 6
+        {.type = 6, .amount = 2, .time = 5, .level = "99,11,99,0,0,0,0\n"},  // 7
         {.type = 6, .amount = 2, .time = 2, .y_adjust = 10, .level = "99,11,0,0,0,0,0\n"},  // 8
-        {.type = 7, .level = kTwoSquares},                                       // 9: no goal
+        {.type = 7, .level = kTwoSquares},  // 9: no goal
     });
     Session s({}, pack.dir());
     auto start = [&](int k) {
@@ -277,7 +282,8 @@ TEST(ChallengeGame, TrackBlockAfterALossButNotAfterTheBackButton) {
     EXPECT_EQ(s.profile("track_block"), 12);
     ASSERT_EQ(s.submissions.size(), 1u);
     EXPECT_EQ(s.submissions[0], (std::pair<std::string, long>{"TopChallenges", 3}));
-    EXPECT_EQ(*lost->button_label->text(), LanguageManager::getInstance()->getStringForKey("lb_again"));
+    EXPECT_EQ(*lost->button_label->text(),
+              LanguageManager::getInstance()->getStringForKey("lb_again"));
     lost->removeFromParent();
 
     auto left = s.open_game(1);

@@ -1,10 +1,11 @@
 // The level-file reader, split, the tier scaling and the shipped levels.
+#include "challenge/level_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "challenge/level_file.h"
 #include "platform/files.h"
 
 using challenge::Row;
@@ -38,9 +39,18 @@ TEST(LevelFile, CellsReadAsDecimalIntegers) {
         int value;
     };
     const Case cases[] = {
-        {"12", 12},        {" 12", 12},   {"12 ", 12},   {"12\r", 12},  {"\t7", 7},
-        {"", 0},           {"x", 0},      {"1x2", 1},    {"-5", -5},    {"007", 7},
-        {"99999999999999999999", 2147483647}, {"-99999999999999999999", -2147483647 - 1},
+        {"12", 12},
+        {" 12", 12},
+        {"12 ", 12},
+        {"12\r", 12},
+        {"\t7", 7},
+        {"", 0},
+        {"x", 0},
+        {"1x2", 1},
+        {"-5", -5},
+        {"007", 7},
+        {"99999999999999999999", 2147483647},
+        {"-99999999999999999999", -2147483647 - 1},
     };
     for (const Case& c : cases) EXPECT_EQ(challenge::read_cell(c.text), c.value) << c.text;
 }
@@ -76,14 +86,19 @@ TEST(LevelFile, BadFilesReadSafely) {
         {"no final line feed", "11,12,13,14,15,16,17", {full}},
         {"empty text", "", {}},
         {"CRLF", "11,12,13,14,15,16,17\r\n0,0,99,0,0,0,0\r\n", {full, {0, 0, 99, 0, 0, 0, 0}}},
-        {"BOM", "\xEF\xBB\xBF" "11,12,13,14,15,16,17\n", {full}},
+        {"BOM",
+         "\xEF\xBB\xBF"
+         "11,12,13,14,15,16,17\n",
+         {full}},
         {"blanks", " 11 ,12, 13 , 14,15 ,16,17\n", {full}},
         {"short row", "11,12\n", {{11, 12, 0, 0, 0, 0, 0}}},
         {"long row", "11,12,13,14,15,16,17,18,19\n", {full}},
-        {"blank line keeps the rows above in place", "11,12,13,14,15,16,17\n\n31,0,0,0,0,0,0\n",
+        {"blank line keeps the rows above in place",
+         "11,12,13,14,15,16,17\n\n31,0,0,0,0,0,0\n",
          {full, empty, {31, 0, 0, 0, 0, 0, 0}}},
         {"invalid codes", "40,98,100,-1,55,99,30\n", {{0, 0, 0, 0, 0, 99, 30}}},
-        {"huge numbers", "99999999999999999999,12,-99999999999999999999,0,0,0,0\n",
+        {"huge numbers",
+         "99999999999999999999,12,-99999999999999999999,0,0,0,0\n",
          {{0, 12, 0, 0, 0, 0, 0}}},
         {"garbage", "abc,#,;;\n\x01\x02\xff\n", {empty, empty}},
         {"lone CR line", "\r\n", {empty}},
@@ -107,8 +122,8 @@ TEST(LevelFile, Code17AtEachTier) {
         EXPECT_EQ(challenge::block_strength(17, s.multiplier), expected[t]) << "tier " << t;
         EXPECT_EQ(s.reward, rewards[t]) << "tier " << t;
     }
-    EXPECT_EQ(challenge::scale_for_tier(1, 25, 1).reward, 37);  // 37.5 truncated
-    EXPECT_EQ(challenge::block_strength(30, 5), 0);             // breaks at the first hit
+    EXPECT_EQ(challenge::scale_for_tier(1, 25, 1).reward, 37);   // 37.5 truncated
+    EXPECT_EQ(challenge::block_strength(30, 5), 0);              // breaks at the first hit
     EXPECT_EQ(challenge::block_strength(19, 1e9f), 2147483647);  // no overflow
 }
 

@@ -16,7 +16,9 @@ using challenge_test::Pack;
 using challenge_test::Session;
 using challenge_test::touch_node;
 
-inline void PrintTo(ChallengeState s, std::ostream* os) { *os << challenge_state_name(s); }
+inline void PrintTo(ChallengeState s, std::ostream* os) {
+    *os << challenge_state_name(s);
+}
 
 namespace {
 
@@ -61,28 +63,35 @@ struct Case {
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> c = {
-        {"background after a win, then a tap", 0, [](Table& t) {
+        {"background after a win, then a tap", 0,
+         [](Table& t) {
              t.win();
              t.background();
              t.tap_field();  // the close mark is not up yet: dropped
              EXPECT_FALSE(t.g->isScheduled("check_death"));
              t.s.seconds(1.2f);  // the reward arrives
-         }, ChallengeState::Won, 1, 120},
-        {"back key before the panel can be left, then after", 0, [](Table& t) {
+         },
+         ChallengeState::Won, 1, 120},
+        {"back key before the panel can be left, then after", 0,
+         [](Table& t) {
              t.win();
              EXPECT_TRUE(t.g->on_back());
              EXPECT_EQ(t.g->run_state(), ChallengeState::Won);
              t.s.seconds(1.6f);
              EXPECT_TRUE(t.g->on_back());
              EXPECT_TRUE(t.s.find<ChallengeLayer>());
-         }, ChallengeState::HandedOver, 1, 120},
-        {"back button under the panel pays the reward once", 0, [](Table& t) {
+         },
+         ChallengeState::HandedOver, 1, 120},
+        {"back button under the panel pays the reward once", 0,
+         [](Table& t) {
              t.win();
              t.s.seconds(0.3f);
              t.s.tap({t.s.center.x + 78, t.s.center.y + 145});
              t.s.seconds(1.5f);
-         }, ChallengeState::HandedOver, 1, 120},
-        {"background after a loss, retry tapped too early", 2, [](Table& t) {
+         },
+         ChallengeState::HandedOver, 1, 120},
+        {"background after a loss, retry tapped too early", 2,
+         [](Table& t) {
              t.start();
              t.s.seconds(0.6f);
              ASSERT_EQ(t.g->run_state(), ChallengeState::Lost);
@@ -94,16 +103,20 @@ const std::vector<Case>& cases() {
              auto retry = t.s.find<ChaGameLayer>();
              ASSERT_TRUE(retry && retry != t.g);
              EXPECT_EQ(retry->run_state(), ChallengeState::Ready);
-         }, ChallengeState::HandedOver, 1, 100},
-        {"the countdown runs out in the step that clears the board", 1, [](Table& t) {
+         },
+         ChallengeState::HandedOver, 1, 100},
+        {"the countdown runs out in the step that clears the board", 1,
+         [](Table& t) {
              t.start();
              t.g->time_left = 0.01f;
              break_record(*t.g, 0);
              t.g->challenge_timer(0.02f);  // lost by the clock, if it were still running
              break_record(*t.g, 1);
              t.s.seconds(0.5f);
-         }, ChallengeState::Lost, 1, 100},
-        {"background in play freezes the countdown; a tap resumes", 1, [](Table& t) {
+         },
+         ChallengeState::Lost, 1, 100},
+        {"background in play freezes the countdown; a tap resumes", 1,
+         [](Table& t) {
              t.start();
              t.s.seconds(0.5f);
              t.background();
@@ -118,23 +131,29 @@ const std::vector<Case>& cases() {
              ASSERT_EQ(t.g->run_state(), ChallengeState::Playing);
              t.s.seconds(0.5f);
              EXPECT_LT(t.g->time_left, left);
-         }, ChallengeState::Playing, 0, 100},
-        {"background before the first touch of a timed challenge", 1, [](Table& t) {
+         },
+         ChallengeState::Playing, 0, 100},
+        {"background before the first touch of a timed challenge", 1,
+         [](Table& t) {
              t.background();
              ASSERT_EQ(t.g->run_state(), ChallengeState::Paused);
              t.s.seconds(0.5f);
              t.tap_field();
              EXPECT_EQ(t.g->run_state(), ChallengeState::Ready) << "back where it was";
-         }, ChallengeState::Ready, 0, 100},
+         },
+         ChallengeState::Ready, 0, 100},
         {"background before the first touch of an untimed challenge", 0,
          [](Table& t) { t.background(); }, ChallengeState::Ready, 0, 100},
-        {"back key twice in play: pause, then resume", 0, [](Table& t) {
+        {"back key twice in play: pause, then resume", 0,
+         [](Table& t) {
              t.start();
              EXPECT_TRUE(t.g->on_back());
              EXPECT_EQ(t.g->run_state(), ChallengeState::Paused);
              EXPECT_TRUE(t.g->on_back());
-         }, ChallengeState::Playing, 0, 100},
-        {"background while paused, then the back button", 0, [](Table& t) {
+         },
+         ChallengeState::Playing, 0, 100},
+        {"background while paused, then the back button", 0,
+         [](Table& t) {
              t.start();
              t.s.seconds(0.5f);
              t.g->on_back();
@@ -142,7 +161,8 @@ const std::vector<Case>& cases() {
              EXPECT_EQ(t.g->run_state(), ChallengeState::Paused);
              t.s.tap({t.s.center.x + 78, t.s.center.y + 145});
              EXPECT_TRUE(t.s.find<ChallengeLayer>());
-         }, ChallengeState::HandedOver, 0, 100},
+         },
+         ChallengeState::HandedOver, 0, 100},
     };
     return c;
 }

@@ -13,7 +13,9 @@ using challenge_test::Session;
 
 namespace {
 
-std::string text_of(const char* key) { return LanguageManager::getInstance()->getStringForKey(key); }
+std::string text_of(const char* key) {
+    return LanguageManager::getInstance()->getStringForKey(key);
+}
 
 // A tile's centre in scene space, with the list scrolled to the top.
 eng::Vec2 tile_point(const ChallengeLayer& l, int k) {
@@ -182,8 +184,8 @@ TEST(ChallengeSelection, EachPanelWritesItsOwnTierLine) {
         std::string line;
     };
     // A finished challenge reaches no further tier: its line is empty, whatever came before.
-    for (const Step& step : {Step{5, grandmaster}, Step{7, ""}, Step{8, text_of("lb_expert")},
-                             Step{7, ""}}) {
+    for (const Step& step :
+         {Step{5, grandmaster}, Step{7, ""}, Step{8, text_of("lb_expert")}, Step{7, ""}}) {
         s.tap(tile_point(*l, step.k));
         ASSERT_EQ(l->selected, step.k);
         EXPECT_EQ(*l->tier_label->text(), step.line) << step.k;

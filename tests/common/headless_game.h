@@ -34,9 +34,9 @@ inline eng::EngineConfig headless_config(long seed, int fps = 60,
 // The values start-up writes before the first game layer is built.
 inline const std::map<std::string, int>& startup_defaults() {
     static const std::map<std::string, int> d = {
-        {"ball0.png", 1}, {"used1", 1},         {"unlockedtheme1", 1}, {"usedtheme1", 1},
-        {"sound", 1},     {"vibe", 1},          {"balls", 4},          {"power", 1},
-        {"speed", 1},     {"selected_ball", 1}, {"selected_theme", 1}, {"star_multiplier", 1},
+        {"ball0.png", 1},       {"used1", 1},         {"unlockedtheme1", 1}, {"usedtheme1", 1},
+        {"sound", 1},           {"vibe", 1},          {"balls", 4},          {"power", 1},
+        {"speed", 1},           {"selected_ball", 1}, {"selected_theme", 1}, {"star_multiplier", 1},
         {"mixpanel_cohort", -1}};
     return d;
 }

@@ -4,14 +4,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace test_common {
 
@@ -84,6 +84,8 @@ inline void limit_file_size(rlim_t bytes) {
 
 // What the game's host does at start: a write past the limit fails with EFBIG instead of
 // killing the process.
-inline void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
+inline void ignore_file_size_signal() {
+    signal(SIGXFSZ, SIG_IGN);
+}
 
 }  // namespace test_common

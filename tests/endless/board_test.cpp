@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "endless/phy_game_layer.h"
-#include "play/play_rules.h"
 #include "game_fixture.h"
+#include "play/play_rules.h"
 
 using endless_test::Game;
 using Block = PhyGameLayer::block;
@@ -176,9 +176,10 @@ TEST(NumberText, ThousandsAndMillions) {
         bool triangle;
         const char* text;
     } cases[] = {
-        {12000, false, "12k"}, {1500, true, "1k"},   {1500, false, "1500"}, {2500000, false, "2m"},
-        {999, true, "999"},    {9999, false, "9999"}, {10000, false, "10k"}, {1000000, true, "1m"}, {999999, true, "999k"}, {999999, false, "999k"},
-        {2500000, true, "2m"}, {0, false, "0"},
+        {12000, false, "12k"},   {1500, true, "1k"},    {1500, false, "1500"},
+        {2500000, false, "2m"},  {999, true, "999"},    {9999, false, "9999"},
+        {10000, false, "10k"},   {1000000, true, "1m"}, {999999, true, "999k"},
+        {999999, false, "999k"}, {2500000, true, "2m"}, {0, false, "0"},
     };
     for (const Case& c : cases) EXPECT_EQ(play::number_text(c.n, c.triangle), c.text) << c.n;
 }
@@ -189,13 +190,14 @@ TEST(BlockColor, RampAndThemeSteps) {
         int number;
         eng::Color3 color;
     } rampCases[] = {
-        {10, {0, 225, 225}},   // q = 1: cyan
-        {20, {0, 225, 112}},   // q = 2
-        {40, {112, 225, 0}},   // q = 4
-        {60, {225, 112, 0}},   // q = 6
-        {80, {225, 0, 0}},     // q = 8: red
+        {10, {0, 225, 225}},  // q = 1: cyan
+        {20, {0, 225, 112}},  // q = 2
+        {40, {112, 225, 0}},  // q = 4
+        {60, {225, 112, 0}},  // q = 6
+        {80, {225, 0, 0}},    // q = 8: red
     };
-    for (const Case& c : rampCases) EXPECT_EQ(play::block_color(c.number, 100, ramp), c.color) << c.number;
+    for (const Case& c : rampCases)
+        EXPECT_EQ(play::block_color(c.number, 100, ramp), c.color) << c.number;
 
     play::Palette theme;
     theme.themeIndex = 2;

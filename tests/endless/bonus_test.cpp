@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "endless/phy_game_layer.h"
-#include "play/play_rules.h"
 #include "game_fixture.h"
 #include "platform/sprite.h"
+#include "play/play_rules.h"
 #include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 
@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kStart = 1798761600;  // the fixture's clock at set-up
 
-int now(Game& g) { return static_cast<int>(g.engine.clock().now()); }
+int now(Game& g) {
+    return static_cast<int>(g.engine.clock().now());
+}
 
 }  // namespace
 
@@ -50,7 +52,8 @@ TEST(DoubleStar, ButtonVideoGrantsTheBonusToTheNextHomeScreen) {
     EXPECT_EQ(g.profile("video_continue"), 0);
     EXPECT_EQ(next->multiplier_button->opacity(), 0) << "no offer while the bonus runs";
     g.seconds(1.6f);
-    EXPECT_EQ(next->multiplier_timer->position(), (Vec2{next->center.x, next->center.y + PhyGameLayer::kTimerParkY - 20}));
+    EXPECT_EQ(next->multiplier_timer->position(),
+              (Vec2{next->center.x, next->center.y + PhyGameLayer::kTimerParkY - 20}));
 }
 
 TEST(DoubleStar, NoVideoSeenNoBonus) {

@@ -18,7 +18,8 @@ TEST(Home, StartingBallsFollowTheBallsLevel) {
         ASSERT_EQ(static_cast<int>(l.balls.size()), c.balls);
         EXPECT_EQ(l.ball_count_label->string(), std::to_string(c.balls));
         for (int j = 0; j < 4; ++j)
-            EXPECT_EQ(l.balls[j].sprite->position(), (Vec2{l.center.x - 33 + 23 * j, l.center.y + 54}));
+            EXPECT_EQ(l.balls[j].sprite->position(),
+                      (Vec2{l.center.x - 33 + 23 * j, l.center.y + 54}));
         for (int j = 4; j < c.balls; ++j)
             EXPECT_EQ(l.balls[j].sprite->position(), (Vec2{l.center.x - 10, l.center.y + 54}));
         for (auto& b : l.balls) {
@@ -104,7 +105,7 @@ TEST(Home, ButtonsOfOtherScreensNeverCrash) {
         Game g;
         auto& l = *g.layer;
         g.seconds(1.1f);
-        eng::Node& b = std::string(which) == "upgrade"   ? *l.upgrade_button
+        eng::Node& b = std::string(which) == "upgrade"     ? *l.upgrade_button
                        : std::string(which) == "customize" ? *l.customize_button
                                                            : *l.challenge_button;
         g.tap(b.position());

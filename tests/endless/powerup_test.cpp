@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "endless/phy_game_layer.h"
-#include "play/play_rules.h"
 #include "game_fixture.h"
 #include "platform/sprite.h"
+#include "play/play_rules.h"
 
 using endless_test::Game;
 

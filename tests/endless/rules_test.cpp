@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "endless/phy_game_layer.h"
-#include "play/play_rules.h"
 #include "game_fixture.h"
+#include "play/play_rules.h"
 
 using endless_test::Game;
 using eng::Vec2;

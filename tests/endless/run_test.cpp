@@ -7,8 +7,8 @@
 
 #include "common/fake_providers.h"
 #include "endless/phy_game_layer.h"
-#include "play/play_rules.h"
 #include "game_fixture.h"
+#include "play/play_rules.h"
 #include "shell/rewarded_video.h"
 
 using endless_test::Game;
@@ -72,7 +72,8 @@ TEST(Death, WarningAtSixtyBelowCentreDeathOnlyPastTheLine) {
         // A death leaves the line lit instead of flashing.
         bool flashed = l.danger_line->runningActions() > 0 || l.danger_line->opacity() == 255;
         EXPECT_EQ(flashed, c.warning);
-        EXPECT_EQ(l.run_state() == RunState::GameOver, c.death) << "no video: the first death ends the run";
+        EXPECT_EQ(l.run_state() == RunState::GameOver, c.death)
+            << "no video: the first death ends the run";
     }
 }
 
@@ -99,7 +100,8 @@ TEST(Continue, OfferExpiresAfterSixTicks) {
     EXPECT_EQ(l.countdown_label->string(), "0");
     EXPECT_NE(l.run_state(), RunState::GameOver);
     g.seconds(1);
-    EXPECT_EQ(l.run_state(), RunState::GameOver) << "the next death check after the offer ends the run";
+    EXPECT_EQ(l.run_state(), RunState::GameOver)
+        << "the next death check after the offer ends the run";
     EXPECT_EQ(g.profile("track_again"), 0);
 }
 
@@ -149,9 +151,15 @@ TEST(Continue, ReviveAsksTheProvidersInTheRequestOrder) {
         RunState after;  // with nothing to show the offer stays open
     } cases[] = {
         {"host ready", 1, true, {"host-show"}, RunState::WaitingForVideo},
-        {"plugin holds a video", 0, true, {"plugin-show rewardvideo", "host-load"},
+        {"plugin holds a video",
+         0,
+         true,
+         {"plugin-show rewardvideo", "host-load"},
          RunState::WaitingForVideo},
-        {"nothing to show", 0, false, {"plugin-cache rewardvideo", "host-load"},
+        {"nothing to show",
+         0,
+         false,
+         {"plugin-cache rewardvideo", "host-load"},
          RunState::ContinueOffer},
     };
     for (const Case& c : cases) {
@@ -244,10 +252,10 @@ TEST(GameOver, RatingMessages) {
         const char* key;
         int size, bursts;
     } cases[] = {
-        {0, 0, 1, "lb_personal_best", 16, -1},  {500, 400, 1, "lb_personal_best", 16, -1},
+        {0, 0, 1, "lb_personal_best", 16, -1},     {500, 400, 1, "lb_personal_best", 16, -1},
         {20001, 90000, 2, "lb_incredible", 18, 4}, {20000, 90000, 2, "lb_amazing", 17, 2},
-        {10001, 90000, 2, "lb_amazing", 17, 2},   {4001, 90000, 2, "lb_great_score", 16, 2},
-        {2001, 90000, 2, "lb_nice_job", 15, 0},   {2000, 90000, 2, "lb_ooops", 15, 0},
+        {10001, 90000, 2, "lb_amazing", 17, 2},    {4001, 90000, 2, "lb_great_score", 16, 2},
+        {2001, 90000, 2, "lb_nice_job", 15, 0},    {2000, 90000, 2, "lb_ooops", 15, 0},
     };
     for (const Case& c : cases) {
         RunRating r = rate_run(c.score, c.best, c.power);
@@ -260,8 +268,12 @@ TEST(GameOver, RatingMessages) {
 }
 
 TEST(GameOver, SavesScoreAndAddsStatistics) {
-    Game g({{"best", 50}, {"track_ball", 10}, {"track_ball1", 6}, {"track_block", 100},
-            {"track_block1", 40}, {"track_power", 1}});
+    Game g({{"best", 50},
+            {"track_ball", 10},
+            {"track_ball1", 6},
+            {"track_block", 100},
+            {"track_block1", 40},
+            {"track_power", 1}});
     auto& l = *g.layer;
     l.start_game();
     l.score = 120;
@@ -279,7 +291,8 @@ TEST(GameOver, SavesScoreAndAddsStatistics) {
     EXPECT_EQ(g.profile("track_power"), 3);
     EXPECT_EQ(g.profile("track_again"), 0);
     ASSERT_FALSE(g.engine.events().leaderboard.empty());
-    EXPECT_EQ(g.engine.events().leaderboard.back(), (std::pair<std::string, long>{"TopScore", 120}));
+    EXPECT_EQ(g.engine.events().leaderboard.back(),
+              (std::pair<std::string, long>{"TopScore", 120}));
     ASSERT_TRUE(l.rating_label);
     for (auto& b : l.balls) {
         EXPECT_FALSE(b.sprite->physicsBody()->isEnabled());
@@ -295,7 +308,8 @@ TEST(Run, SeededRunFromFirstTouchToGameOver) {
     start_with_a_touch(g);
     EXPECT_NE(l.run_state(), RunState::Home);
     EXPECT_EQ(g.profile("played_time"), 1);
-    ASSERT_TRUE(run_until(g, [&] { return l.run_state() == RunState::GameOver; }, 60 * 60 * 20));
+    ASSERT_TRUE(run_until(
+        g, [&] { return l.run_state() == RunState::GameOver; }, 60 * 60 * 20));
     EXPECT_GT(l.blocks_broken, 0) << "balls circulate and break blocks";
     EXPECT_GT(l.score, 0);
     EXPECT_GT(l.row_counter, 10);
@@ -321,7 +335,8 @@ TEST(Run, SeededRunThroughTheContinue) {
     Game g({{"android_video_ready", 1}}, 777);
     auto& l = *g.layer;
     start_with_a_touch(g);
-    ASSERT_TRUE(run_until(g, [&] { return l.second_chance_state() == 1; }, 60 * 60 * 20));
+    ASSERT_TRUE(run_until(
+        g, [&] { return l.second_chance_state() == 1; }, 60 * 60 * 20));
     EXPECT_NE(l.run_state(), RunState::GameOver);
     g.seconds(0.3f);
     g.tap(l.revive_button->position());
@@ -332,7 +347,8 @@ TEST(Run, SeededRunThroughTheContinue) {
     g.seconds(0.2f);
     EXPECT_EQ(l.second_chance_state(), 2);
     int framesAfter = 0;
-    ASSERT_TRUE(run_until(g, [&] { return ++framesAfter, l.run_state() == RunState::GameOver; }, 60 * 60 * 20));
+    ASSERT_TRUE(run_until(
+        g, [&] { return ++framesAfter, l.run_state() == RunState::GameOver; }, 60 * 60 * 20));
     // Six rows of room at 25 units per 2.85 s: the run goes on for well over ten seconds.
     EXPECT_GT(framesAfter, 60 * 10) << "the run went on after the continue";
     EXPECT_EQ(g.profile("track_again"), 1);

@@ -23,8 +23,9 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     hosttest::RunResult play(std::vector<std::string> extra) {
-        std::vector<std::string> args{"--headless", "--autoplay", "--seed", "3", "--clock",
-                                      "1798761600", "--profile", path("profile.sqlite")};
+        std::vector<std::string> args{
+            "--headless", "--autoplay", "--seed",    "3",
+            "--clock",    "1798761600", "--profile", path("profile.sqlite")};
         args.insert(args.end(), extra.begin(), extra.end());
         return runVarnello(args);
     }
@@ -38,8 +39,8 @@ int summaryField(const std::string& out, const std::string& pattern) {
 }
 
 TEST_F(Autoplay, PlaysRunsBackToBackAndSummarises) {
-    auto r = play({"--frames", "30000", "--screenshot", path("shot.png"), "--dump",
-                   path("state.json")});
+    auto r =
+        play({"--frames", "30000", "--screenshot", path("shot.png"), "--dump", path("state.json")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GE(summaryField(r.out, R"((\d+) runs played)"), 2) << r.out;
     EXPECT_GT(summaryField(r.out, R"(best score (\d+))"), 0) << r.out;
@@ -53,7 +54,8 @@ TEST_F(Autoplay, PlaysRunsBackToBackAndSummarises) {
     // The game posts every finished run to the leaderboard: the player must have counted
     // exactly those runs, with their scores, in order (none missed, none counted twice).
     std::vector<std::string> posted, counted;
-    std::regex postedRe(R"(\["TopScore",(\d+)\])"), countedRe(R"(run \d+ over at frame \d+: score (\d+))");
+    std::regex postedRe(R"(\["TopScore",(\d+)\])"),
+        countedRe(R"(run \d+ over at frame \d+: score (\d+))");
     for (std::sregex_iterator i(state.begin(), state.end(), postedRe), end; i != end; ++i)
         posted.push_back((*i)[1]);
     for (std::sregex_iterator i(r.out.begin(), r.out.end(), countedRe), end; i != end; ++i)
@@ -108,8 +110,10 @@ TEST_F(Autoplay, ContinueFlagDecidesTheSecondChance) {
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_GE(summaryField(r.out, R"((\d+) runs played)"), 1) << r.out;
         int again = summaryField(readFile(path("state.json")), R"("track_again":(\d+))");
-        if (take) EXPECT_GE(again, 1);
-        else EXPECT_LE(again, 0);
+        if (take)
+            EXPECT_GE(again, 1);
+        else
+            EXPECT_LE(again, 0);
     }
 }
 

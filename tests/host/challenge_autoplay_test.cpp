@@ -31,9 +31,9 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
     hosttest::RunResult play(const std::string& which, std::vector<std::string> extra = {}) {
         std::filesystem::remove(dir_ + "/profile.sqlite");
-        std::vector<std::string> args{"--headless", "--autoplay-challenge", which, "--seed", "1",
-                                      "--clock", "1798761600", "--profile",
-                                      dir_ + "/profile.sqlite"};
+        std::vector<std::string> args{
+            "--headless", "--autoplay-challenge",  which, "--seed", "1", "--clock", "1798761600",
+            "--profile",  dir_ + "/profile.sqlite"};
         args.insert(args.end(), extra.begin(), extra.end());
         return runVarnello(args);
     }
@@ -103,8 +103,8 @@ TEST_F(ChallengeAutoplay, FramesCutTheRunShort) {
 // The window path (SDL's dummy video driver) runs the same player; its frames pace in real
 // time, so only a short stretch is played here.
 TEST_F(ChallengeAutoplay, RunsInTheWindowToo) {
-    std::vector<std::string> common{"--seed", "1", "--clock", "1798761600", "--profile",
-                                    dir_ + "/window.sqlite"};
+    std::vector<std::string> common{"--seed",     "1",         "--clock",
+                                    "1798761600", "--profile", dir_ + "/window.sqlite"};
     auto args = common;
     args.insert(args.end(), {"--autoplay-challenge", "0", "--frames", "90"});
     auto r = runVarnello(args);
@@ -129,7 +129,8 @@ TEST(ChallengeAutoplayOption, NamesOneChallengeOrAll) {
         {{"--autoplay-challenge=0"}, 0},
         {{"--autoplay-challenge", "all"}, host::Options::kAllChallenges},
         {{"--autoplay-challenge", "all", "--autoplay-challenge-tries", "5"},
-         host::Options::kAllChallenges, 5},
+         host::Options::kAllChallenges,
+         5},
         {{"--autoplay-challenge", "-1"}, std::nullopt},
         {{"--autoplay-challenge", "twelve"}, std::nullopt},
         {{"--autoplay-challenge"}, std::nullopt},

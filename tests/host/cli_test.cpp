@@ -1,11 +1,10 @@
 // End-to-end runs of the varnello binary through its headless command line.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <cstdint>
 #include <filesystem>
-
-#include <SDL.h>
 
 #include "app/desktop/leaderboard.h"
 #include "app/desktop/window_geometry.h"

@@ -50,8 +50,9 @@ TEST(Console, QuietUnlessAskedForTheLog) {
 TEST(Console, AResourceFolderThatIsNotThereIsOneLine) {
     auto r = runVarnello({"--headless", "--frames", "5", "--resources", "/nonexistent/varnello"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "varnello: --resources: \"/nonexistent/varnello\" is not a folder (see "
-                     "varnello --help)\n");
+    EXPECT_EQ(r.err,
+              "varnello: --resources: \"/nonexistent/varnello\" is not a folder (see "
+              "varnello --help)\n");
     setenv("VARNELLO_RESOURCES", "/nonexistent/varnello", 1);
     r = runVarnello({"--headless", "--frames", "5", "--profile", ":memory:"});
     unsetenv("VARNELLO_RESOURCES");

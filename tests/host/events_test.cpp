@@ -1,13 +1,14 @@
 // The window's event handler, fed synthetic SDL events over the real game (headless
 // engine, the window's own session and providers): what each key, focus change and wheel
 // turn does in each state.
+#include "app/desktop/events.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "app/desktop/events.h"
 #include "app/desktop/session.h"
 #include "challenge/cha_game_layer.h"
 #include "challenge/challenge_layer.h"
@@ -91,8 +92,8 @@ public:
         o.lang = "en";
         o.sets = std::move(sets);
         std::string error;
-        ASSERT_TRUE(host::createSession(o, true, 1080, 1920, host::ProviderMode::Scripted, s,
-                                        error))
+        ASSERT_TRUE(
+            host::createSession(o, true, 1080, 1920, host::ProviderMode::Scripted, s, error))
             << error;
         s.engine->setRenderContext(eng::RenderContext::createHeadless(1080, 1920));
         host::launchGame(o, s);
@@ -147,9 +148,19 @@ TEST_F(Events, KeysInARun) {
          key(SDLK_AC_BACK, KMOD_NONE, false, SDL_SCANCODE_AC_BACK), RunState::Paused},
         {"P pauses", [](Events& t) { t.startRun(); }, key(SDLK_p), RunState::Paused},
         {"Space pauses", [](Events& t) { t.startRun(); }, key(SDLK_SPACE), RunState::Paused},
-        {"P resumes", [](Events& t) { t.startRun(); t.events->pauseToggle(); t.frames(20); },
+        {"P resumes",
+         [](Events& t) {
+             t.startRun();
+             t.events->pauseToggle();
+             t.frames(20);
+         },
          key(SDLK_p), RunState::Playing},
-        {"Esc resumes", [](Events& t) { t.startRun(); t.events->pauseToggle(); t.frames(20); },
+        {"Esc resumes",
+         [](Events& t) {
+             t.startRun();
+             t.events->pauseToggle();
+             t.frames(20);
+         },
          key(SDLK_ESCAPE), RunState::Playing},
         {"a held key's repeats do not toggle", [](Events& t) { t.startRun(); },
          key(SDLK_p, KMOD_NONE, true), RunState::Playing},
@@ -169,7 +180,8 @@ TEST_F(Events, KeysInARun) {
 TEST_F(Events, BackOnTheHomeScreenAsksBeforeQuitting) {
     EXPECT_TRUE(events->handle(key(SDLK_ESCAPE)));
     ASSERT_NE(events->quitPrompt(), nullptr);
-    EXPECT_EQ(game()->run_state(), RunState::Home) << "the prompt is the host's; the home screen stays";
+    EXPECT_EQ(game()->run_state(), RunState::Home)
+        << "the prompt is the host's; the home screen stays";
     EXPECT_TRUE(events->handle(key(SDLK_p))) << "the pause key does nothing under the prompt";
     // Back again closes the prompt; Enter on a prompt quits.
     EXPECT_TRUE(events->handle(key(SDLK_ESCAPE)));
@@ -201,7 +213,8 @@ TEST_F(Events, TheQuitPromptsButtonsTakeTheMouse) {
     events->handle(mouseButton(SDL_MOUSEBUTTONUP, cancel.x, cancel.y));
     EXPECT_EQ(events->quitPrompt(), nullptr);
     EXPECT_FALSE(events->quitting());
-    EXPECT_EQ(game()->run_state(), RunState::Home) << "the tap on the prompt did not reach the field";
+    EXPECT_EQ(game()->run_state(), RunState::Home)
+        << "the tap on the prompt did not reach the field";
 
     events->handle(key(SDLK_ESCAPE));
     SDL_Point quit = windowPointOf(*s.engine, {c.x + 34, c.y - 17});
@@ -245,8 +258,7 @@ TEST_F(Events, FocusAndMinimiseGoToTheBackground) {
     const Case cases[] = {
         {"focus", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
          windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)},
-        {"minimise", windowEvent(SDL_WINDOWEVENT_MINIMIZED),
-         windowEvent(SDL_WINDOWEVENT_RESTORED)},
+        {"minimise", windowEvent(SDL_WINDOWEVENT_MINIMIZED), windowEvent(SDL_WINDOWEVENT_RESTORED)},
         {"hidden", windowEvent(SDL_WINDOWEVENT_HIDDEN), windowEvent(SDL_WINDOWEVENT_SHOWN)},
         {"phone", appEvent(SDL_APP_WILLENTERBACKGROUND), appEvent(SDL_APP_DIDENTERFOREGROUND)},
     };
@@ -256,7 +268,10 @@ TEST_F(Events, FocusAndMinimiseGoToTheBackground) {
         startRun();
         int backgrounds = 0;
         auto before = s.engine->onBackground;
-        s.engine->onBackground = [&] { ++backgrounds; if (before) before(); };
+        s.engine->onBackground = [&] {
+            ++backgrounds;
+            if (before) before();
+        };
         events->handle(c.away);
         EXPECT_TRUE(events->inBackground());
         EXPECT_FALSE(animating());
@@ -400,8 +415,8 @@ TEST_F(Events, TheWheelScrollsTheListUnderIt) {
         ASSERT_NE(list, nullptr);
         ASSERT_GT(list->innerSize().height, list->viewSize().height) << "a list to scroll";
         const float top = list->innerPosition().y;
-        eng::Vec2 mid = list->convertToWorldSpace(
-            {list->viewSize().width / 2, list->viewSize().height / 2});
+        eng::Vec2 mid =
+            list->convertToWorldSpace({list->viewSize().width / 2, list->viewSize().height / 2});
         SDL_Point over = windowPointOf(*s.engine, mid);
         events->handle(wheelAt(over.x, over.y, -2));  // towards the player: down the list
         EXPECT_FLOAT_EQ(list->innerPosition().y, top + 2 * host::HostEvents::kWheelStep);

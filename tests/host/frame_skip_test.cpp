@@ -1,8 +1,9 @@
 // Drawing only what changes: the scene digest sees what shows and nothing else, and the
 // window draws on a change, on demand, and at least twice a second.
+#include "app/desktop/frame_skip.h"
+
 #include <gtest/gtest.h>
 
-#include "app/desktop/frame_skip.h"
 #include "platform/engine.h"
 #include "platform/label.h"
 #include "platform/layer.h"
@@ -37,7 +38,13 @@ TEST(FrameSkip, TheDigestFollowsWhatShows) {
         {"a move", [&] { shown->setPosition(3, 0); }, [&] { shown->setPosition(0, 0); }, true},
         {"a turn", [&] { shown->setRotation(5); }, [&] { shown->setRotation(0); }, true},
         {"a fade", [&] { shown->setOpacity(128); }, [&] { shown->setOpacity(255); }, true},
-        {"a tint", [&] { shown->setColor({1, 2, 3}); }, [&] { shown->setColor({255, 255, 255}); },
+        {"a tint",
+         [&] {
+             shown->setColor({1, 2, 3});
+         },
+         [&] {
+             shown->setColor({255, 255, 255});
+         },
          true},
         {"a text", [&] { label->setString("13"); }, [&] { label->setString("12"); }, true},
         {"hidden", [&] { shown->setVisible(false); }, [&] { shown->setVisible(true); }, true},

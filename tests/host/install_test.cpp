@@ -43,8 +43,7 @@ TEST(Install, TheInstalledProgramRunsOnItsOwnFiles) {
                            "--profile", "p.sqlite", "--screenshot", "home.png", "--verbose"},
                           "", elsewhere.string());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("resources: " + (prefix / "share/varnello").string()),
-              std::string::npos)
+    EXPECT_NE(run.err.find("resources: " + (prefix / "share/varnello").string()), std::string::npos)
         << run.err;
     EXPECT_TRUE(fs::is_regular_file(elsewhere / "home.png"));
     EXPECT_TRUE(fs::is_regular_file(elsewhere / "p.sqlite"));

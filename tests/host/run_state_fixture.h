@@ -25,8 +25,12 @@
 #include "shell/app.h"
 
 // States print by name in failure messages.
-inline void PrintTo(RunState s, std::ostream* os) { *os << run_state_name(s); }
-inline void PrintTo(ChallengeState s, std::ostream* os) { *os << challenge_state_name(s); }
+inline void PrintTo(RunState s, std::ostream* os) {
+    *os << run_state_name(s);
+}
+inline void PrintTo(ChallengeState s, std::ostream* os) {
+    *os << challenge_state_name(s);
+}
 
 namespace hosttest {
 

@@ -30,8 +30,7 @@ struct Endless {
     ScriptedGame g;
     std::shared_ptr<PhyGameLayer> run;  // the layer the run is played on
 
-    Endless(const char* name, const std::string& beforeStart)
-        : g(name) {
+    Endless(const char* name, const std::string& beforeStart) : g(name) {
         g.play(beforeStart + kStart);
         run = g.find<PhyGameLayer>();
     }
@@ -88,12 +87,14 @@ void check_once(Endless& t, const EndlessCase& c) {
 const std::vector<EndlessCase>& endless_cases() {
     static const std::vector<EndlessCase> cases = {
         // A finished run can neither pause nor resume.
-        {"pause and resume after the game over", "", [](Endless& t) {
+        {"pause and resume after the game over", "",
+         [](Endless& t) {
              ASSERT_TRUE(t.die());
              ASSERT_EQ(t.state(), RunState::GameOver);
              t.g.play(tap(5, kPauseSpot) + tap(30, kHelpLabel));
              t.g.frames(120);
-         }, RunState::HandedOver, true},
+         },
+         RunState::HandedOver, true},
         // Skipping while the video is on its way ends the run; the result that comes
         // afterwards belongs to no screen.
         {"skip, then the video's result on the next home screen", "80 video-ready\n",
@@ -109,16 +110,19 @@ const std::vector<EndlessCase>& endless_cases() {
              t.g.frames(60);
              auto home = t.g.find<PhyGameLayer>();
              EXPECT_TRUE(home && home != t.run) << "checked below: untouched";
-         }, RunState::HandedOver, true},
+         },
+         RunState::HandedOver, true},
         {"skip, then the video's result under the upgrade screen", "80 video-ready\n",
          [](Endless& t) {
              ASSERT_TRUE(t.die());
              t.g.play(tap(20, kRevive) + tap(120, kHelpLabel) +
                       "130 video-complete\n132 video-close\n");
              t.g.frames(120);
-         }, RunState::HandedOver, true},
+         },
+         RunState::HandedOver, true},
         // A second tap on revive while the video starts keeps the run.
-        {"double tap on revive", "80 video-ready\n", [](Endless& t) {
+        {"double tap on revive", "80 video-ready\n",
+         [](Endless& t) {
              ASSERT_TRUE(t.die());
              t.g.play(tap(101, kRevive) + tap(103, kRevive));
              ASSERT_EQ(t.state(), RunState::WaitingForVideo);
@@ -128,10 +132,12 @@ const std::vector<EndlessCase>& endless_cases() {
              EXPECT_EQ(t.run->second_chance_state(), 2);
              ASSERT_TRUE(t.die());
              t.g.frames(90);
-         }, RunState::HandedOver, true},
+         },
+         RunState::HandedOver, true},
         // The plugin's video is gone by the time revive is tapped: the player is told,
         // the offer runs on and ends the run.
-        {"revive with a vanished video", "80 plugin-available on\n", [](Endless& t) {
+        {"revive with a vanished video", "80 plugin-available on\n",
+         [](Endless& t) {
              ASSERT_TRUE(t.die());
              ASSERT_EQ(t.state(), RunState::ContinueOffer);
              t.g.play("50 plugin-available off\n" + tap(80, kRevive));
@@ -142,68 +148,90 @@ const std::vector<EndlessCase>& endless_cases() {
              EXPECT_TRUE(told);
              EXPECT_TRUE(t.g.until([&] { return t.state() != RunState::ContinueOffer; }, 420));
              t.g.frames(90);
-         }, RunState::HandedOver, true},
+         },
+         RunState::HandedOver, true},
         // However the offer ends without a continue, the run is recorded once.
-        {"offer declined", "80 video-ready\n", [](Endless& t) {
+        {"offer declined", "80 video-ready\n",
+         [](Endless& t) {
              ASSERT_TRUE(t.die());
              t.g.play(tap(100, kHelpLabel));
              EXPECT_EQ(t.state(), RunState::GameOver);
-         }, RunState::GameOver, true},
-        {"offer run out", "80 video-ready\n", [](Endless& t) {
+         },
+         RunState::GameOver, true},
+        {"offer run out", "80 video-ready\n",
+         [](Endless& t) {
              ASSERT_TRUE(t.die());
              t.g.frames(6 * 60 + 10);
              EXPECT_EQ(t.state(), RunState::GameOver);
-         }, RunState::GameOver, true},
-        {"video closed early", "80 video-ready\n", [](Endless& t) {
+         },
+         RunState::GameOver, true},
+        {"video closed early", "80 video-ready\n",
+         [](Endless& t) {
              ASSERT_TRUE(t.die());
              t.g.play(tap(30, kRevive) + "90 video-close\n");
              t.g.frames(10);
-         }, RunState::GameOver, true},
-        {"video given up on", "80 video-ready\n", [](Endless& t) {
+         },
+         RunState::GameOver, true},
+        {"video given up on", "80 video-ready\n",
+         [](Endless& t) {
              ASSERT_TRUE(t.die());
              t.g.play(tap(30, kRevive) + tap(130, kHelpLabel));
-         }, RunState::GameOver, true},
+         },
+         RunState::GameOver, true},
         // A quick second tap on the pause spot resumes instead of restarting.
-        {"second tap 0.58 s after the pause", "", [](Endless& t) {
+        {"second tap 0.58 s after the pause", "",
+         [](Endless& t) {
              t.g.play(tap(60, kPauseSpot));
              ASSERT_EQ(t.state(), RunState::Paused);
              t.g.play(tap(33, kPauseSpot));
              EXPECT_EQ(t.g.find<PhyGameLayer>(), t.run) << "no restart";
-         }, RunState::Playing, false},
+         },
+         RunState::Playing, false},
         // Background and foreground in every state: a running run pauses; everything
         // else stays as it was.
         {"background on the home screen", "60 background\n80 foreground\n",
          [](Endless& t) { EXPECT_EQ(t.state(), RunState::Playing) << "the first touch starts"; },
          RunState::Playing, false},
-        {"background in play", "", [](Endless& t) {
+        {"background in play", "",
+         [](Endless& t) {
              t.g.play("60 background\n90 foreground\n");
              t.g.frames(30);
              EXPECT_EQ(t.run->paused_label->opacity(), 255) << "back to the pause screen";
-         }, RunState::Paused, false},
-        {"background while paused", "", [](Endless& t) {
-             t.g.play(tap(60, kPauseSpot) + "90 background\n120 foreground\n");
-         }, RunState::Paused, false},
-        {"background during the offer", "80 video-ready\n", [](Endless& t) {
+         },
+         RunState::Paused, false},
+        {"background while paused", "",
+         [](Endless& t) { t.g.play(tap(60, kPauseSpot) + "90 background\n120 foreground\n"); },
+         RunState::Paused, false},
+        {"background during the offer", "80 video-ready\n",
+         [](Endless& t) {
              ASSERT_TRUE(t.die());
              t.g.play("10 background\n200 foreground\n");
-         }, RunState::ContinueOffer, false},
-        {"background while the video plays", "80 video-ready\n", [](Endless& t) {
+         },
+         RunState::ContinueOffer, false},
+        {"background while the video plays", "80 video-ready\n",
+         [](Endless& t) {
              ASSERT_TRUE(t.die());
-             t.g.play(tap(20, kRevive) + "25 background\n200 video-complete\n201 video-close\n"
+             t.g.play(tap(20, kRevive) +
+                      "25 background\n200 video-complete\n201 video-close\n"
                       "202 foreground\n");
              t.g.frames(10);
              EXPECT_EQ(t.run->second_chance_state(), 2);
-         }, RunState::Playing, false},
-        {"background at the game over", "", [](Endless& t) {
+         },
+         RunState::Playing, false},
+        {"background at the game over", "",
+         [](Endless& t) {
              ASSERT_TRUE(t.die());
              t.g.play("1 background\n30 foreground\n");
              t.g.frames(90);
-         }, RunState::HandedOver, true},
-        {"background under the upgrade screen", "", [](Endless& t) {
+         },
+         RunState::HandedOver, true},
+        {"background under the upgrade screen", "",
+         [](Endless& t) {
              ASSERT_TRUE(t.die());
              t.g.frames(90);
              t.g.play("1 background\n30 foreground\n" + tap(40, kHelpLabel));
-         }, RunState::HandedOver, true},
+         },
+         RunState::HandedOver, true},
     };
     return cases;
 }

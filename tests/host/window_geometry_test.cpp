@@ -1,8 +1,9 @@
 // Where the window opens: fitted to the usable display area with its shape kept, at the
 // place the player left it while that place is still on a display.
+#include "app/desktop/window_geometry.h"
+
 #include <gtest/gtest.h>
 
-#include "app/desktop/window_geometry.h"
 #include "platform/store.h"
 
 namespace {
@@ -17,11 +18,11 @@ TEST(WindowGeometry, FitsTheDisplayKeepingThePortraitShape) {
     };
     const int room = host::kTitleBarRoom;
     const Case cases[] = {
-        {432, 768, {0, 0, 1920, 1080}, 432, 768},                  // fits as it is
-        {1080, 1920, {0, 0, 1920, 1080 + room}, 607, 1080},        // a phone frame shrinks
+        {432, 768, {0, 0, 1920, 1080}, 432, 768},            // fits as it is
+        {1080, 1920, {0, 0, 1920, 1080 + room}, 607, 1080},  // a phone frame shrinks
         {1080, 1920, {0, 0, 1920, 1040 + room}, 585, 1040},
-        {900, 1600, {0, 0, 400, 2000}, 400, 711},                  // a narrow screen
-        {360, 640, {0, 0, 0, 0}, 1, 1},                            // no room at all
+        {900, 1600, {0, 0, 400, 2000}, 400, 711},  // a narrow screen
+        {360, 640, {0, 0, 0, 0}, 1, 1},            // no room at all
     };
     for (const Case& c : cases) {
         WindowRect r = host::fitToArea(c.w, c.h, c.area);

@@ -5,7 +5,6 @@
 // other, a label half hidden under a bar or panel, and characters no font can draw.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,7 +29,7 @@ const char* const kFrames[] = {"1080x1920", "1080x2340", "1536x2048"};
 const fs::path kTours = fs::path(__FILE__).parent_path() / "tours";
 
 // Pictures that hold text: a label on one of them must stay on it.
-const char* const kPanels[] = {"popup_back.png",       "alert_view_top.png",
+const char* const kPanels[] = {"popup_back.png",          "alert_view_top.png",
                                "b_rectangle_rounded.png", "b_unlocknow.png",
                                "long_rounded_button.png", "background_upgrade"};
 // Opaque pictures: what they cover is not seen. The bars and backgrounds among them must
@@ -64,7 +63,9 @@ std::string describe(const Box& b) {
     return s;
 }
 
-bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+bool startsWith(const std::string& s, const char* p) {
+    return s.rfind(p, 0) == 0;
+}
 
 // A tour file: the extra arguments and the script with centre offsets resolved and dump
 // names turned into files in `out`.
@@ -152,8 +153,8 @@ private:
         bool bar;
     };
 
-    static Box nodeBox(const rapidjson::Value& n, float sx, float sy, float lx, float ly,
-                       float lw, float lh) {
+    static Box nodeBox(const rapidjson::Value& n, float sx, float sy, float lx, float ly, float lw,
+                       float lh) {
         float wx = n["world"][0].GetFloat(), wy = n["world"][1].GetFloat();
         float w = n["size"][0].GetFloat(), h = n["size"][1].GetFloat();
         float ax = n["anchor"][0].GetFloat(), ay = n["anchor"][1].GetFloat();
@@ -178,10 +179,17 @@ private:
             const auto& r = n["text_rect"];
             std::string text = n["text"].GetString();
             if (text.find_first_not_of(" \n") == std::string::npos) return;
-            Item it{order, nodeBox(n, c.sx, c.sy, r[0].GetFloat(), r[1].GetFloat(),
-                                   r[2].GetFloat(), r[3].GetFloat()),
-                    "label \"" + text + "\"", c.screen, true, false, false, c.hasPanel,
-                    c.panel, c.panelName};
+            Item it{order,
+                    nodeBox(n, c.sx, c.sy, r[0].GetFloat(), r[1].GetFloat(), r[2].GetFloat(),
+                            r[3].GetFloat()),
+                    "label \"" + text + "\"",
+                    c.screen,
+                    true,
+                    false,
+                    false,
+                    c.hasPanel,
+                    c.panel,
+                    c.panelName};
             it.field = c.inField;
             it.clipped = !it.box.inside(c.clip, 0.5f);
             if (it.box.disjoint(c.clip)) return;
@@ -194,8 +202,16 @@ private:
                             std::to_string(w) + ")");
         } else if (type == "Button" || startsWith(frame, "b_")) {
             if (whole.disjoint(c.clip)) return;
-            items_.push_back({order, whole, "button " + frame, c.screen, false,
-                              !whole.inside(c.clip, 0.5f), false, false, {}, ""});
+            items_.push_back({order,
+                              whole,
+                              "button " + frame,
+                              c.screen,
+                              false,
+                              !whole.inside(c.clip, 0.5f),
+                              false,
+                              false,
+                              {},
+                              ""});
         }
         bool big = whole.x1 - whole.x0 >= 4 && whole.y1 - whole.y0 >= 4;
         if (opacity >= 250 && square && big && type == "Sprite") {
@@ -312,9 +328,8 @@ TEST_P(LayoutLint, EveryScreenOfTheTourIsReadable) {
     const Case& c = GetParam();
     int fw = 0, fh = 0;
     std::sscanf(c.frame, "%dx%d", &fw, &fh);
-    fs::path out = fs::temp_directory_path() /
-                   ("varnello-layout-" + std::string(c.lang) + "-" + c.frame + "-" +
-                    std::to_string(::getpid()));
+    fs::path out = fs::temp_directory_path() / ("varnello-layout-" + std::string(c.lang) + "-" +
+                                                c.frame + "-" + std::to_string(::getpid()));
     fs::remove_all(out);
     fs::create_directories(out);
     std::vector<fs::path> tours;
@@ -324,9 +339,11 @@ TEST_P(LayoutLint, EveryScreenOfTheTourIsReadable) {
     ASSERT_FALSE(tours.empty());
 
     // The visible centre of this frame, as start-up computes it.
-    std::vector<std::string> probe = {VARNELLO_BINARY, "--headless", "--frame-size", c.frame,
-                                      "--frames", "1", "--profile", (out / "probe.sqlite").string(),
-                                      "--dump", (out / "probe.json").string()};
+    std::vector<std::string> probe = {VARNELLO_BINARY, "--headless",
+                                      "--frame-size",  c.frame,
+                                      "--frames",      "1",
+                                      "--profile",     (out / "probe.sqlite").string(),
+                                      "--dump",        (out / "probe.json").string()};
     ASSERT_EQ(test_common::run(probe), 0);
     rapidjson::Document pd;
     pd.Parse(test_common::read_file(out / "probe.json").c_str());
@@ -339,11 +356,15 @@ TEST_P(LayoutLint, EveryScreenOfTheTourIsReadable) {
         Tour t = readTour(file, cx, cy, out);
         fs::path script = out / (file.stem().string() + ".script");
         std::ofstream(script) << t.script;
-        std::vector<std::string> args = {VARNELLO_BINARY, "--headless", "--frame-size", c.frame,
-                                         "--lang", c.lang, "--seed", "7", "--clock",
-                                         "1798761600", "--tz", "UTC", "--profile",
-                                         (out / (file.stem().string() + ".sqlite")).string(),
-                                         "--script", script.string()};
+        std::vector<std::string> args = {
+            VARNELLO_BINARY, "--headless",
+            "--frame-size",  c.frame,
+            "--lang",        c.lang,
+            "--seed",        "7",
+            "--clock",       "1798761600",
+            "--tz",          "UTC",
+            "--profile",     (out / (file.stem().string() + ".sqlite")).string(),
+            "--script",      script.string()};
         args.insert(args.end(), t.args.begin(), t.args.end());
         ASSERT_EQ(test_common::run(args), 0) << file;
         for (const std::string& state : t.states) {

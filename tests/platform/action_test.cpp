@@ -98,7 +98,8 @@ TEST_F(Actions, ToActionsReadTheirStartWhenTheyStart) {
 TEST_F(Actions, RepeatCountsAndRepeatForeverRunsUntilStopped) {
     auto n = addNode();
     int hits = 0;
-    n->runAction(act::repeat(act::sequence({act::delay(0.1f), act::call([&](Node*) { ++hits; })}), 3));
+    n->runAction(
+        act::repeat(act::sequence({act::delay(0.1f), act::call([&](Node*) { ++hits; })}), 3));
     auto m = addNode();
     m->runAction(act::repeatForever(act::moveBy(0.5f, {1, 0})));
     frames(60);
@@ -125,11 +126,15 @@ TEST_F(Actions, InstantActionsAndVisibility) {
 TEST_F(Actions, ActionStartedDuringTimersEndsOneDurationLater) {
     auto n = addNode();
     double startedAt = -1, endedAt = -1;
-    n->scheduleOnce("go", [&](float) {
-        startedAt = engine->director().time();
-        n->runAction(act::sequence({act::delay(0.5f),
-                                    act::call([&](Node*) { endedAt = engine->director().time(); })}));
-    }, 0.25f);
+    n->scheduleOnce(
+        "go",
+        [&](float) {
+            startedAt = engine->director().time();
+            n->runAction(act::sequence({act::delay(0.5f), act::call([&](Node*) {
+                                            endedAt = engine->director().time();
+                                        })}));
+        },
+        0.25f);
     frames(60);
     EXPECT_NEAR(startedAt, 0.25, 1e-4);
     EXPECT_NEAR(endedAt - startedAt, 0.5, 1e-4);
@@ -147,7 +152,8 @@ TEST_F(Actions, NodeRemovesItselfFromItsOwnActionCallback) {
                                     }),
                                     act::call([&](Node*) { ++after; })}));
         auto m = addNode();
-        m->runAction(act::sequence({act::delay(0.05f), act::removeSelf(), act::call([&](Node*) { ++after; })}));
+        m->runAction(act::sequence(
+            {act::delay(0.05f), act::removeSelf(), act::call([&](Node*) { ++after; })}));
     }
     frames(10);
     EXPECT_TRUE(watch.expired());  // nobody holds it: freed after the callback finished

@@ -1,10 +1,11 @@
 // Misused engine calls: debug and sanitizer builds stop at the call with the advice;
 // release builds log the advice once per call site and leave the scene as it was.
+#include "platform/assert.h"
+
 #include <functional>
 #include <string>
 
 #include "fixture.h"
-#include "platform/assert.h"
 #include "platform/scheduler.h"
 #include "platform/touch.h"
 
@@ -22,8 +23,7 @@ struct Misuse {
 class EngineMisuse : public EngineFixture, public ::testing::WithParamInterface<Misuse> {};
 
 const Misuse kMisuses[] = {
-    {"NullChild", "pass the node to add",
-     [](Engine&, Scene& s) { s.addChild(nullptr); }},
+    {"NullChild", "pass the node to add", [](Engine&, Scene& s) { s.addChild(nullptr); }},
     {"NodeAddedToItself", "cannot be its own child",
      [](Engine& e, Scene& s) {
          auto n = Node::create(e);
@@ -44,7 +44,10 @@ const Misuse kMisuses[] = {
     {"NullTouchOwner", "through the node that owns it",
      [](Engine& e, Scene&) { e.touch().add(nullptr, 0, {}); }},
     {"TimerOnNullTarget", "through the node it belongs to",
-     [](Engine& e, Scene&) { e.scheduler().schedule(nullptr, "tick", [](float) {}, 1, 0, false); }},
+     [](Engine& e, Scene&) {
+         e.scheduler().schedule(
+             nullptr, "tick", [](float) {}, 1, 0, false);
+     }},
 };
 
 TEST_P(EngineMisuse, StopsInDebugAndLogsOnceInRelease) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/director.h"
+
+#include <gtest/gtest.h>
 
 using namespace eng;
 
@@ -11,7 +11,7 @@ TEST(Director, NoBorderDesignResolutionForPhoneFrames) {
         float visW, visH, originX, scale;
     } cases[] = {
         {1080, 1920, 180, 320, 150, 6},
-        {1080, 2340, 180, 390, 0, 6},  // origin x filled in below from the design width
+        {1080, 2340, 180, 390, 0, 6},             // origin x filled in below from the design width
         {400, 720, 180, 324, 153, 720.0f / 324},  // f = 1.0125: design 486 x 324
     };
     for (auto& c : cases) {

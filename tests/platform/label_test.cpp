@@ -1,11 +1,12 @@
 // Labels: where lines break, how a text shrinks to fit, what no font can draw, and the
 // pixel size glyphs are made at.
+#include "platform/label.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/engine.h"
-#include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/render.h"
 
@@ -42,7 +43,8 @@ protected:
 // a Latin text, and never inside a katakana word while the line has another place.
 TEST_F(Labels, LinesBreakByTheUnicodeRules) {
     const std::string latin = "Break all the blocks. Every circle gives you an extra ball!";
-    const std::string ja = "気に入ってくれてうれしい！ストアで評価すると、お礼に星100個をプレゼント。";
+    const std::string ja =
+        "気に入ってくれてうれしい！ストアで評価すると、お礼に星100個をプレゼント。";
     for (float w = 40; w <= 140; w += 3) {
         SCOPED_TRACE(w);
         auto l = make(latin, 8, {w, 0});
@@ -64,8 +66,8 @@ TEST_F(Labels, LinesBreakByTheUnicodeRules) {
 TEST_F(Labels, ATextShrinksToItsBoxDownToAFloor) {
     auto fits = make("Tap here", 8, {80, 27});
     EXPECT_FLOAT_EQ(fits->fitScale(), 1);
-    auto three = make("Break all the blocks. Every circle gives you an extra ball, and more!", 8,
-                      {80, 27});
+    auto three =
+        make("Break all the blocks. Every circle gives you an extra ball, and more!", 8, {80, 27});
     EXPECT_LT(three->fitScale(), 1);
     EXPECT_GE(three->fitScale(), Label::kMinFit);
     EXPECT_LE(three->textSize().height, 27.5f);

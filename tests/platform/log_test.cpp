@@ -1,17 +1,18 @@
+#include "platform/log.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "platform/log.h"
 
 namespace {
 
 TEST(NameSequence, KeepsEveryEntryInOrderAndEachNameOnce) {
     eng::NameSequence seq;
-    const std::vector<std::string> played{"sound/button.mp3", "sound/bounce.mp3",
-                                          "sound/button.mp3", "", "sound/bounce.mp3",
-                                          "sound/a-name-well-past-the-short-string-size.mp3",
-                                          "sound/button.mp3"};
+    const std::vector<std::string> played{
+        "sound/button.mp3", "sound/bounce.mp3",
+        "sound/button.mp3", "",
+        "sound/bounce.mp3", "sound/a-name-well-past-the-short-string-size.mp3",
+        "sound/button.mp3"};
     for (const auto& s : played) seq.push_back(s);
     EXPECT_EQ(seq, played);
     EXPECT_EQ(seq.toVector(), played);
@@ -50,7 +51,8 @@ TEST(NameSequence, StoresRepeatsAsRunsAndReadsEveryEntryBack) {
     EXPECT_EQ(seq, played);
     EXPECT_EQ(seq.size(), played.size());
     EXPECT_EQ(seq.runs(), 41u);
-    for (size_t i : {size_t{0}, size_t{999}, size_t{1000}, size_t{1001}, played.size() - 1}) EXPECT_EQ(seq[i], played[i]) << i;
+    for (size_t i : {size_t{0}, size_t{999}, size_t{1000}, size_t{1001}, played.size() - 1})
+        EXPECT_EQ(seq[i], played[i]) << i;
     EXPECT_EQ(*(seq.end() - 1), played.back());
 }
 

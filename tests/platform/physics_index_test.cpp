@@ -2,10 +2,11 @@
 // pairs, in the same order, through insertions, removals, moves and every kind of query;
 // and the grouped index against Chipmunk's hash, which finds every pair but those inside
 // one group.
-#include <gtest/gtest.h>
+#include "platform/physics_index.h"
 
 #include <chipmunk/chipmunk.h>
 #include <chipmunk/chipmunk_structs.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
@@ -13,15 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/physics_index.h"
-
 namespace {
 
 struct Box {
     cpBB bb;
 };
 
-cpBB boxBB(void* obj) { return static_cast<Box*>(obj)->bb; }
+cpBB boxBB(void* obj) {
+    return static_cast<Box*>(obj)->bb;
+}
 
 using Pairs = std::vector<std::pair<void*, void*>>;
 
@@ -35,7 +36,9 @@ cpFloat collectSegment(void* a, void* b, void* data) {
     return 1;
 }
 
-void collectEach(void* obj, void* data) { static_cast<Pairs*>(data)->push_back({obj, nullptr}); }
+void collectEach(void* obj, void* data) {
+    static_cast<Pairs*>(data)->push_back({obj, nullptr});
+}
 
 // A field of boxes: most ball-sized and crowded into a few cells (a stream leaving a
 // muzzle), some spread out, a few far larger than a cell (walls), some at negative
@@ -55,7 +58,8 @@ struct Field {
         } else if (kind < 9) {
             x = uniform(-100, 300), y = uniform(-100, 400), w = h = uniform(2, 30);
         } else {
-            x = uniform(-50, 250), y = uniform(-50, 300), w = uniform(40, 200), h = uniform(10, 300);
+            x = uniform(-50, 250), y = uniform(-50, 300), w = uniform(40, 200),
+            h = uniform(10, 300);
         }
         return cpBBNew(x - w / 2, y - h / 2, x + w / 2, y + h / 2);
     }
@@ -65,7 +69,8 @@ struct Field {
 struct Both {
     cpSpatialIndex* stock;
     cpSpatialIndex* ours;
-    Both(cpFloat cell, int cells, cpSpatialIndex* stockStatic = nullptr, cpSpatialIndex* ourStatic = nullptr)
+    Both(cpFloat cell, int cells, cpSpatialIndex* stockStatic = nullptr,
+         cpSpatialIndex* ourStatic = nullptr)
         : stock(cpSpaceHashNew(cell, cells, boxBB, stockStatic)),
           ours(eng::newSpaceHash(cell, cells, boxBB, ourStatic)) {}
     ~Both() {
@@ -81,7 +86,9 @@ struct Both {
     }
 };
 
-cpHashValue idOf(const Field& f, const Box& b) { return static_cast<cpHashValue>(&b - f.boxes.data()) * 7919 + 3; }
+cpHashValue idOf(const Field& f, const Box& b) {
+    return static_cast<cpHashValue>(&b - f.boxes.data()) * 7919 + 3;
+}
 
 struct HashCase {
     unsigned seed;
@@ -112,7 +119,8 @@ TEST_P(SpaceHashLikeChipmunks, SamePairsInTheSameOrder) {
         }
         // Queries before any reindex see the entries of the insertions themselves.
         cpBB probe = cpBBNew(70, -10, 120, 30);
-        h.expectSame([&](cpSpatialIndex* x, Pairs& p) { cpSpatialIndexQuery(x, &probe, probe, collect, &p); },
+        h.expectSame([&](cpSpatialIndex* x,
+                         Pairs& p) { cpSpatialIndexQuery(x, &probe, probe, collect, &p); },
                      "query after inserting");
         for (int step = 0; step < 30; ++step) {
             // Some boxes come and go, some move (and are refiled one by one), the rest
@@ -138,28 +146,37 @@ TEST_P(SpaceHashLikeChipmunks, SamePairsInTheSameOrder) {
             }
             // Queries while removed objects' entries are still in the table.
             probe = f.randomBB();
-            h.expectSame([&](cpSpatialIndex* x, Pairs& p) { cpSpatialIndexQuery(x, &probe, probe, collect, &p); },
+            h.expectSame([&](cpSpatialIndex* x,
+                             Pairs& p) { cpSpatialIndexQuery(x, &probe, probe, collect, &p); },
                          "query");
             cpVect a = cpv(f.uniform(-100, 300), f.uniform(-100, 400));
             cpVect b = cpv(f.uniform(-100, 300), f.uniform(-100, 400));
             if (step % 5 == 0) b = cpv(a.x, b.y);  // straight up or down
-            h.expectSame([&](cpSpatialIndex* x, Pairs& p) { cpSpatialIndexSegmentQuery(x, &a, a, b, 1, collectSegment, &p); },
-                         "segment query");
+            h.expectSame(
+                [&](cpSpatialIndex* x, Pairs& p) {
+                    cpSpatialIndexSegmentQuery(x, &a, a, b, 1, collectSegment, &p);
+                },
+                "segment query");
             for (size_t i = 0; i < f.boxes.size(); ++i)
                 if (f.rng() % 3 == 0) f.boxes[i].bb = f.randomBB();
             if (step % 3 == 2) {
                 cpSpatialIndexReindex(h.stock);
                 cpSpatialIndexReindex(h.ours);
-                h.expectSame([&](cpSpatialIndex* x, Pairs& p) { cpSpatialIndexQuery(x, &probe, probe, collect, &p); },
+                h.expectSame([&](cpSpatialIndex* x,
+                                 Pairs& p) { cpSpatialIndexQuery(x, &probe, probe, collect, &p); },
                              "query after reindexing");
             } else {
-                h.expectSame([&](cpSpatialIndex* x, Pairs& p) { cpSpatialIndexReindexQuery(x, collect, &p); },
+                h.expectSame([&](cpSpatialIndex* x,
+                                 Pairs& p) { cpSpatialIndexReindexQuery(x, collect, &p); },
                              "reindex query");
             }
-            h.expectSame([&](cpSpatialIndex* x, Pairs& p) { cpSpatialIndexEach(x, collectEach, &p); }, "each");
+            h.expectSame(
+                [&](cpSpatialIndex* x, Pairs& p) { cpSpatialIndexEach(x, collectEach, &p); },
+                "each");
             ASSERT_EQ(cpSpatialIndexCount(h.stock), cpSpatialIndexCount(h.ours));
             for (size_t i = 0; i < f.boxes.size(); i += 7)
-                ASSERT_EQ(cpSpatialIndexContains(h.ours, &f.boxes[i], idOf(f, f.boxes[i])), in[i] ? cpTrue : cpFalse);
+                ASSERT_EQ(cpSpatialIndexContains(h.ours, &f.boxes[i], idOf(f, f.boxes[i])),
+                          in[i] ? cpTrue : cpFalse);
             if (step == 15) {
                 cpSpaceHashResize(reinterpret_cast<cpSpaceHash*>(h.stock), c.cell * 2, c.cells * 3);
                 eng::resizeSpaceHash(h.ours, c.cell * 2, c.cells * 3);
@@ -187,7 +204,8 @@ TEST(GroupedIndex, FindsEveryPairButThoseInsideAGroup) {
     for (size_t i = 0; i < field.boxes.size(); ++i) {
         cpBB bb = field.boxes[i].bb;
         cpShape* s = cpCircleShapeNew(body, std::min(bb.r - bb.l, bb.t - bb.b) / 2, cpBBCenter(bb));
-        cpShapeSetFilter(s, cpShapeFilterNew(groups[rng() % 4], CP_ALL_CATEGORIES, CP_ALL_CATEGORIES));
+        cpShapeSetFilter(s,
+                         cpShapeFilterNew(groups[rng() % 4], CP_ALL_CATEGORIES, CP_ALL_CATEGORIES));
         cpShapeCacheBB(s);
         s->hashid = static_cast<cpHashValue>(i + 1);
         shapes.push_back(s);
@@ -206,7 +224,8 @@ TEST(GroupedIndex, FindsEveryPairButThoseInsideAGroup) {
         Set out;
         for (auto [a, b] : p) {
             EXPECT_NE(a, b);
-            EXPECT_TRUE(out.insert({std::min(a, b), std::max(a, b)}).second) << "a pair reported twice";
+            EXPECT_TRUE(out.insert({std::min(a, b), std::max(a, b)}).second)
+                << "a pair reported twice";
         }
         for (auto it = out.begin(); it != out.end();)
             it = cpBBIntersects(cpShapeGetBB(static_cast<cpShape*>(it->first)),
@@ -219,14 +238,16 @@ TEST(GroupedIndex, FindsEveryPairButThoseInsideAGroup) {
         Set want;
         for (auto [a, b] : pairsOf(stock)) {
             cpGroup ga = cpShapeGetFilter(static_cast<cpShape*>(a)).group;
-            if (ga == CP_NO_GROUP || ga != cpShapeGetFilter(static_cast<cpShape*>(b)).group) want.insert({a, b});
+            if (ga == CP_NO_GROUP || ga != cpShapeGetFilter(static_cast<cpShape*>(b)).group)
+                want.insert({a, b});
         }
         EXPECT_GT(want.size(), 100u);
         EXPECT_EQ(pairsOf(grouped), want) << "round " << round;
         // Some shapes change group; the index follows before it forms pairs.
         for (int k = 0; k < 50; ++k)
-            cpShapeSetFilter(shapes[rng() % shapes.size()],
-                             cpShapeFilterNew(groups[rng() % 4], CP_ALL_CATEGORIES, CP_ALL_CATEGORIES));
+            cpShapeSetFilter(
+                shapes[rng() % shapes.size()],
+                cpShapeFilterNew(groups[rng() % 4], CP_ALL_CATEGORIES, CP_ALL_CATEGORIES));
     }
     cpSpatialIndexFree(stock);
     cpSpatialIndexFree(grouped);

@@ -17,10 +17,12 @@ namespace {
 class Drawing : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("varnello-render-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("varnello-render-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(root);
-        writePicture("atlas.png", 384, 192, {{0, 0, 192, 192, 0xffffffff}, {192, 0, 192, 96, 0xff00ff00}});
+        writePicture("atlas.png", 384, 192,
+                     {{0, 0, 192, 192, 0xffffffff}, {192, 0, 192, 96, 0xff00ff00}});
         writePicture("b_setting.png", 60, 30, {{0, 0, 60, 30, 0xffffffff}});
         writePicture("tiny.png", 2, 2, {{0, 0, 2, 2, 0xff0000ff}});
         write("animation.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -49,7 +51,10 @@ protected:
         engine.reset();
         fs::remove_all(root);
     }
-    struct Fill { int x, y, w, h; uint32_t argb; };
+    struct Fill {
+        int x, y, w, h;
+        uint32_t argb;
+    };
     void writePicture(const std::string& name, int w, int h, std::vector<Fill> fills) {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_FillRect(s, nullptr, 0);
@@ -60,16 +65,22 @@ protected:
         IMG_SavePNG(s, (root / name).c_str());
         SDL_FreeSurface(s);
     }
-    void write(const std::string& name, const std::string& text) { std::ofstream(root / name) << text; }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(root / name) << text;
+    }
     // An atlas of one 64 x 64 frame at the picture's top left.
     void writeOneFrameAtlas(const std::string& plist, const std::string& picture,
                             const std::string& frame) {
-        write(plist, R"(<?xml version="1.0" encoding="UTF-8"?>
+        write(
+            plist,
+            R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
-<key>texture</key><string>)" + picture + R"(</string>
+<key>texture</key><string>)" +
+                picture + R"(</string>
 <key>density</key><real>6</real>
 <key>frames</key><dict>
-<key>)" + frame + R"(</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>64</integer><key>h</key><integer>64</integer></dict>
+<key>)" + frame +
+                R"(</key><dict><key>x</key><integer>0</integer><key>y</key><integer>0</integer><key>w</key><integer>64</integer><key>h</key><integer>64</integer></dict>
 </dict></dict></plist>)");
     }
     // The last drawn frame, saved under root and read back; nullptr when either fails.
@@ -125,9 +136,9 @@ TEST_F(Drawing, HeadlessFrameShowsTintedSpritesAndSavesAPng) {
     EXPECT_EQ(shot->w, 1080);
     EXPECT_EQ(shot->h, 1920);
     EXPECT_EQ(pixel(shot, 540, 960), 0xff0000u);
-    EXPECT_EQ(pixel(shot, 540 + 100, 960), 0u);          // outside the 192 px square
+    EXPECT_EQ(pixel(shot, 540 + 100, 960), 0u);            // outside the 192 px square
     EXPECT_EQ(pixel(shot, 540, 960 - 6 * 48), 0x00ff00u);  // the child bar, untinted
-    EXPECT_EQ(pixel(shot, 540, 960 - 600), 0u);          // the transparent sprite
+    EXPECT_EQ(pixel(shot, 540, 960 - 600), 0u);            // the transparent sprite
     SDL_FreeSurface(shot);
     EXPECT_EQ(engine->renderContext()->batchesThisFrame(), 1);
 }
@@ -165,14 +176,19 @@ TEST_F(Drawing, LabelsMeasureWrapAlignAndShareOneBatch) {
 
 TEST_F(Drawing, SystemFontNamesResolveToInstalledFacesThatCoverTheText) {
     Resources& r = engine->resources();
-    EXPECT_NE(r.fontFileFor("HelveticaNeue-Bold", "Score").find("LiberationSans-Bold"), std::string::npos);
-    EXPECT_NE(r.fontFileFor("HelveticaNeue-Light", "Score").find("DejaVuSans-ExtraLight"), std::string::npos);
-    EXPECT_NE(r.fontFileFor("HelveticaNeue-CondensedBold", "1").find("DejaVuSansCondensed-Bold"), std::string::npos);
+    EXPECT_NE(r.fontFileFor("HelveticaNeue-Bold", "Score").find("LiberationSans-Bold"),
+              std::string::npos);
+    EXPECT_NE(r.fontFileFor("HelveticaNeue-Light", "Score").find("DejaVuSans-ExtraLight"),
+              std::string::npos);
+    EXPECT_NE(r.fontFileFor("HelveticaNeue-CondensedBold", "1").find("DejaVuSansCondensed-Bold"),
+              std::string::npos);
     for (const char* name : {"Arial", "Futura", "KohinoorTelugu-Regular", "HelveticaNeue"})
-        EXPECT_NE(r.fontFileFor(name, "Go").find("LiberationSans-Regular"), std::string::npos) << name;
+        EXPECT_NE(r.fontFileFor(name, "Go").find("LiberationSans-Regular"), std::string::npos)
+            << name;
     EXPECT_NE(r.fontFileFor("HelveticaNeue-Light", "Продолжить").find("DejaVu"), std::string::npos);
     for (const char* text : {"继续游戏", "つづける"})
-        EXPECT_NE(r.fontFileFor("HelveticaNeue-Light", text).find("CJK"), std::string::npos) << text;
+        EXPECT_NE(r.fontFileFor("HelveticaNeue-Light", text).find("CJK"), std::string::npos)
+            << text;
     auto cjk = Label::create(*engine, "继续游戏", "HelveticaNeue-Light", 20);
     EXPECT_GT(cjk->contentSize().width, 60);
 }
@@ -242,9 +258,9 @@ TEST_F(Drawing, AtlasesOfOneWidthShareATextureAlsoWhenOneArrivesAfterDrawing) {
     EXPECT_EQ(engine->renderContext()->batchesThisFrame(), 1);
     SDL_Surface* shot = savedFrame("page.png");
     ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(pixel(shot, 540, 960), 0xffffffu);            // the square, from the first atlas
-    EXPECT_EQ(pixel(shot, 540, 960 - 6 * 80), 0xff0000u);   // the spark, from the second
-    EXPECT_EQ(pixel(shot, 540, 960 + 6 * 80), 0x00ff00u);   // the bar, first atlas again
+    EXPECT_EQ(pixel(shot, 540, 960), 0xffffffu);             // the square, from the first atlas
+    EXPECT_EQ(pixel(shot, 540, 960 - 6 * 80), 0xff0000u);    // the spark, from the second
+    EXPECT_EQ(pixel(shot, 540, 960 + 6 * 80), 0x00ff00u);    // the bar, first atlas again
     EXPECT_EQ(pixel(shot, 540 + 6 * 20, 960 - 6 * 80), 0u);  // beside the spark
     SDL_FreeSurface(shot);
 }
@@ -279,7 +295,8 @@ TEST_F(Drawing, OversizedPicturesAreCutToTheScreenAndOneColourOnesBecomeAClear) 
     // The screen is 180 x 320 design units (1,080 x 1,920 pixels at density 6, visible
     // centre (240, 160)); this picture is that size, a 3 x 3 grid whose middle cell alone
     // is green.
-    writePicture("grid.png", 1080, 1920, {{0, 0, 1080, 1920, 0xffff0000}, {360, 640, 360, 640, 0xff00ff00}});
+    writePicture("grid.png", 1080, 1920,
+                 {{0, 0, 1080, 1920, 0xffff0000}, {360, 640, 360, 640, 0xff00ff00}});
     writePicture("solid.png", 4, 4, {{0, 0, 4, 4, 0xffffffff}});
     auto grid = Sprite::createWithImage(*engine, "grid.png");
     grid->setPosition(240, 160);
@@ -310,7 +327,7 @@ TEST_F(Drawing, OversizedPicturesAreCutToTheScreenAndOneColourOnesBecomeAClear) 
     engine->frame(1.0f / 60, true);
     shot = savedFrame("cover-shot.png");
     ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(pixel(shot, 540, 960), 0x0a141eu);          // the grid is hidden
+    EXPECT_EQ(pixel(shot, 540, 960), 0x0a141eu);              // the grid is hidden
     EXPECT_EQ(pixel(shot, 540, 6 * (320 - 300)), 0x0a141eu);  // and so is the small sprite
     EXPECT_EQ(pixel(shot, 540, 6 * (320 - 20)), 0x0000ffu);   // drawn after the cover
     SDL_FreeSurface(shot);

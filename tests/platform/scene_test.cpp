@@ -58,9 +58,12 @@ TEST_F(SceneGraph, BoxOfSpriteMatchesStrictHitTestWithScaleAndAnchor) {
     n->setAnchor({0.25f, 1.0f});
     n->setScale(2, 3);
     // x from 100 - 40*0.25 = 90 to 130; y from 100 - 30 = 70 to 100.
-    struct Case { Vec2 p; bool hit; } cases[] = {
-        {{91, 80}, true},   {{90, 80}, false}, {{129.9f, 99.9f}, true},
-        {{130, 80}, false}, {{100, 100}, false}, {{100, 70}, false}, {{100, 70.1f}, true},
+    struct Case {
+        Vec2 p;
+        bool hit;
+    } cases[] = {
+        {{91, 80}, true},    {{90, 80}, false},  {{129.9f, 99.9f}, true}, {{130, 80}, false},
+        {{100, 100}, false}, {{100, 70}, false}, {{100, 70.1f}, true},
     };
     for (auto& c : cases) EXPECT_EQ(strictBoxHit(*n, c.p), c.hit) << c.p.x << "," << c.p.y;
     // The transform agrees with the box: its corners are the bounds above.
@@ -107,7 +110,8 @@ TEST_F(SceneGraph, RemovedNodeKeptByRecordIsSafeAndStopped) {
     parent->addChild(record);
     EXPECT_TRUE(grandchild->isRunning());
     record->runAction(act::moveBy(1, {10, 0}));
-    grandchild->schedule("tick", [](float) {}, 0.1f);
+    grandchild->schedule(
+        "tick", [](float) {}, 0.1f);
     int id = record->addTouchListener(1, {});
     (void)id;
 
@@ -136,7 +140,8 @@ TEST_F(SceneGraph, NodesRunOnlyInsideTheRunningScene) {
     other->addChild(n);
     EXPECT_FALSE(n->isRunning());
     int ticks = 0;
-    n->schedule("t", [&](float) { ++ticks; }, 0);
+    n->schedule(
+        "t", [&](float) { ++ticks; }, 0);
     frames(3);
     EXPECT_EQ(ticks, 0);
     engine->director().replaceScene(other);
@@ -151,7 +156,8 @@ TEST_F(SceneGraph, NodesRunOnlyInsideTheRunningScene) {
 TEST_F(SceneGraph, BackgroundStopsFramesAndForegroundResumes) {
     auto n = addNode();
     int ticks = 0;
-    n->schedule("t", [&](float) { ++ticks; }, 0);
+    n->schedule(
+        "t", [&](float) { ++ticks; }, 0);
     frames(2);
     engine->enterBackground();
     frames(5);
@@ -168,9 +174,11 @@ namespace {
 class SelfStartingLayer : public Layer {
 public:
     explicit SelfStartingLayer(Engine& e) : Layer(e) {
-        schedule("tick", [this](float) { ++ticks; }, 0);
+        schedule(
+            "tick", [this](float) { ++ticks; }, 0);
         runAction(act::moveBy(0.1f, {10, 0}));
-        addTouchListener(5, TouchHandlers{[this](const Touch&) { return ++touches > 0; }, {}, {}, {}});
+        addTouchListener(5,
+                         TouchHandlers{[this](const Touch&) { return ++touches > 0; }, {}, {}, {}});
     }
     int ticks = 0, touches = 0;
 };

@@ -60,8 +60,8 @@ TEST_F(Touches, NegativePrioritiesThenWidgetsTopmostFirstThenTheRest) {
     first->addTouchListener(0, r.handlers("zero", false));
     neg->addTouchListener(-5, r.handlers("neg", false));
     engine->touch().touchBegan({0, 0});
-    EXPECT_EQ(r.log, (std::vector<std::string>{"neg:began", "widget-high:began",
-                                               "widget-low:began", "zero:began"}));
+    EXPECT_EQ(r.log, (std::vector<std::string>{"neg:began", "widget-high:began", "widget-low:began",
+                                               "zero:began"}));
 }
 
 TEST_F(Touches, ListenersOfNodesOutsideTheRunningTreeAreSkipped) {

@@ -1,13 +1,13 @@
+#include "platform/device.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 #include <thread>
-
-#include "platform/device.h"
 
 namespace fs = std::filesystem;
 

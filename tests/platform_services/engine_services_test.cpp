@@ -1,6 +1,6 @@
 // Sound, links, vibration and language through a headless engine.
-#include <gtest/gtest.h>
 #include <SDL_mixer.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
@@ -81,9 +81,8 @@ TEST_F(ServicesTest, LinksAreRecordedAndHandedToTheOpenerWhole) {
     engine().device().openLink("https://example.com/a?b=1&c=$(x)");
     engine().device().setLinkOpener([&](const std::string& url) { opened.push_back(url); });
     engine().device().openLink("market://details?id=x;y");
-    EXPECT_EQ(engine().events().links,
-              (std::vector<std::string>{"https://example.com/a?b=1&c=$(x)",
-                                        "market://details?id=x;y"}));
+    EXPECT_EQ(engine().events().links, (std::vector<std::string>{"https://example.com/a?b=1&c=$(x)",
+                                                                 "market://details?id=x;y"}));
     EXPECT_EQ(opened, (std::vector<std::string>{"market://details?id=x;y"}));
 }
 
@@ -106,7 +105,7 @@ TEST(DeviceLanguage, CommandLineFirstThenTheLocale) {
     const Case cases[] = {
         {nullptr, "fr_FR.UTF-8", "", "fr_FR"},
         {"pt_BR.UTF-8", "fr_FR.UTF-8", "", "pt_BR"},  // LC_ALL wins over LANG
-        {nullptr, "zh_TW.UTF-8", "", "zh_TW"},  // the region tells the Chinese variant
+        {nullptr, "zh_TW.UTF-8", "", "zh_TW"},        // the region tells the Chinese variant
         {nullptr, "de", "", "de"},
         {nullptr, "C.UTF-8", "", "en"},
         {nullptr, "POSIX", "", "en"},

@@ -1,3 +1,5 @@
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -5,8 +7,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "platform/files.h"
 
 namespace fs = std::filesystem;
 using eng::Value;
@@ -144,10 +144,11 @@ TEST_F(FilesTest, ReadsAnXmlPropertyListIntoValues) {
 
 TEST(Plist, BinaryPropertyListsAreReadToo) {
     // bplist00 holding the dictionary {"a": 1}.
-    const unsigned char bin[] = {
-        'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xd1, 0x01, 0x02, 0x51, 'a', 0x10, 0x01,
-        0x08, 0x0b, 0x0d, 0, 0, 0, 0, 0, 0, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x03,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0f};
+    const unsigned char bin[] = {'b',  'p',  'l', 'i',  's',  't',  '0',  '0',  0xd1, 0x01,
+                                 0x02, 0x51, 'a', 0x10, 0x01, 0x08, 0x0b, 0x0d, 0,    0,
+                                 0,    0,    0,   0,    0x01, 0x01, 0,    0,    0,    0,
+                                 0,    0,    0,   0x03, 0,    0,    0,    0,    0,    0,
+                                 0,    0,    0,   0,    0,    0,    0,    0,    0,    0x0f};
     auto v = eng::parsePlist(std::string(reinterpret_cast<const char*>(bin), sizeof bin));
     ASSERT_TRUE(v);
     EXPECT_EQ((*v)["a"].asInt(), 1);

@@ -26,16 +26,17 @@ protected:
         root = Node::create(engine());
         owner = Node::create(engine());
         owner->onEnter();
-        world->addContactListener(owner.get(), {
-            [this](PhysicsContact& c) {
-                ++begins;
-                bool aBall = c.nodeA->tag() >= 1000000;
-                lastTags = aBall ? std::pair{c.nodeA->tag(), c.nodeB->tag()}
-                                 : std::pair{c.nodeB->tag(), c.nodeA->tag()};
-                return onBegin ? onBegin(c) : beginResult;
-            },
-            [this](PhysicsContact&) { ++separates; },
-        });
+        world->addContactListener(
+            owner.get(), {
+                             [this](PhysicsContact& c) {
+                                 ++begins;
+                                 bool aBall = c.nodeA->tag() >= 1000000;
+                                 lastTags = aBall ? std::pair{c.nodeA->tag(), c.nodeB->tag()}
+                                                  : std::pair{c.nodeB->tag(), c.nodeA->tag()};
+                                 return onBegin ? onBegin(c) : beginResult;
+                             },
+                             [this](PhysicsContact&) { ++separates; },
+                         });
     }
     void TearDown() override {
         // Nodes outlive the world here, as game records may keep them.
@@ -47,8 +48,7 @@ protected:
         for (int i = 0; i < 3; ++i) world->step(1.0f / 180);
     }
 
-    NodePtr attach(Node* parent, std::shared_ptr<PhysicsBody> body, Vec2 pos, Size size,
-                   int tag) {
+    NodePtr attach(Node* parent, std::shared_ptr<PhysicsBody> body, Vec2 pos, Size size, int tag) {
         auto n = Node::create(engine());
         n->setContentSize(size);
         n->setAnchor({0.5f, 0.5f});
@@ -123,8 +123,7 @@ protected:
     std::function<bool(PhysicsContact&)> onBegin;
 };
 
-class MovingObstacles : public PhysicsFixture,
-                        public ::testing::WithParamInterface<MovingStatics> {
+class MovingObstacles : public PhysicsFixture, public ::testing::WithParamInterface<MovingStatics> {
 protected:
     void SetUp() override {
         PhysicsFixture::SetUp();

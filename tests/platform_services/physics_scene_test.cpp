@@ -72,19 +72,20 @@ TEST_F(SceneWorld, HandlersMayRemoveNodesAndEveryBody) {
     std::weak_ptr<Node> watchBlock = block;
     block.reset();  // only the tree holds it now, as with the game's sprites
     int begins = 0, separates = 0;
-    world->addContactListener(layer.get(), {
-        [&](PhysicsContact& c) {
-            ++begins;
-            Node* hit = c.nodeA->tag() < 1000 ? c.nodeA : c.nodeB;
-            if (hit->tag() == 100) {
-                hit->removeFromParent();  // its last owner lets go inside the step
-                return false;
-            }
-            world->removeAllBodies();
-            return true;
-        },
-        [&](PhysicsContact&) { ++separates; },
-    });
+    world->addContactListener(
+        layer.get(), {
+                         [&](PhysicsContact& c) {
+                             ++begins;
+                             Node* hit = c.nodeA->tag() < 1000 ? c.nodeA : c.nodeB;
+                             if (hit->tag() == 100) {
+                                 hit->removeFromParent();  // its last owner lets go inside the step
+                                 return false;
+                             }
+                             world->removeAllBodies();
+                             return true;
+                         },
+                         [&](PhysicsContact&) { ++separates; },
+                     });
     auto ball = body(PhysicsBody::createCircle(4, {0, 1, 0}), {90, 120}, 1000001, true);
     layer->addChild(ball);
     ball->physicsBody()->setGravityEnable(false);
@@ -113,18 +114,19 @@ TEST_F(SceneWorld, ChangingBodiesInsideAHandlerTakesEffectAfterTheStep) {
     auto ball = body(PhysicsBody::createCircle(4, {0, 1, 0}), {90, 40}, 1000001, true);
     layer->addChild(ball);
     std::shared_ptr<Node> spawned;
-    world->addContactListener(layer.get(), {[&](PhysicsContact& c) {
-                                                Node* b = c.nodeA->tag() > 1000000 ? c.nodeA : c.nodeB;
-                                                // The game's floor: stop and push sideways.
-                                                b->physicsBody()->setVelocity({0, 0});
-                                                b->physicsBody()->applyImpulse({800, 0});
-                                                // A new ball and a disabled old one, mid-step.
-                                                spawned = body(PhysicsBody::createCircle(4), {20, 100}, 1000002, true);
-                                                layer->addChild(spawned);
-                                                floor->physicsBody()->setEnabled(false);
-                                                return true;
-                                            },
-                                            nullptr});
+    world->addContactListener(
+        layer.get(), {[&](PhysicsContact& c) {
+                          Node* b = c.nodeA->tag() > 1000000 ? c.nodeA : c.nodeB;
+                          // The game's floor: stop and push sideways.
+                          b->physicsBody()->setVelocity({0, 0});
+                          b->physicsBody()->applyImpulse({800, 0});
+                          // A new ball and a disabled old one, mid-step.
+                          spawned = body(PhysicsBody::createCircle(4), {20, 100}, 1000002, true);
+                          layer->addChild(spawned);
+                          floor->physicsBody()->setEnabled(false);
+                          return true;
+                      },
+                      nullptr});
     ball->physicsBody()->setVelocity({0, -300});
     for (int i = 0; i < 10; ++i)
         for (int s = 0; s < 3; ++s) world->step(1.0f / 180);

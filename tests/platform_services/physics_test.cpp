@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, MovingObstacles,
                          });
 
 TEST_F(PhysicsFixture, ScalingTheNodeGrowsTheCircle) {
-    makeStaticBox({10, 125}, {20, 250}, kBouncy, 5);  // face at x = 20
+    makeStaticBox({10, 125}, {20, 250}, kBouncy, 5);                         // face at x = 20
     auto ball = makeBall({20 + 5, 125}, /*frameWidth=*/40, /*scale=*/0.2f);  // radius 4
     ball->physicsBody()->setGravityEnable(false);
     frame();
@@ -379,13 +379,12 @@ TEST_P(MovingGroups, DynamicBodiesMeetUnlessTheyShareAGroup) {
     EXPECT_EQ(a->position().x < b->position().x, c.meet);  // bounced back, or passed through
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Physics, MovingGroups,
-    ::testing::Values(GroupCase{"same_group", -1, -1, -1, false},
-                      GroupCase{"two_groups", -1, -2, -2, true},
-                      GroupCase{"group_and_none", -1, 0, 0, true},
-                      GroupCase{"no_groups", 0, 0, 0, true},
-                      GroupCase{"leaves_the_group", -1, -1, -3, true},
-                      GroupCase{"leaves_for_none", -1, -1, 0, true},
-                      GroupCase{"joins_the_group", -1, 0, -1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Physics, MovingGroups,
+                         ::testing::Values(GroupCase{"same_group", -1, -1, -1, false},
+                                           GroupCase{"two_groups", -1, -2, -2, true},
+                                           GroupCase{"group_and_none", -1, 0, 0, true},
+                                           GroupCase{"no_groups", 0, 0, 0, true},
+                                           GroupCase{"leaves_the_group", -1, -1, -3, true},
+                                           GroupCase{"leaves_for_none", -1, -1, 0, true},
+                                           GroupCase{"joins_the_group", -1, 0, -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,5 +1,10 @@
+#include "platform/store.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -7,13 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sys/resource.h>
 #include <thread>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "common/profile_file.h"
-#include "platform/store.h"
 
 namespace fs = std::filesystem;
 using eng::SettingsStore;
@@ -245,7 +246,8 @@ TEST_F(StoreTest, FlushSoonWritesOnceTheTimeHasCome) {
             s.flushIfDue();
         }
         EXPECT_EQ(readRaw(path_).values.count("star"), 0u) << "flushed before its time";
-        std::this_thread::sleep_for(std::chrono::duration<double>(SettingsStore::kCoalesceSeconds + 0.1));
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(SettingsStore::kCoalesceSeconds + 0.1));
         s.flushIfDue();
         EXPECT_EQ(readRaw(path_).values["star"], 30);
         s.setInt("star", 31);
@@ -291,7 +293,8 @@ TEST_F(StoreTest, AFileLockedAtOpeningIsReadAndWrittenOnceFree) {
     }
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
-    sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM settings;",
+    sqlite3_exec(other,
+                 "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM settings;",
                  nullptr, nullptr, nullptr);
     SettingsStore s(path_);
     EXPECT_EQ(s.getInt("star"), 40);

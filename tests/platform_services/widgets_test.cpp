@@ -1,6 +1,8 @@
-#include <gtest/gtest.h>
+#include "platform/widgets.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -8,7 +10,6 @@
 #include "platform/layer.h"
 #include "platform/render.h"
 #include "platform/touch.h"
-#include "platform/widgets.h"
 
 using namespace eng;
 
@@ -73,7 +74,8 @@ protected:
     }
     void drag(Vec2 from, Vec2 to, int steps) {
         engine().touch().touchBegan(from);
-        for (int i = 1; i <= steps; ++i) engine().touch().touchMoved(from + (to - from) * (float(i) / steps));
+        for (int i = 1; i <= steps; ++i)
+            engine().touch().touchMoved(from + (to - from) * (float(i) / steps));
         engine().touch().touchEnded(to);
     }
     void frames(int n) {
@@ -94,7 +96,7 @@ protected:
 TEST_F(WidgetsTest, DispatchOrderNegativeThenWidgetsTopmostFirstThenTheRest) {
     logOverlay = true;
     EXPECT_EQ(list->innerPosition(), (Vec2{0, -200}));  // scrolled to the top
-    tap({60, 90});  // on the button
+    tap({60, 90});                                      // on the button
     EXPECT_EQ(log, (Log{"overlay", "button 7 began", "button 7 ended"}));
     log.clear();
     tap({30, 30});  // on the list, beside the button: the list takes it
@@ -227,8 +229,8 @@ TEST_F(WidgetsTest, AFingerThatRestsBeforeLiftingStopsTheList) {
         frames(180);
         return list->innerPosition().y - lifted;
     };
-    EXPECT_GT(travelAfterRelease(0), 20);  // lifted while moving: the list flies on
-    EXPECT_GT(travelAfterRelease(1), 10);  // a frame late is still a fling
+    EXPECT_GT(travelAfterRelease(0), 20);         // lifted while moving: the list flies on
+    EXPECT_GT(travelAfterRelease(1), 10);         // a frame late is still a fling
     EXPECT_NEAR(travelAfterRelease(30), 0, 0.5);  // held for half a second: it stays
 }
 

@@ -18,7 +18,9 @@ std::string tempProfile(const char* name) {
     return path.string();
 }
 
-AlertLayer* prompt(Harness& h) { return static_cast<AlertLayer*>(h.screenNamed("AlertLayer")); }
+AlertLayer* prompt(Harness& h) {
+    return static_cast<AlertLayer*>(h.screenNamed("AlertLayer"));
+}
 
 TEST(AlertPrompt, SlidingOffAButtonCancelsThePress) {
     Harness h;

@@ -1,8 +1,8 @@
 // The daily calendar through the game's own command line: the real start-up, home screen
 // and gift button, with the clock and zone given as options.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,11 +34,11 @@ struct GameRun {
               const std::vector<std::string>& more = {}) {
         std::string scriptPath = (dir / "script.txt").string();
         std::ofstream(scriptPath) << script;
-        std::vector<std::string> args{VARNELLO_BINARY, "--headless", "--profile",
-                                      (dir / "profile.db").string(), "--seed", "3",
-                                      "--clock", clock, "--tz", "Asia/Tokyo",
-                                      "--lang", "en", "--cohort", "5", "--script",
-                                      scriptPath};
+        std::vector<std::string> args{
+            VARNELLO_BINARY, "--headless", "--profile", (dir / "profile.db").string(),
+            "--seed",        "3",          "--clock",   clock,
+            "--tz",          "Asia/Tokyo", "--lang",    "en",
+            "--cohort",      "5",          "--script",  scriptPath};
         args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -96,8 +96,8 @@ TEST(DailyThroughTheCommandLine, GiftOpensTheCalendarAndTheClaimPaysDayOne) {
     ASSERT_TRUE(run.play("90 dump " + run.path("home.json") + "\n91 quit\n"));
     auto home = run.dump("home.json");
     double gx = 0, gy = 0;
-    ASSERT_TRUE(find(home["scene"], [](const auto& n) { return hasFrame(n, "b_gift.png"); },
-                     gx, gy));
+    ASSERT_TRUE(find(
+        home["scene"], [](const auto& n) { return hasFrame(n, "b_gift.png"); }, gx, gy));
 
     std::ostringstream s;
     s << "90 tap " << gx << " " << gy << "\n100 dump " << run.path("open.json") << "\n101 quit\n";
@@ -106,8 +106,8 @@ TEST(DailyThroughTheCommandLine, GiftOpensTheCalendarAndTheClaimPaysDayOne) {
     const rapidjson::Value* daily = screenOf(open, "DailyLayer");
     ASSERT_NE(daily, nullptr);
     double cx = 0, cy = 0;
-    ASSERT_TRUE(find(*daily, [](const auto& n) { return hasFrame(n, "b_rectangle_rounded.png"); },
-                     cx, cy));
+    ASSERT_TRUE(find(
+        *daily, [](const auto& n) { return hasFrame(n, "b_rectangle_rounded.png"); }, cx, cy));
 
     std::ostringstream claim;
     claim << "90 tap " << gx << " " << gy << "\n100 tap " << cx << " " << cy << "\n300 dump "
@@ -124,7 +124,8 @@ TEST(DailyThroughTheCommandLine, GiftOpensTheCalendarAndTheClaimPaysDayOne) {
     ASSERT_NE(daily, nullptr);
     bool countdown = false;
     for (const auto& c : (*daily)["children"].GetArray())
-        if (c.HasMember("text") && std::string(c["text"].GetString()).rfind("Reward in 5:29:", 0) == 0)
+        if (c.HasMember("text") &&
+            std::string(c["text"].GetString()).rfind("Reward in 5:29:", 0) == 0)
             countdown = c["opacity"].GetInt() == 255;
     EXPECT_TRUE(countdown);
     EXPECT_EQ(again["profile"]["star"].GetInt(), 50);
@@ -140,7 +141,8 @@ TEST(DailyThroughTheCommandLine, TheGiftShakesWhileARewardIsDue) {
         auto home = run.dump("home.json");
         int actions = -1;
         std::function<void(const rapidjson::Value&)> walk = [&](const rapidjson::Value& n) {
-            if (hasFrame(n, "b_gift.png")) actions = n.HasMember("actions") ? n["actions"].GetInt() : 0;
+            if (hasFrame(n, "b_gift.png"))
+                actions = n.HasMember("actions") ? n["actions"].GetInt() : 0;
             if (n.HasMember("children"))
                 for (const auto& c : n["children"].GetArray()) walk(c);
         };
@@ -152,16 +154,18 @@ TEST(DailyThroughTheCommandLine, TheGiftShakesWhileARewardIsDue) {
     ASSERT_TRUE(run.play("90 dump " + run.path("home.json") + "\n91 quit\n", "1798795815", played));
     double gx = 0, gy = 0;
     auto home = run.dump("home.json");
-    ASSERT_TRUE(find(home["scene"], [](const auto& n) { return hasFrame(n, "b_gift.png"); }, gx, gy));
+    ASSERT_TRUE(find(
+        home["scene"], [](const auto& n) { return hasFrame(n, "b_gift.png"); }, gx, gy));
     std::ostringstream claim;
-    claim << "90 tap " << gx << " " << gy << "\n100 dump " << run.path("open.json") << "\n101 quit\n";
+    claim << "90 tap " << gx << " " << gy << "\n100 dump " << run.path("open.json")
+          << "\n101 quit\n";
     ASSERT_TRUE(run.play(claim.str(), "1798795815", played));
     double cx = 0, cy = 0;
     auto open = run.dump("open.json");
     const rapidjson::Value* daily = screenOf(open, "DailyLayer");
     ASSERT_NE(daily, nullptr);
-    ASSERT_TRUE(find(*daily, [](const auto& n) { return hasFrame(n, "b_rectangle_rounded.png"); },
-                     cx, cy));
+    ASSERT_TRUE(find(
+        *daily, [](const auto& n) { return hasFrame(n, "b_rectangle_rounded.png"); }, cx, cy));
     std::ostringstream taps;
     taps << "90 tap " << gx << " " << gy << "\n100 tap " << cx << " " << cy << "\n300 quit\n";
     ASSERT_TRUE(run.play(taps.str(), "1798795815", played));

@@ -71,17 +71,16 @@ TEST_P(DailyOpening, SettlesTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calendar, DailyOpening,
-    ::testing::Values(
-        Opening{"first", D, 0, M + kEvening, false, D, 0},
-        Opening{"noRunYet", 0, 0, M + kEvening, false, D, 0},
-        Opening{"lastSecondOfTheClaimDay", D - 1, 1, M - 1, true, D - 1, 1},
-        Opening{"midnightBeginsTheNextDay", D - 1, 1, M, false, D - 1, 1},
-        Opening{"claimedToday", D - 1, 2, M + kEvening, true, D - 1, 2},
-        Opening{"missedADay", D - 3, 1, M + kEvening, false, D, 0},
-        Opening{"afterSeventh", D - 7, 7, M + kEvening, false, D, 0},
-        Opening{"onSeventhDay", D - 6, 7, M + kEvening, true, D - 6, 7},
-        Opening{"clockWentBack", D + 2, 1, M + kEvening, true, D + 2, 1},
-        Opening{"moreDaysThanTheCalendar", D - 9, 9, M + kEvening, false, D, 0}),
+    ::testing::Values(Opening{"first", D, 0, M + kEvening, false, D, 0},
+                      Opening{"noRunYet", 0, 0, M + kEvening, false, D, 0},
+                      Opening{"lastSecondOfTheClaimDay", D - 1, 1, M - 1, true, D - 1, 1},
+                      Opening{"midnightBeginsTheNextDay", D - 1, 1, M, false, D - 1, 1},
+                      Opening{"claimedToday", D - 1, 2, M + kEvening, true, D - 1, 2},
+                      Opening{"missedADay", D - 3, 1, M + kEvening, false, D, 0},
+                      Opening{"afterSeventh", D - 7, 7, M + kEvening, false, D, 0},
+                      Opening{"onSeventhDay", D - 6, 7, M + kEvening, true, D - 6, 7},
+                      Opening{"clockWentBack", D + 2, 1, M + kEvening, true, D + 2, 1},
+                      Opening{"moreDaysThanTheCalendar", D - 9, 9, M + kEvening, false, D, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DailyCountdown, CountsToTheNextLocalMidnightWithPaddedFields) {
@@ -162,8 +161,8 @@ TEST_F(DailyClaim, ATapOutsideThePanelClosesAndOneOnItsEmptyAreaDoesNothing) {
 }
 
 TEST(DailyCloseButton, StandsWhollyInsideTheVisibleAreaOnEveryFrame) {
-    for (auto [w, hgt] : {std::pair{1080, 1920}, {1080, 2340}, {720, 1280}, {1440, 3200},
-                          {1200, 1600}}) {
+    for (auto [w, hgt] :
+         {std::pair{1080, 1920}, {1080, 2340}, {720, 1280}, {1440, 3200}, {1200, 1600}}) {
         Harness h;
         h.engine().director().setFrameSize(float(w), float(hgt));
         shell::configureView(h.engine().director());
@@ -209,8 +208,8 @@ struct Launch {
     float keepOpen;            // seconds the screen stays open before the checks
     int claimable;             // the day offered (0: none)
     const char* countdown;
-    int logins;                // "consecutive_login" after start-up
-    bool claim = true;         // claim what is offered, then close
+    int logins;         // "consecutive_login" after start-up
+    bool claim = true;  // claim what is offered, then close
 };
 
 struct Days {
@@ -219,7 +218,9 @@ struct Days {
     std::vector<Launch> launches;
 };
 
-void PrintTo(const Days& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Days& d, std::ostream* os) {
+    *os << d.name;
+}
 
 class PlayerDays : public ::testing::TestWithParam<Days> {};
 
@@ -245,7 +246,8 @@ TEST_P(PlayerDays, EachLaunchOffersTheRightDayAndCountsTheLogin) {
             int stars = h.store().getInt("star");
             h.tapNode(*layer->claimButton());
             EXPECT_EQ(h.store().getInt("daily_days_collected"), l.claimable);
-            EXPECT_EQ(h.store().getInt("star") - stars, DailyLayer::kRewards[size_t(l.claimable - 1)]);
+            EXPECT_EQ(h.store().getInt("star") - stars,
+                      DailyLayer::kRewards[size_t(l.claimable - 1)]);
             h.run(2.6f);
         }
         layer->close_layer();
@@ -256,50 +258,60 @@ TEST_P(PlayerDays, EachLaunchOffersTheRightDayAndCountsTheLogin) {
 INSTANTIATE_TEST_SUITE_P(
     Calendar, PlayerDays,
     ::testing::Values(
-        Days{"runsGapsAndTheEighthDay", "Europe/Berlin", {
-            {"first launch", 2027, 1, 4, 10, 0, 0, 0, 1, "14:00:00", 1},
-            {"same day again", 2027, 1, 4, 20, 0, 0, 0, 0, "4:00:00", 1},
-            {"next day, just before midnight", 2027, 1, 5, 23, 59, 59, 0, 2, "0:00:01", 2},
-            {"just after midnight", 2027, 1, 6, 0, 0, 1, 0, 3, "23:59:59", 3},
-            {"a gap of one day", 2027, 1, 8, 12, 0, 0, 0, 1, "12:00:00", 1},
-            {"the next day", 2027, 1, 9, 12, 0, 0, 0, 2, "12:00:00", 2},
-            {"a gap of two days", 2027, 1, 12, 12, 0, 0, 0, 1, "12:00:00", 1},
-            {"day 2", 2027, 1, 13, 9, 0, 0, 0, 2, "15:00:00", 2},
-            {"day 3", 2027, 1, 14, 9, 0, 0, 0, 3, "15:00:00", 3},
-            {"day 4", 2027, 1, 15, 9, 0, 0, 0, 4, "15:00:00", 4},
-            {"day 5", 2027, 1, 16, 9, 0, 0, 0, 5, "15:00:00", 5},
-            {"day 6", 2027, 1, 17, 9, 0, 0, 0, 6, "15:00:00", 6},
-            {"day 7", 2027, 1, 18, 9, 0, 0, 0, 7, "15:00:00", 7},
-            {"the eighth day starts again", 2027, 1, 19, 9, 0, 0, 0, 1, "15:00:00", 8},
-            {"and the logins go on", 2027, 1, 20, 9, 0, 0, 0, 2, "15:00:00", 9},
-            {"the clock moves back", 2027, 1, 15, 12, 0, 0, 0, 0, "12:00:00", 9},
-            {"back on the claim day", 2027, 1, 20, 18, 0, 0, 0, 0, "6:00:00", 9},
-            {"the day after", 2027, 1, 21, 8, 0, 0, 0, 3, "16:00:00", 10},
-            {"left open over midnight", 2027, 1, 21, 23, 59, 50, 12, 4, "23:59:59", 10},
-            {"reopened that night", 2027, 1, 22, 0, 5, 0, 0, 0, "23:55:00", 11},
-        }},
-        Days{"berlinAutumnNight", "Europe/Berlin", {
-            {"the day before", 2027, 10, 30, 10, 0, 0, 0, 1, "14:00:00", 1},
-            {"late on the 25-hour day", 2027, 10, 31, 23, 30, 0, 0, 2, "0:30:00", 2},
-            {"early next day", 2027, 11, 1, 0, 30, 0, 0, 3, "23:30:00", 3},
-        }},
-        Days{"berlinSpringNight", "Europe/Berlin", {
-            {"the evening before", 2026, 3, 28, 22, 0, 0, 0, 1, "2:00:00", 1},
-            {"just into the 23-hour day", 2026, 3, 29, 0, 30, 0, 0, 2, "22:30:00", 2},
-            {"its last half hour", 2026, 3, 29, 23, 30, 0, 0, 0, "0:30:00", 2},
-            {"the next day", 2026, 3, 30, 0, 10, 0, 0, 3, "23:50:00", 3},
-        }},
-        Days{"newYorkSpringNight", "America/New_York", {
-            {"the night before", 2027, 3, 13, 23, 0, 0, 0, 1, "1:00:00", 1},
-            {"just into the 23-hour day", 2027, 3, 14, 0, 30, 0, 0, 2, "22:30:00", 2},
-            {"after the change", 2027, 3, 14, 4, 0, 0, 0, 0, "20:00:00", 2},
-        }},
-        Days{"newYorkAutumnNight", "America/New_York", {
-            {"the day before", 2027, 11, 6, 12, 0, 0, 0, 1, "12:00:00", 1},
-            {"just into the 25-hour day", 2027, 11, 7, 0, 30, 0, 0, 2, "24:30:00", 2},
-            {"its last half hour", 2027, 11, 7, 23, 30, 0, 0, 0, "0:30:00", 2},
-            {"just after midnight", 2027, 11, 8, 0, 0, 1, 0, 3, "23:59:59", 3},
-        }}),
+        Days{"runsGapsAndTheEighthDay",
+             "Europe/Berlin",
+             {
+                 {"first launch", 2027, 1, 4, 10, 0, 0, 0, 1, "14:00:00", 1},
+                 {"same day again", 2027, 1, 4, 20, 0, 0, 0, 0, "4:00:00", 1},
+                 {"next day, just before midnight", 2027, 1, 5, 23, 59, 59, 0, 2, "0:00:01", 2},
+                 {"just after midnight", 2027, 1, 6, 0, 0, 1, 0, 3, "23:59:59", 3},
+                 {"a gap of one day", 2027, 1, 8, 12, 0, 0, 0, 1, "12:00:00", 1},
+                 {"the next day", 2027, 1, 9, 12, 0, 0, 0, 2, "12:00:00", 2},
+                 {"a gap of two days", 2027, 1, 12, 12, 0, 0, 0, 1, "12:00:00", 1},
+                 {"day 2", 2027, 1, 13, 9, 0, 0, 0, 2, "15:00:00", 2},
+                 {"day 3", 2027, 1, 14, 9, 0, 0, 0, 3, "15:00:00", 3},
+                 {"day 4", 2027, 1, 15, 9, 0, 0, 0, 4, "15:00:00", 4},
+                 {"day 5", 2027, 1, 16, 9, 0, 0, 0, 5, "15:00:00", 5},
+                 {"day 6", 2027, 1, 17, 9, 0, 0, 0, 6, "15:00:00", 6},
+                 {"day 7", 2027, 1, 18, 9, 0, 0, 0, 7, "15:00:00", 7},
+                 {"the eighth day starts again", 2027, 1, 19, 9, 0, 0, 0, 1, "15:00:00", 8},
+                 {"and the logins go on", 2027, 1, 20, 9, 0, 0, 0, 2, "15:00:00", 9},
+                 {"the clock moves back", 2027, 1, 15, 12, 0, 0, 0, 0, "12:00:00", 9},
+                 {"back on the claim day", 2027, 1, 20, 18, 0, 0, 0, 0, "6:00:00", 9},
+                 {"the day after", 2027, 1, 21, 8, 0, 0, 0, 3, "16:00:00", 10},
+                 {"left open over midnight", 2027, 1, 21, 23, 59, 50, 12, 4, "23:59:59", 10},
+                 {"reopened that night", 2027, 1, 22, 0, 5, 0, 0, 0, "23:55:00", 11},
+             }},
+        Days{"berlinAutumnNight",
+             "Europe/Berlin",
+             {
+                 {"the day before", 2027, 10, 30, 10, 0, 0, 0, 1, "14:00:00", 1},
+                 {"late on the 25-hour day", 2027, 10, 31, 23, 30, 0, 0, 2, "0:30:00", 2},
+                 {"early next day", 2027, 11, 1, 0, 30, 0, 0, 3, "23:30:00", 3},
+             }},
+        Days{"berlinSpringNight",
+             "Europe/Berlin",
+             {
+                 {"the evening before", 2026, 3, 28, 22, 0, 0, 0, 1, "2:00:00", 1},
+                 {"just into the 23-hour day", 2026, 3, 29, 0, 30, 0, 0, 2, "22:30:00", 2},
+                 {"its last half hour", 2026, 3, 29, 23, 30, 0, 0, 0, "0:30:00", 2},
+                 {"the next day", 2026, 3, 30, 0, 10, 0, 0, 3, "23:50:00", 3},
+             }},
+        Days{"newYorkSpringNight",
+             "America/New_York",
+             {
+                 {"the night before", 2027, 3, 13, 23, 0, 0, 0, 1, "1:00:00", 1},
+                 {"just into the 23-hour day", 2027, 3, 14, 0, 30, 0, 0, 2, "22:30:00", 2},
+                 {"after the change", 2027, 3, 14, 4, 0, 0, 0, 0, "20:00:00", 2},
+             }},
+        Days{"newYorkAutumnNight",
+             "America/New_York",
+             {
+                 {"the day before", 2027, 11, 6, 12, 0, 0, 0, 1, "12:00:00", 1},
+                 {"just into the 25-hour day", 2027, 11, 7, 0, 30, 0, 0, 2, "24:30:00", 2},
+                 {"its last half hour", 2027, 11, 7, 23, 30, 0, 0, 0, "0:30:00", 2},
+                 {"just after midnight", 2027, 11, 8, 0, 0, 1, 0, 3, "23:59:59", 3},
+             }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- profiles from before the run of claims had its own record --------------------------
@@ -331,20 +343,19 @@ TEST_P(OldProfiles, KeepTheirRunAndTheirLoginCount) {
     EXPECT_NE(h.store().getInt("daily_run_start_day"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calendar, OldProfiles,
-    ::testing::Values(
-        // Three days claimed from a base three days back, launched each day.
-        OldProfile{"midRun", -3, 3, 3, 4, 4},
-        // Claimed today already.
-        OldProfile{"claimedToday", -2, 3, 3, 0, 3},
-        // Start-up moved the shared base to today after missed launches: five claims then
-        // looked days away. The run goes on today.
-        OldProfile{"baseMovedByTheLoginCount", 0, 5, 1, 6, 1},
-        // The calendar restarted on day 8 and moved the base while the count was 8: the
-        // count goes on instead of standing still for a week.
-        OldProfile{"baseMovedByTheCalendar", -1, 1, 8, 2, 9},
-        OldProfile{"neverOpened", -4, 0, 5, 1, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Calendar, OldProfiles,
+                         ::testing::Values(
+                             // Three days claimed from a base three days back, launched each day.
+                             OldProfile{"midRun", -3, 3, 3, 4, 4},
+                             // Claimed today already.
+                             OldProfile{"claimedToday", -2, 3, 3, 0, 3},
+                             // Start-up moved the shared base to today after missed launches: five
+                             // claims then looked days away. The run goes on today.
+                             OldProfile{"baseMovedByTheLoginCount", 0, 5, 1, 6, 1},
+                             // The calendar restarted on day 8 and moved the base while the count
+                             // was 8: the count goes on instead of standing still for a week.
+                             OldProfile{"baseMovedByTheCalendar", -1, 1, 8, 2, 9},
+                             OldProfile{"neverOpened", -4, 0, 5, 1, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

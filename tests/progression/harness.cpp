@@ -27,10 +27,21 @@ Harness::Harness(HarnessOptions o) {
 Harness::~Harness() = default;
 
 void Harness::freshProfile() {
-    set({{"ball0.png", 1}, {"used1", 1}, {"unlockedtheme1", 1}, {"usedtheme1", 1},
-         {"sound", 1}, {"vibe", 1}, {"balls", 4}, {"power", 1}, {"speed", 1},
-         {"selected_ball", 1}, {"selected_theme", 1}, {"star_multiplier", 1},
-         {"video_continue", 0}, {"android_video_ready", 0}, {"mixpanel_cohort", -1},
+    set({{"ball0.png", 1},
+         {"used1", 1},
+         {"unlockedtheme1", 1},
+         {"usedtheme1", 1},
+         {"sound", 1},
+         {"vibe", 1},
+         {"balls", 4},
+         {"power", 1},
+         {"speed", 1},
+         {"selected_ball", 1},
+         {"selected_theme", 1},
+         {"star_multiplier", 1},
+         {"video_continue", 0},
+         {"android_video_ready", 0},
+         {"mixpanel_cohort", -1},
          {"consecutive_login", 1}});
 }
 
@@ -70,7 +81,9 @@ void Harness::tap(eng::Vec2 p) {
     begin(p);
     end(p);
 }
-void Harness::tapNode(const eng::Node& node) { tap(node.worldPosition()); }
+void Harness::tapNode(const eng::Node& node) {
+    tap(node.worldPosition());
+}
 
 eng::Node* Harness::screenNamed(const std::string& name) const {
     for (const auto& child : scene_->children())

@@ -4,8 +4,8 @@
 // 3 (10 balls), 4 (800 stars).
 #include <gtest/gtest.h>
 
-#include "harness.h"
 #include "endless/phy_game_layer.h"
+#include "harness.h"
 #include "progression/store_layer.h"
 
 using testing_progression::Harness;
@@ -27,9 +27,10 @@ struct StoreFixture : ::testing::Test {
     bool open_now() const { return store->parent() != nullptr; }
     eng::Node* game() { return h.scene().childByTag(1).get(); }
     void tapCell(Kind k, int i) {
-        const auto& r = k == Kind::Balls ? store->ballRecords()[size_t(i)]
-                                         : static_cast<const StoreLayer::hero&>(
-                                               store->themeRecords()[size_t(i)]);
+        const auto& r =
+            k == Kind::Balls
+                ? store->ballRecords()[size_t(i)]
+                : static_cast<const StoreLayer::hero&>(store->themeRecords()[size_t(i)]);
         h.tapNode(*r.button);
     }
     void showThemes() {
@@ -184,13 +185,13 @@ TEST_F(StoreFixture, NotEnoughStarsRevealsTheVideoForStars) {
     // No video anywhere: the loading message, and nothing written.
     h.tapNode(*store->videoButton());
     EXPECT_EQ(h.store().all(), before);
-    EXPECT_NE(h.findLabel(*store, LanguageManager::getInstance()->getStringForKey(
-                                          "lb_loading_video")),
-              nullptr);
+    EXPECT_NE(
+        h.findLabel(*store, LanguageManager::getInstance()->getStringForKey("lb_loading_video")),
+        nullptr);
     h.run(1.3f);
-    EXPECT_EQ(h.findLabel(*store, LanguageManager::getInstance()->getStringForKey(
-                                      "lb_loading_video")),
-              nullptr);
+    EXPECT_EQ(
+        h.findLabel(*store, LanguageManager::getInstance()->getStringForKey("lb_loading_video")),
+        nullptr);
 
     // With a host video: the mailbox asks for 20 stars.
     h.set({{"android_video_ready", 1}});
@@ -281,7 +282,9 @@ TEST_F(StoreFixture, TabsSlideTheListsAndMoveTheUnderline) {
 namespace {
 
 // Scene position of a list cell's button.
-eng::Vec2 cellPoint(const StoreLayer::hero& r) { return r.button->worldPosition(); }
+eng::Vec2 cellPoint(const StoreLayer::hero& r) {
+    return r.button->worldPosition();
+}
 
 // True when p lies inside the list's view as it stands on the screen.
 bool inView(const eng::ScrollView& list, eng::Vec2 p) {
@@ -335,8 +338,8 @@ TEST_F(StoreFixture, EachListScrollsNoFurtherThanItsLastRow) {
         for (int i = 1; i <= 30; ++i) h.move({from.x, from.y + 20.0f * float(i)});
         h.end({from.x, from.y + 600});
         h.run(2.0f);  // the fling and the spring back are over
-        const StoreLayer::hero& last = k == Kind::Balls ? store->ballRecords().back()
-                                                        : store->themeRecords().back();
+        const StoreLayer::hero& last =
+            k == Kind::Balls ? store->ballRecords().back() : store->themeRecords().back();
         EXPECT_TRUE(inView(list, cellPoint(last))) << int(k);
         // Below the last row: at most a row's height with the coming-soon line, not a
         // page of blank list.

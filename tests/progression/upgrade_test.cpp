@@ -22,9 +22,7 @@ struct UpgradeFixture : ::testing::Test {
         h.show(UpgradeLayer::create(h.engine(), mode), 800);
         return current();
     }
-    UpgradeLayer* current() {
-        return static_cast<UpgradeLayer*>(h.screenNamed("UpgradeLayer"));
-    }
+    UpgradeLayer* current() { return static_cast<UpgradeLayer*>(h.screenNamed("UpgradeLayer")); }
     void tapUpgrade(U u) { h.tapNode(*current()->upgradeButton(u)); }
 };
 
@@ -33,9 +31,9 @@ TEST(UpgradePrices, FollowTheLevelsUpToTheirCaps) {
         U u;
         int level, price;
     } cases[] = {
-        {U::kBalls, 4, 10},  {U::kBalls, 59, 560}, {U::kBalls, 60, UpgradeLayer::kMaxed},
-        {U::kSpeed, 1, 20},  {U::kSpeed, 9, 180},  {U::kSpeed, 10, UpgradeLayer::kMaxed},
-        {U::kPower, 1, 50},  {U::kPower, 999, 50},
+        {U::kBalls, 4, 10}, {U::kBalls, 59, 560}, {U::kBalls, 60, UpgradeLayer::kMaxed},
+        {U::kSpeed, 1, 20}, {U::kSpeed, 9, 180},  {U::kSpeed, 10, UpgradeLayer::kMaxed},
+        {U::kPower, 1, 50}, {U::kPower, 999, 50},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UpgradeLayer::price(c.u, c.level), c.price) << c.u << " at " << c.level;
@@ -130,8 +128,7 @@ TEST_F(UpgradeFixture, NoVideoShowsTheLoadingMessageAndWritesNothing) {
     auto before = h.store().all();
     h.tapNode(*s->videoButton());
     EXPECT_EQ(h.store().all(), before);
-    EXPECT_NE(h.findLabel(*s, LanguageManager::getInstance()->getStringForKey(
-                                  "lb_loading_video")),
+    EXPECT_NE(h.findLabel(*s, LanguageManager::getInstance()->getStringForKey("lb_loading_video")),
               nullptr);
 }
 

@@ -27,8 +27,12 @@ struct BadResource {
     const char* logged = "";
 };
 
-std::string slurp(const fs::path& p) { return hosttest::readFile(p.string()); }
-void spit(const fs::path& p, const std::string& s) { hosttest::writeFile(p.string(), s); }
+std::string slurp(const fs::path& p) {
+    return hosttest::readFile(p.string());
+}
+void spit(const fs::path& p, const std::string& s) {
+    hosttest::writeFile(p.string(), s);
+}
 
 Mutation removed() {
     return [](const fs::path& f) { fs::remove(f); };
@@ -40,15 +44,20 @@ Mutation edited(std::function<std::string(std::string)> edit) {
     return [edit](const fs::path& f) { spit(f, edit(slurp(f))); };
 }
 Mutation copiedFrom(std::string source) {
-    return [source](const fs::path& f) { fs::copy_file(source, f, fs::copy_options::overwrite_existing); };
+    return [source](const fs::path& f) {
+        fs::copy_file(source, f, fs::copy_options::overwrite_existing);
+    };
 }
 std::string withoutLast(std::string s, const std::string& what) {
     size_t at = s.rfind(what);
     return at == std::string::npos ? s : s.substr(0, at);
 }
-std::string crlf(const std::string& s) { return std::regex_replace(s, std::regex("\n"), "\r\n"); }
+std::string crlf(const std::string& s) {
+    return std::regex_replace(s, std::regex("\n"), "\r\n");
+}
 std::string sub(const std::string& s, const char* pattern, const char* with) {
-    return std::regex_replace(s, std::regex(pattern), with, std::regex_constants::format_first_only);
+    return std::regex_replace(s, std::regex(pattern), with,
+                              std::regex_constants::format_first_only);
 }
 
 std::string deeplyNested(int depth) {
@@ -76,10 +85,10 @@ protected:
     static GameRun play(const std::string& dir, const std::string& resources) {
         GameRun run;
         const std::string dumpPath = dir + "/dump.json";
-        run.result = hosttest::runVarnello({"--headless", "--frames", "150", "--resources", resources,
-                                            "--profile", dir + "/profile.db", "--lang", "en",
-                                            "--seed", "7", "--clock", "1798761600", "--tz", "UTC",
-                                            "--dump", dumpPath});
+        run.result =
+            hosttest::runVarnello({"--headless", "--frames", "150", "--resources", resources,
+                                   "--profile", dir + "/profile.db", "--lang", "en", "--seed", "7",
+                                   "--clock", "1798761600", "--tz", "UTC", "--dump", dumpPath});
         run.dumpText = hosttest::readFile(dumpPath);
         run.dump.Parse(run.dumpText.c_str());
         return run;
@@ -131,7 +140,8 @@ TEST_P(BadResources, GameStartsLogsTheFileAndLeavesTheProfileAlone) {
     if (c.logged) {
         const std::string needle = *c.logged ? c.logged : fs::path(c.file).filename().string();
         EXPECT_NE(run.result.err.find(needle), std::string::npos)
-            << "no log line names " << needle << "; the log was:\n" << run.result.err;
+            << "no log line names " << needle << "; the log was:\n"
+            << run.result.err;
     }
     fs::remove_all(dir);
 }
@@ -139,33 +149,62 @@ TEST_P(BadResources, GameStartsLogsTheFileAndLeavesTheProfileAlone) {
 const BadResource kCases[] = {
     {"LanguageMissing", "lang_en.json", removed()},
     {"LanguageEmpty", "lang_en.json", replaced("")},
-    {"LanguageNoClosingBrace", "lang_en.json", edited([](std::string s) { return withoutLast(s, "}"); })},
+    {"LanguageNoClosingBrace", "lang_en.json",
+     edited([](std::string s) { return withoutLast(s, "}"); })},
     {"LanguageNotAnObject", "lang_en.json", replaced("[\"lb_play\", 12]")},
-    {"LanguageWrongValueType", "lang_en.json", edited([](std::string s) { return std::regex_replace(s, std::regex(": *\"[^\"]*\""), ": 12"); })},
+    {"LanguageWrongValueType", "lang_en.json", edited([](std::string s) {
+         return std::regex_replace(s, std::regex(": *\"[^\"]*\""), ": 12");
+     })},
     {"LanguageMissingKeys", "lang_en.json", replaced("{\"lb_again\": \"Retry\"}")},
     {"CatalogueMissing", "char.plist", removed()},
     {"CatalogueEmpty", "char.plist", replaced("")},
-    {"CatalogueNoClosingTag", "char.plist", edited([](std::string s) { return withoutLast(s, "</plist>"); }), nullptr},
-    {"CatalogueRootIsAnArray", "char.plist", replaced("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integer>1</integer></array></plist>")},
-    {"CatalogueBallsIsAString", "char.plist", edited([](std::string s) { return sub(s, "<key>balls</key>\\s*<array>", "<key>balls</key><string>x</string><array>"); })},
-    {"CatalogueNumberOverflows", "char.plist", edited([](std::string s) { return std::regex_replace(s, std::regex("<integer>[0-9]+</integer>"), "<integer>99999999999999999999999</integer>"); })},
+    {"CatalogueNoClosingTag", "char.plist",
+     edited([](std::string s) { return withoutLast(s, "</plist>"); }), nullptr},
+    {"CatalogueRootIsAnArray", "char.plist",
+     replaced("<?xml version=\"1.0\"?><plist "
+              "version=\"1.0\"><array><integer>1</integer></array></plist>")},
+    {"CatalogueBallsIsAString", "char.plist", edited([](std::string s) {
+         return sub(s, "<key>balls</key>\\s*<array>", "<key>balls</key><string>x</string><array>");
+     })},
+    {"CatalogueNumberOverflows", "char.plist", edited([](std::string s) {
+         return std::regex_replace(s, std::regex("<integer>[0-9]+</integer>"),
+                                   "<integer>99999999999999999999999</integer>");
+     })},
     {"AtlasMissing", "anim.plist", removed()},
     {"AtlasGarbage", "anim.plist", replaced("garbage{{{<plist")},
-    {"AtlasNoClosingTag", "anim.plist", edited([](std::string s) { return withoutLast(s, "</plist>"); }), nullptr},
-    {"AtlasFrameMissing", "anim.plist", edited([](std::string s) { return sub(s, "<key>circle.png</key>\\s*<dict>[^\n]*</dict>", ""); }), "no atlas frame named circle.png"},
-    {"AtlasFrameOutsideItsPicture", "anim.plist", edited([](std::string s) { return sub(s, "<integer>1468</integer>", "<integer>2147483000</integer>"); })},
+    {"AtlasNoClosingTag", "anim.plist",
+     edited([](std::string s) { return withoutLast(s, "</plist>"); }), nullptr},
+    {"AtlasFrameMissing", "anim.plist", edited([](std::string s) {
+         return sub(s, "<key>circle.png</key>\\s*<dict>[^\n]*</dict>", "");
+     }),
+     "no atlas frame named circle.png"},
+    {"AtlasFrameOutsideItsPicture", "anim.plist", edited([](std::string s) {
+         return sub(s, "<integer>1468</integer>", "<integer>2147483000</integer>");
+     })},
     {"AtlasPictureMissing", "anim.png", removed()},
     // Nested far deeper than any list of ours: refused before the parser recurses into it.
     {"CatalogueNestedDeep", "char.plist", replaced(deeplyNested(200000)), "nested more than 256"},
     {"AtlasNestedDeep", "customize.plist", replaced(deeplyNested(200000)), "nested more than 256"},
-    {"ManifestNestedDeep", "pictures.plist", replaced(deeplyNested(200000)), "nested more than 256"},
+    {"ManifestNestedDeep", "pictures.plist", replaced(deeplyNested(200000)),
+     "nested more than 256"},
     // Densities that would make pictures thousands of units wide.
-    {"AtlasDensityTiny", "anim.plist", edited([](std::string s) { return sub(s, "<key>density</key><real>6</real>", "<key>density</key><real>0.2</real>"); }), "density 0.2 lies outside"},
-    {"ManifestDensityTiny", "pictures.plist", edited([](std::string s) { return sub(s, "<key>density</key><real>6</real>", "<key>density</key><real>0.01</real>"); }), "density 0.01 lies outside"},
-    {"ManifestDensityNearZero", "pictures.plist", edited([](std::string s) { return sub(s, "<real>2</real>", "<real>1e-07</real>"); }), "density 1e-07 of background_solid.png"},
+    {"AtlasDensityTiny", "anim.plist", edited([](std::string s) {
+         return sub(s, "<key>density</key><real>6</real>", "<key>density</key><real>0.2</real>");
+     }),
+     "density 0.2 lies outside"},
+    {"ManifestDensityTiny", "pictures.plist", edited([](std::string s) {
+         return sub(s, "<key>density</key><real>6</real>", "<key>density</key><real>0.01</real>");
+     }),
+     "density 0.01 lies outside"},
+    {"ManifestDensityNearZero", "pictures.plist",
+     edited([](std::string s) { return sub(s, "<real>2</real>", "<real>1e-07</real>"); }),
+     "density 1e-07 of background_solid.png"},
     // A small file that claims a picture of gigabytes.
     {"PictureBomb", "title.png", replaced(pngHeader(30000, 30000)), "30000 x 30000 pixels"},
-    {"AtlasCoordinatesAsText", "anim.plist", edited([](std::string s) { return sub(s, "<key>x</key><integer>1080</integer>", "<key>x</key><string>1080</string>"); }), "not a number"},
+    {"AtlasCoordinatesAsText", "anim.plist", edited([](std::string s) {
+         return sub(s, "<key>x</key><integer>1080</integer>", "<key>x</key><string>1080</string>");
+     }),
+     "not a number"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Startup, BadResources, ::testing::ValuesIn(kCases),
@@ -182,11 +221,11 @@ TEST(ForeignLineEnds, BomAndCrlfReadLikeTheShippedFiles) {
         spit(p, "\xEF\xBB\xBF" + crlf(slurp(p)));
     }
     // and the catalogue as a binary property list
-    copiedFrom(std::string(VARNELLO_RESOURCE_DIR) + "/../fuzz/corpus/plist/char-binary.plist")(
-        resources / "char.plist");
-    auto r = hosttest::runVarnello({"--headless", "--frames", "150", "--resources", resources.string(),
-                                    "--profile", dir + "/profile.db", "--lang", "en",
-                                    "--dump", dir + "/dump.json"});
+    copiedFrom(std::string(VARNELLO_RESOURCE_DIR) +
+               "/../fuzz/corpus/plist/char-binary.plist")(resources / "char.plist");
+    auto r = hosttest::runVarnello({"--headless", "--frames", "150", "--resources",
+                                    resources.string(), "--profile", dir + "/profile.db", "--lang",
+                                    "en", "--dump", dir + "/dump.json"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(hosttest::readFile(dir + "/dump.json").find("\"profile\""), std::string::npos);
     fs::remove_all(dir);
@@ -197,8 +236,9 @@ TEST(ForeignLineEnds, BomAndCrlfReadLikeTheShippedFiles) {
 TEST(BadProfile, GarbageProfileIsMovedAsideAndTheGameStarts) {
     const std::string dir = hosttest::freshDirectory("reliability-profile");
     hosttest::writeFile(dir + "/profile.db", std::string(5000, '\x5a') + "not a database");
-    auto r = hosttest::runVarnello({"--headless", "--frames", "150", "--profile", dir + "/profile.db",
-                                    "--lang", "en", "--dump", dir + "/dump.json"});
+    auto r =
+        hosttest::runVarnello({"--headless", "--frames", "150", "--profile", dir + "/profile.db",
+                               "--lang", "en", "--dump", dir + "/dump.json"});
     EXPECT_EQ(r.status, 0) << r.err;
     int kept = 0;
     for (const auto& e : fs::directory_iterator(dir))

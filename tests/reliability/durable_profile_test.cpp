@@ -1,11 +1,11 @@
 // The profile against the end of the process: a kill in the middle of a star video's
 // mailbox writes, a disk that fills up, and a kill right after going to the background.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "common/headless_game.h"
 #include "common/profile_file.h"
@@ -50,7 +50,8 @@ TEST_F(DurableProfile, KillDuringTheStarVideoMailboxPaysOnceOrNotAtAll) {
         ASSERT_GE(asked, 1) << "round " << round;
         ASSERT_EQ(after.getInt(profile::kStar), kPay * (asked - (waiting ? 1 : 0)))
             << "round " << round << ": a star video paid twice or not at all";
-        ASSERT_EQ(after.getInt(profile::kVideoContinueStar), waiting ? kPay : 0) << "round " << round;
+        ASSERT_EQ(after.getInt(profile::kVideoContinueStar), waiting ? kPay : 0)
+            << "round " << round;
     }
 }
 
@@ -67,7 +68,7 @@ TEST_F(DurableProfile, DiskFullKeepsTheOldProfileAndTheSessionGoesOn) {
     if (pid == 0) {
         eng::SettingsStore s(path_);
         test_common::ignore_file_size_signal();  // as the host does
-        test_common::limit_file_size(1);  // any growth of any file fails
+        test_common::limit_file_size(1);         // any growth of any file fails
         for (int i = 0; i < 3000; ++i) s.setInt("filler_" + std::to_string(i), i);
         s.setInt(profile::kVideoContinue, profile::mailbox::kStarVideo);
         s.setInt(profile::kVideoContinueStar, kPay);

@@ -3,14 +3,13 @@
 // copy, values too wide) must come out untouched or intact, with its values, and the log
 // must say so in one line; a bad value, file or argument gets its line and the exit status
 // the command-line contract gives it, and never a crash or a hang.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <sqlite3.h>
-
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +38,9 @@ std::string slurp(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
-void spit(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+void spit(const fs::path& p, const std::string& s) {
+    std::ofstream(p, std::ios::binary) << s;
+}
 
 // A folder of its own under /tmp, removed when the test ends.
 struct TempDir {
@@ -102,7 +103,8 @@ Outcome runGame(const std::vector<std::string>& args, const fs::path& dir,
 
 int countOf(const std::string& text, const std::string& needle) {
     int n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
     return n;
 }
 
@@ -141,7 +143,8 @@ Values readProfile(const fs::path& file) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &st, nullptr) == SQLITE_OK)
+        if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &st, nullptr) ==
+            SQLITE_OK)
             while (sqlite3_step(st) == SQLITE_ROW)
                 out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
                     sqlite3_column_int64(st, 1);
@@ -190,7 +193,8 @@ struct ProfileFault {
 std::shared_ptr<void> foreignSqliteLock(const Fixture& f) {
     sqlite3* db = nullptr;
     sqlite3_open(f.profile.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM settings;",
+    sqlite3_exec(db,
+                 "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM settings;",
                  nullptr, nullptr, nullptr);
     return std::shared_ptr<void>(db, [](void* p) {
         sqlite3* d = static_cast<sqlite3*>(p);
@@ -216,7 +220,9 @@ std::shared_ptr<void> anotherCopy(const Fixture& f) {
     return std::make_shared<eng::SettingsStore>(f.profile.string());
 }
 
-void PrintTo(const ProfileFault& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProfileFault& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProfileFaults : public ::testing::TestWithParam<ProfileFault> {};
 
@@ -227,8 +233,8 @@ TEST_P(ProfileFaults, FileUntouchedValuesKeptOneLine) {
     writeProfile(f.profile, kSaved);
     const std::string before = slurp(f.profile);
     const fs::path dump = f.dir / "dump.json";
-    std::vector<std::string> args{"--headless", "--frames", "150", "--lang", "en",
-                                  "--profile", f.profile.string()};
+    std::vector<std::string> args{"--headless", "--frames",        "150", "--lang", "en",
+                                  "--profile",  f.profile.string()};
     if (c.playsFromFile) args.insert(args.end(), {"--dump", dump.string()});
     args.insert(args.end(), c.args.begin(), c.args.end());
     Outcome o;
@@ -257,13 +263,11 @@ TEST_P(ProfileFaults, FileUntouchedValuesKeptOneLine) {
 
 const ProfileFault kProfileFaults[] = {
     // Not even the shared-memory index can be made: the file is read as it is.
-    {"FullDiskAtLaunch", nullptr, fileSizeLimit(0), {}, 0, "cannot be opened for writing",
-     false},
+    {"FullDiskAtLaunch", nullptr, fileSizeLimit(0), {}, 0, "cannot be opened for writing", false},
     // Opening works, the first write does not (ulimit -f: without the game ignoring
     // SIGXFSZ, the kernel kills it here).
     {"DiskFillsWhileWriting", manyKeys, fileSizeLimit(40000), {}, 0, "cannot write", false},
-    {"LockedByAnotherProgram", foreignSqliteLock, nullptr, {}, 0,
-     "cannot be opened for writing"},
+    {"LockedByAnotherProgram", foreignSqliteLock, nullptr, {}, 0, "cannot be opened for writing"},
     {"SecondCopyOfTheGame", anotherCopy, nullptr, {}, 1, "already running", false},
 };
 
@@ -275,9 +279,9 @@ TEST(ProfileValues, WiderThan32BitsIsClampedWhereReadAndKeptInTheFile) {
     TempDir tmp;
     const fs::path profile = tmp.path / "profile.sqlite", dump = tmp.path / "dump.json";
     writeProfile(profile, {{"star", 3000000000LL}, {"best", -5000000000LL}});
-    Outcome o = runGame({"--headless", "--frames", "150", "--profile", profile.string(),
-                         "--dump", dump.string()},
-                        tmp.path);
+    Outcome o = runGame(
+        {"--headless", "--frames", "150", "--profile", profile.string(), "--dump", dump.string()},
+        tmp.path);
     EXPECT_EQ(o.status, 0) << o.err;
     auto played = dumpedProfile(dump);
     EXPECT_EQ(played["star"], INT_MAX);
@@ -302,9 +306,8 @@ TEST(ProfileValues, ADirectoryAsTheProfileIsRefused) {
 // The default data folder is made for the player alone.
 TEST(ProfileValues, TheDataFolderIsPrivate) {
     TempDir tmp;
-    Outcome o = runGame({"--headless", "--frames", "10"}, tmp.path, [&] {
-        setenv("XDG_DATA_HOME", (tmp.path / "xdg").c_str(), 1);
-    });
+    Outcome o = runGame({"--headless", "--frames", "10"}, tmp.path,
+                        [&] { setenv("XDG_DATA_HOME", (tmp.path / "xdg").c_str(), 1); });
     EXPECT_EQ(o.status, 0) << o.err;
     struct stat st {};
     ASSERT_EQ(stat((tmp.path / "xdg" / "varnello").c_str(), &st), 0);
@@ -316,7 +319,8 @@ TEST(ProfileValues, TheDataFolderIsPrivate) {
 constexpr uid_t kNobody = 65534;
 void giveAway(const fs::path& p) {
     if (geteuid() != 0) return;
-    for (const auto& e : fs::recursive_directory_iterator(p)) (void)lchown(e.path().c_str(), kNobody, kNobody);
+    for (const auto& e : fs::recursive_directory_iterator(p))
+        (void)lchown(e.path().c_str(), kNobody, kNobody);
     (void)lchown(p.c_str(), kNobody, kNobody);
 }
 std::function<void()> asPlayer() {
@@ -334,7 +338,8 @@ TEST(ProfileValues, AReadOnlyFolderPlaysFromTheFile) {
     writeProfile(profile, kSaved);
     const std::string before = slurp(profile);
     giveAway(tmp.path);
-    fs::permissions(dataDir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    fs::permissions(dataDir, fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perm_options::replace);
     Outcome o = runGame({"--headless", "--frames", "150", "--profile", profile.string(), "--dump",
                          (tmp.path / "dump.json").string()},
                         tmp.path, asPlayer());
@@ -385,9 +390,10 @@ TEST(ProfileValues, StarsPickedUpReachTheFileWithinASecond) {
         dup2(null, 2);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::vector<std::string> argv{VARNELLO_BINARY, "--headless", "--autoplay", "--seed", "3",
-                                      "--frames", "100000000", "--profile", profile.string(),
-                                      "--script", script.string()};
+        std::vector<std::string> argv{
+            VARNELLO_BINARY, "--headless", "--autoplay", "--seed",         "3",
+            "--frames",      "100000000",  "--profile",  profile.string(), "--script",
+            script.string()};
         std::vector<char*> cargv;
         for (auto& a : argv) cargv.push_back(a.data());
         cargv.push_back(nullptr);
@@ -433,7 +439,7 @@ struct BadInput {
     std::function<void(const fs::path& resources)> editResources = nullptr;
     std::function<void()> inChild = nullptr;
     std::function<void(const fs::path& dir)> check = nullptr;  // more to check afterwards
-    std::string script = "";  // given as --script when not empty
+    std::string script = "";                                   // given as --script when not empty
 };
 
 // Lines of the catalogue's first challenge entry edited with a regular expression.
@@ -455,14 +461,21 @@ std::string rows(int n) {
     return s;
 }
 
-void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadInput& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadInputs : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputs, LineAndExitStatus) {
     const BadInput& c = GetParam();
     TempDir tmp;
-    std::vector<std::string> args{"--headless", "--lang", "en", "--seed", "5", "--profile",
+    std::vector<std::string> args{"--headless",
+                                  "--lang",
+                                  "en",
+                                  "--seed",
+                                  "5",
+                                  "--profile",
                                   (tmp.path / "profile.sqlite").string()};
     if (c.editResources) {
         fs::copy(VARNELLO_RESOURCE_DIR, tmp.path / "resources", fs::copy_options::recursive);
@@ -500,35 +513,88 @@ const int kEnds = kPlayedThrough;
 
 const BadInput kBadInputs[] = {
     // upgrade levels out of their range
-    {"NegativePower", {"--set", "power=-5", "--autoplay", "--frames", "3000"}, 0, "profile \"power\" -5"},
-    {"HugePower", {"--set", "power=2147483647", "--autoplay", "--frames", "3000"}, 0, "profile \"power\" 2147483647"},
-    {"NegativeSpeed", {"--set", "speed=-3", "--autoplay", "--frames", "3000"}, 0, "profile \"speed\" -3"},
-    {"TenThousandBalls", {"--set", "balls=10000", "--autoplay", "--frames", "1500"}, 0, "profile \"balls\" 10000"},
+    {"NegativePower",
+     {"--set", "power=-5", "--autoplay", "--frames", "3000"},
+     0,
+     "profile \"power\" -5"},
+    {"HugePower",
+     {"--set", "power=2147483647", "--autoplay", "--frames", "3000"},
+     0,
+     "profile \"power\" 2147483647"},
+    {"NegativeSpeed",
+     {"--set", "speed=-3", "--autoplay", "--frames", "3000"},
+     0,
+     "profile \"speed\" -3"},
+    {"TenThousandBalls",
+     {"--set", "balls=10000", "--autoplay", "--frames", "1500"},
+     0,
+     "profile \"balls\" 10000"},
     // counters at the 32-bit limit only saturate
-    {"CountersAtTheLimit", {"--set", "played_time=2147483647", "--set", "track_block=2147483647",
-                            "--set", "track_ball=2147483647", "--autoplay", "--frames", "4000",
-                            "--dump", "$DIR/dump.json"}, 0, nullptr, nullptr, nullptr,
+    {"CountersAtTheLimit",
+     {"--set", "played_time=2147483647", "--set", "track_block=2147483647", "--set",
+      "track_ball=2147483647", "--autoplay", "--frames", "4000", "--dump", "$DIR/dump.json"},
+     0,
+     nullptr,
+     nullptr,
+     nullptr,
      [](const fs::path& dir) {
          auto p = dumpedProfile(dir / "dump.json");
          EXPECT_EQ(p["played_time"], INT_MAX);
          EXPECT_EQ(p["track_block"], INT_MAX);
      }},
-    {"ChallengeTierAtTheLimit", {"--set", "challenge0=2147483647", kChallenge0, "0", "--frames", "1500"}, kEnds, "profile \"challenge0\""},
+    {"ChallengeTierAtTheLimit",
+     {"--set", "challenge0=2147483647", kChallenge0, "0", "--frames", "1500"},
+     kEnds,
+     "profile \"challenge0\""},
     // challenge definitions and level files
-    {"HundredThousandChallengeBalls", {kChallenge0, "0", "--frames", "1500"}, kEnds, "ball_count 100000",
-     firstChallenge("<key>ball_count</key>\\s*<integer>[0-9]+</integer>", "<key>ball_count</key><integer>100000</integer>")},
-    {"YAdjustOf1e30", {kChallenge0, "0", "--frames", "1500"}, kEnds, "y_adjust 2147483647",
-     firstChallenge("<key>y_adjust</key>\\s*<integer>[0-9]+</integer>", "<key>y_adjust</key><real>1e30</real>")},
-    {"ChallengeType99", {kChallenge0, "0", "--frames", "1500"}, kEnds, "challenge_type 99",
-     firstChallenge("<key>challenge_type</key>\\s*<integer>[0-9]+</integer>", "<key>challenge_type</key><integer>99</integer>")},
-    {"LevelOf20000Rows", {kChallenge0, "0", "--frames", "1500"}, kEnds, "more than 200", levelFile(rows(20000))},
-    {"EmptyLevelFile", {kChallenge0, "0", "--frames", "600"}, kEnds, "holds no block", levelFile("")},
-    {"BinaryLevelFile", {kChallenge0, "0", "--frames", "600"}, kEnds, "holds no block", levelFile(std::string("\x89PNG\0\x01\xff\xfe", 8))},
+    {"HundredThousandChallengeBalls",
+     {kChallenge0, "0", "--frames", "1500"},
+     kEnds,
+     "ball_count 100000",
+     firstChallenge("<key>ball_count</key>\\s*<integer>[0-9]+</integer>",
+                    "<key>ball_count</key><integer>100000</integer>")},
+    {"YAdjustOf1e30",
+     {kChallenge0, "0", "--frames", "1500"},
+     kEnds,
+     "y_adjust 2147483647",
+     firstChallenge("<key>y_adjust</key>\\s*<integer>[0-9]+</integer>",
+                    "<key>y_adjust</key><real>1e30</real>")},
+    {"ChallengeType99",
+     {kChallenge0, "0", "--frames", "1500"},
+     kEnds,
+     "challenge_type 99",
+     firstChallenge("<key>challenge_type</key>\\s*<integer>[0-9]+</integer>",
+                    "<key>challenge_type</key><integer>99</integer>")},
+    {"LevelOf20000Rows",
+     {kChallenge0, "0", "--frames", "1500"},
+     kEnds,
+     "more than 200",
+     levelFile(rows(20000))},
+    {"EmptyLevelFile",
+     {kChallenge0, "0", "--frames", "600"},
+     kEnds,
+     "holds no block",
+     levelFile("")},
+    {"BinaryLevelFile",
+     {kChallenge0, "0", "--frames", "600"},
+     kEnds,
+     "holds no block",
+     levelFile(std::string("\x89PNG\0\x01\xff\xfe", 8))},
     // outputs on a full disk
-    {"ScreenshotOnAFullDisk", {"--profile", ":memory:", "--frames", "100", "--screenshot", "$DIR/shot.png"}, 1,
-     "cannot write the screenshot", nullptr, fileSizeLimit(2000), noScreenshotLeft},
-    {"ScreenshotVerbOnAFullDisk", {"--profile", ":memory:", "--frames", "100"}, 1,
-     "cannot write the screenshot", nullptr, fileSizeLimit(2000), noScreenshotLeft,
+    {"ScreenshotOnAFullDisk",
+     {"--profile", ":memory:", "--frames", "100", "--screenshot", "$DIR/shot.png"},
+     1,
+     "cannot write the screenshot",
+     nullptr,
+     fileSizeLimit(2000),
+     noScreenshotLeft},
+    {"ScreenshotVerbOnAFullDisk",
+     {"--profile", ":memory:", "--frames", "100"},
+     1,
+     "cannot write the screenshot",
+     nullptr,
+     fileSizeLimit(2000),
+     noScreenshotLeft,
      "90 screenshot $DIR/verb.png\n"},
     // scripts
     {"ScriptIsADirectory", {"--script", "$DIR", "--frames", "10"}, 1, "is a directory"},
@@ -546,7 +612,9 @@ struct ScriptCase {
     const char* line;
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ScriptLines : public ::testing::TestWithParam<ScriptCase> {};
 
@@ -562,13 +630,17 @@ TEST_P(ScriptLines, LineAndExitStatus) {
         EXPECT_NE(o.err.find(c.line), std::string::npos) << o.err;
     }
     EXPECT_EQ(countOf(o.err, "varnello:"), c.status ? 1 : 0) << "one error line:\n" << o.err;
-    for (char ch : o.err) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << o.err;
+    for (char ch : o.err)
+        EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << o.err;
     std::istringstream lines(o.err);
     for (std::string l; std::getline(lines, l);) EXPECT_LT(l.size(), 400u) << l;
 }
 
 const ScriptCase kScriptCases[] = {
-    {"ByteOrderMark", "\xEF\xBB\xBF" "90 tap 10 10\n", 0, nullptr},
+    {"ByteOrderMark",
+     "\xEF\xBB\xBF"
+     "90 tap 10 10\n",
+     0, nullptr},
     {"ControlBytesEscaped", "90 t\x01\x1b[2Jap 1 2\n", 2, "\\x01\\x1b[2Jap"},
     {"LongBadLineCut", "90 " + std::string(300, 'x') + "\n", 2, "..."},
     {"LineOverTheLimit", "# " + std::string(5000, 'y') + "\n", 2, "longer than 4096 bytes"},

@@ -30,7 +30,9 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+bool fileExists(const std::string& path) {
+    return std::ifstream(path).good();
+}
 
 struct PlistDeleter {
     void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
@@ -137,17 +139,53 @@ std::map<std::string, Frame> allFrames() {
 
 // Frame names the screens ask an atlas for.
 std::vector<std::string> framesTheGameUses() {
-    std::vector<std::string> names = {
-        "square.png", "square_rounded.png", "square_boarder.png", "square_rounded_boarder.png",
-        "square_boarder_glow.png", "circle.png", "circle_boarder.png", "circle_boarder_glow.png",
-        "triangle.png", "triangle_rounded.png", "triangle_boarder.png", "triangle_rounded_boarder.png",
-        "triangle_boarder_glow.png", "hexagon.png", "hexagon_rounded.png", "hexagon_boarder.png",
-        "hexagon_rounded_boarder.png", "hexagon_boarder_glow.png", "square_half.png", "circle_half.png",
-        "circle_ring.png", "oval_back.png", "ball.png", "star_color.png", "star.png", "star_grey.png",
-        "power1.png", "power2.png", "power3.png", "cherry.png", "check.png", "new.png", "info.png",
-        "hand.png", "snow1.png", "snow2.png", "leaf1.png", "leaf2.png", "heart.png", "flower.png",
-        "diamond.png", "long_rounded_button.png", "frame_hollow.png", "frame_back.png",
-        "frame_empty.png", "step_rect.png", "arrow.png"};
+    std::vector<std::string> names = {"square.png",
+                                      "square_rounded.png",
+                                      "square_boarder.png",
+                                      "square_rounded_boarder.png",
+                                      "square_boarder_glow.png",
+                                      "circle.png",
+                                      "circle_boarder.png",
+                                      "circle_boarder_glow.png",
+                                      "triangle.png",
+                                      "triangle_rounded.png",
+                                      "triangle_boarder.png",
+                                      "triangle_rounded_boarder.png",
+                                      "triangle_boarder_glow.png",
+                                      "hexagon.png",
+                                      "hexagon_rounded.png",
+                                      "hexagon_boarder.png",
+                                      "hexagon_rounded_boarder.png",
+                                      "hexagon_boarder_glow.png",
+                                      "square_half.png",
+                                      "circle_half.png",
+                                      "circle_ring.png",
+                                      "oval_back.png",
+                                      "ball.png",
+                                      "star_color.png",
+                                      "star.png",
+                                      "star_grey.png",
+                                      "power1.png",
+                                      "power2.png",
+                                      "power3.png",
+                                      "cherry.png",
+                                      "check.png",
+                                      "new.png",
+                                      "info.png",
+                                      "hand.png",
+                                      "snow1.png",
+                                      "snow2.png",
+                                      "leaf1.png",
+                                      "leaf2.png",
+                                      "heart.png",
+                                      "flower.png",
+                                      "diamond.png",
+                                      "long_rounded_button.png",
+                                      "frame_hollow.png",
+                                      "frame_back.png",
+                                      "frame_empty.png",
+                                      "step_rect.png",
+                                      "arrow.png"};
     for (int i = 0; i < 18; ++i) names.push_back("ball" + std::to_string(i) + ".png");
     return names;
 }
@@ -229,11 +267,11 @@ TEST(Art, KeyFramesHaveTheirDesignSize) {
         const char* name;
         double w, h;
     };
-    const Want wants[] = {{"square.png", 32, 32},   {"circle.png", 32, 32},
-                          {"triangle.png", 32, 32}, {"hexagon.png", 32, 26},
+    const Want wants[] = {{"square.png", 32, 32},      {"circle.png", 32, 32},
+                          {"triangle.png", 32, 32},    {"hexagon.png", 32, 26},
                           {"square_half.png", 32, 56}, {"ball0.png", 40, 40},
-                          {"ball17.png", 40, 40},   {"ball.png", 40, 40},
-                          {"star_color.png", 20, 20}, {"power1.png", 24, 24}};
+                          {"ball17.png", 40, 40},      {"ball.png", 40, 40},
+                          {"star_color.png", 20, 20},  {"power1.png", 24, 24}};
     auto frames = allFrames();
     for (const auto& want : wants) {
         auto it = frames.find(want.name);
@@ -251,12 +289,18 @@ TEST(Art, PanelsHaveTheSizeTheirChildrenAreLaidOutFor) {
         const char* name;
         double w, h;
     };
-    const Want wants[] = {{"popup_back.png", 130, 180},         {"daily_icon1.png", 72, 72},
-                          {"daily_icon3.png", 72, 72},          {"b_rectangle_rounded.png", 100, 36},
-                          {"background_upgrade_en.png", 150, 130}, {"background_upgrade_jp.png", 150, 130},
-                          {"b_videostar2.png", 80, 40},         {"b_revive.png", 90, 90},
-                          {"b_try.png", 32, 32},                {"b_unlocknow.png", 64, 32},
-                          {"txt_gotreward.png", 100, 24},       {"background_solid.png", 200, 280}};
+    const Want wants[] = {{"popup_back.png", 130, 180},
+                          {"daily_icon1.png", 72, 72},
+                          {"daily_icon3.png", 72, 72},
+                          {"b_rectangle_rounded.png", 100, 36},
+                          {"background_upgrade_en.png", 150, 130},
+                          {"background_upgrade_jp.png", 150, 130},
+                          {"b_videostar2.png", 80, 40},
+                          {"b_revive.png", 90, 90},
+                          {"b_try.png", 32, 32},
+                          {"b_unlocknow.png", 64, 32},
+                          {"txt_gotreward.png", 100, 24},
+                          {"background_solid.png", 200, 280}};
     Plist p = loadPlist("pictures.plist");
     ASSERT_TRUE(p);
     double fallback = 0;

@@ -35,20 +35,58 @@ std::optional<std::string> readFile(const std::string& rel) {
 }
 
 const std::vector<std::string> kLanguages = {"en", "zh_s", "zh_t", "fr", "it",
-                                             "de", "es", "ru", "ja", "pt"};
+                                             "de", "es",   "ru",   "ja", "pt"};
 
-const std::vector<std::string> kScreenKeys = {
-    "lb_again", "lb_amazing", "lb_ball_unlocked", "lb_balls", "lb_challenge",
-    "lb_challenges", "lb_claim", "lb_come_back_tomorrow_for_more", "lb_continue_help",
-    "lb_customize", "lb_daily_rewards", "lb_day1", "lb_day2", "lb_day3", "lb_day4",
-    "lb_day5", "lb_day6", "lb_day7", "lb_easy", "lb_expert", "lb_failed", "lb_grandmaster",
-    "lb_great_score", "lb_hard", "lb_incredible", "lb_like_game", "lb_like_game_desc",
-    "lb_loading_video", "lb_medium", "lb_more_balls_coming_soon",
-    "lb_more_challenges_coming_soon", "lb_more_theme_coming_soon", "lb_nice_job",
-    "lb_not_enough_stars", "lb_passed", "lb_paused", "lb_personal_best", "lb_play",
-    "lb_rate_game", "lb_rate_game_desc", "lb_resume_help", "lb_reward",
-    "lb_reward_collected", "lb_skip_help", "lb_theme", "lb_theme_unlocked", "lb_to_unlock",
-    "lb_try", "lb_unlock_now", "lb_upgrade"};
+const std::vector<std::string> kScreenKeys = {"lb_again",
+                                              "lb_amazing",
+                                              "lb_ball_unlocked",
+                                              "lb_balls",
+                                              "lb_challenge",
+                                              "lb_challenges",
+                                              "lb_claim",
+                                              "lb_come_back_tomorrow_for_more",
+                                              "lb_continue_help",
+                                              "lb_customize",
+                                              "lb_daily_rewards",
+                                              "lb_day1",
+                                              "lb_day2",
+                                              "lb_day3",
+                                              "lb_day4",
+                                              "lb_day5",
+                                              "lb_day6",
+                                              "lb_day7",
+                                              "lb_easy",
+                                              "lb_expert",
+                                              "lb_failed",
+                                              "lb_grandmaster",
+                                              "lb_great_score",
+                                              "lb_hard",
+                                              "lb_incredible",
+                                              "lb_like_game",
+                                              "lb_like_game_desc",
+                                              "lb_loading_video",
+                                              "lb_medium",
+                                              "lb_more_balls_coming_soon",
+                                              "lb_more_challenges_coming_soon",
+                                              "lb_more_theme_coming_soon",
+                                              "lb_nice_job",
+                                              "lb_not_enough_stars",
+                                              "lb_passed",
+                                              "lb_paused",
+                                              "lb_personal_best",
+                                              "lb_play",
+                                              "lb_rate_game",
+                                              "lb_rate_game_desc",
+                                              "lb_resume_help",
+                                              "lb_reward",
+                                              "lb_reward_collected",
+                                              "lb_skip_help",
+                                              "lb_theme",
+                                              "lb_theme_unlocked",
+                                              "lb_to_unlock",
+                                              "lb_try",
+                                              "lb_unlock_now",
+                                              "lb_upgrade"};
 
 // --- property list access ---------------------------------------------------------------
 
@@ -197,7 +235,8 @@ TEST(LanguageFiles, HoldEveryKeyOfTheEnglishFile) {
             EXPECT_FALSE(it->second.empty()) << lang << " " << key;
             auto count = [](const std::string& s) {
                 size_t n = 0;
-                for (size_t at = s.find('%'); at != std::string::npos; at = s.find('%', at + 1)) ++n;
+                for (size_t at = s.find('%'); at != std::string::npos; at = s.find('%', at + 1))
+                    ++n;
                 return n;
             };
             EXPECT_EQ(count(it->second), count(text)) << lang << " " << key << ": " << it->second;
@@ -217,8 +256,8 @@ TEST(LanguageFiles, AreTranslations) {
         for (const auto& [key, text] : texts)
             if (en.count(key) && en[key] == text) ++same;
         // a few words are shared ("Challenge", "Expert"); whole files are not
-        EXPECT_LT(same * 10, static_cast<int>(texts.size())) << lang << ": " << same
-                                                             << " texts left in English";
+        EXPECT_LT(same * 10, static_cast<int>(texts.size()))
+            << lang << ": " << same << " texts left in English";
     }
 }
 
@@ -306,27 +345,46 @@ TEST_F(LabelRoom, OneLineLabelsFitTheirRoom) {
         double size, room;
     };
     const Room rooms[] = {
-        {"lb_try", true, 6, 26},          {"lb_unlock_now", true, 6, 50},
-        {"lb_play", true, 13, 64},        {"lb_again", true, 13, 64},
-        {"lb_claim", true, 9, 90},        {"lb_balls", false, 12, 56},
-        {"lb_theme", false, 12, 56},      {"lb_easy", false, 12, 150},
-        {"lb_medium", false, 12, 150},    {"lb_hard", false, 12, 150},
-        {"lb_challenges", true, 14, 126}, {"lb_customize", true, 14, 126},
-        {"lb_upgrade", true, 16, 126},    {"lb_passed", false, 20, 120},
-        {"lb_failed", false, 20, 120},    {"lb_reward", false, 10, 120},
-        {"lb_ball_unlocked", false, 10, 120}, {"lb_theme_unlocked", false, 10, 120},
-        {"lb_to_unlock", false, 10, 120}, {"lb_expert", false, 6, 120},
-        {"lb_grandmaster", false, 6, 120}, {"lb_day1", true, 10, 72},
-        {"lb_day7", true, 10, 72},        {"lb_reward_collected", true, 7, 96},
-        {"lb_daily_rewards", true, 12, 150}, {"lb_come_back_tomorrow_for_more", false, 8, 175},
-        {"lb_continue_help", false, 10, 175}, {"lb_resume_help", false, 10, 175},
-        {"lb_skip_help", false, 10, 175}, {"lb_paused", false, 16, 175},
-        {"lb_personal_best", true, 16, 170}, {"lb_incredible", true, 18, 170},
-        {"lb_amazing", true, 17, 170},    {"lb_great_score", true, 16, 170},
-        {"lb_nice_job", true, 15, 170},   {"lb_more_balls_coming_soon", false, 10, 155},
+        {"lb_try", true, 6, 26},
+        {"lb_unlock_now", true, 6, 50},
+        {"lb_play", true, 13, 64},
+        {"lb_again", true, 13, 64},
+        {"lb_claim", true, 9, 90},
+        {"lb_balls", false, 12, 56},
+        {"lb_theme", false, 12, 56},
+        {"lb_easy", false, 12, 150},
+        {"lb_medium", false, 12, 150},
+        {"lb_hard", false, 12, 150},
+        {"lb_challenges", true, 14, 126},
+        {"lb_customize", true, 14, 126},
+        {"lb_upgrade", true, 16, 126},
+        {"lb_passed", false, 20, 120},
+        {"lb_failed", false, 20, 120},
+        {"lb_reward", false, 10, 120},
+        {"lb_ball_unlocked", false, 10, 120},
+        {"lb_theme_unlocked", false, 10, 120},
+        {"lb_to_unlock", false, 10, 120},
+        {"lb_expert", false, 6, 120},
+        {"lb_grandmaster", false, 6, 120},
+        {"lb_day1", true, 10, 72},
+        {"lb_day7", true, 10, 72},
+        {"lb_reward_collected", true, 7, 96},
+        {"lb_daily_rewards", true, 12, 150},
+        {"lb_come_back_tomorrow_for_more", false, 8, 175},
+        {"lb_continue_help", false, 10, 175},
+        {"lb_resume_help", false, 10, 175},
+        {"lb_skip_help", false, 10, 175},
+        {"lb_paused", false, 16, 175},
+        {"lb_personal_best", true, 16, 170},
+        {"lb_incredible", true, 18, 170},
+        {"lb_amazing", true, 17, 170},
+        {"lb_great_score", true, 16, 170},
+        {"lb_nice_job", true, 15, 170},
+        {"lb_more_balls_coming_soon", false, 10, 155},
         {"lb_more_theme_coming_soon", false, 10, 155},
         {"lb_more_challenges_coming_soon", false, 10, 155},
-        {"lb_not_enough_stars", false, 6, 175}, {"lb_loading_video", false, 6, 175},
+        {"lb_not_enough_stars", false, 6, 175},
+        {"lb_loading_video", false, 6, 175},
     };
     for (const auto& lang : kLanguages) {
         auto t = texts(lang);
@@ -350,8 +408,8 @@ TEST_F(LabelRoom, WrappedTextsFitTheirBoxes) {
         auto t = texts(lang);
         for (const auto& key : descs) {
             // hint panel, unlock pop-up and challenge result: size 8 in 80 x 60
-            EXPECT_TRUE(fits(width(t[key], false, 8), 8, 80, 60)) << lang << " " << key << ": "
-                                                                 << t[key];
+            EXPECT_TRUE(fits(width(t[key], false, 8), 8, 80, 60))
+                << lang << " " << key << ": " << t[key];
         }
         for (const char* key : {"lb_like_game", "lb_rate_game"})
             EXPECT_TRUE(fits(width(t[key], false, 10), 10, 100, 40)) << lang << " " << key;
@@ -362,9 +420,9 @@ TEST_F(LabelRoom, WrappedTextsFitTheirBoxes) {
 
 // --- catalogue -------------------------------------------------------------------------
 
-const std::set<std::string> kGoalCounters = {
-    "track_ball",      "track_ball1", "track_block", "track_block1",     "track_power",
-    "track_again",     "track_challenge", "played_time", "consecutive_login"};
+const std::set<std::string> kGoalCounters = {"track_ball",      "track_ball1", "track_block",
+                                             "track_block1",    "track_power", "track_again",
+                                             "track_challenge", "played_time", "consecutive_login"};
 
 TEST_F(Catalogue, BallsNameTheirFramesAndMixPricesWithGoals) {
     auto balls = entries("balls");
@@ -400,7 +458,9 @@ double luminance(const std::string& hex) {
     }
     return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
 }
-double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+double contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
 
 TEST_F(Catalogue, ThemesCoverEveryStyleWithReadableColours) {
     auto themes = entries("themes");
@@ -460,8 +520,8 @@ std::vector<Challenge> readChallenges(const std::vector<plist_t>& list) {
         };
         EXPECT_TRUE(stringField(list[k], "desc"));
         out.push_back({get("challenge_type"), get("difficulty"), get("reward"), get("amount"),
-                       get("time"), get("difficulty_adjust"), get("y_adjust"),
-                       get("speed_adjust"), get("ball_count")});
+                       get("time"), get("difficulty_adjust"), get("y_adjust"), get("speed_adjust"),
+                       get("ball_count")});
     }
     return out;
 }
@@ -526,7 +586,9 @@ TEST(ShippedData, TheGameFindsEveryTextItAsksFor) {
 
 // --- level files -----------------------------------------------------------------------
 
-bool validCode(long long v) { return (v >= 0 && v <= 39) || v == 99; }
+bool validCode(long long v) {
+    return (v >= 0 && v <= 39) || v == 99;
+}
 
 // Rows of seven comma-separated decimal codes, one row per line, each line ended.
 std::vector<std::vector<long long>> readLevel(int k, std::string* error) {
@@ -551,8 +613,8 @@ std::vector<std::vector<long long>> readLevel(int k, std::string* error) {
             cells.push_back(std::stoll(cell));
         }
         if (cells.size() != 7 || line.back() == ',') {
-            *error = "row " + std::to_string(rows.size()) + " has " +
-                     std::to_string(cells.size()) + " cells";
+            *error = "row " + std::to_string(rows.size()) + " has " + std::to_string(cells.size()) +
+                     " cells";
             return rows;
         }
         rows.push_back(cells);

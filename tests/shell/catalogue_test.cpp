@@ -1,8 +1,9 @@
 // The catalogue reader, the unlock rule for balls and themes, and the progress texts.
+#include "shell/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "shell/catalogue.h"
 
 namespace {
 
@@ -66,9 +67,11 @@ TEST(Catalogue, MissingFileOrArrayGivesEmptyLists) {
         {"not a plist", "this is not a property list", 0, 0},
         {"no themes", R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>
             <key>balls</key><array><dict><key>img</key><string>ball0.png</string></dict></array>
-            </dict></plist>)", 1, 0},
+            </dict></plist>)",
+         1, 0},
         {"balls not an array", R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>
-            <key>balls</key><string>x</string><key>themes</key><array/></dict></plist>)", 0, 0},
+            <key>balls</key><string>x</string><key>themes</key><array/></dict></plist>)",
+         0, 0},
     };
     for (const Case& c : cases) {
         shelltest::TempDir res;

@@ -24,8 +24,8 @@ struct Dump {
 bool run(const std::vector<std::string>& extra, const std::string& profile, Dump& out) {
     shelltest::TempDir dir;
     std::string dump = dir.file("dump.json");
-    std::vector<std::string> args = {"--headless", "--frames", "90", "--profile", profile,
-                                     "--dump", dump};
+    std::vector<std::string> args = {"--headless", "--frames", "90", "--profile",
+                                     profile,      "--dump",   dump};
     args.insert(args.end(), extra.begin(), extra.end());
     if (host::runCommandLine(args) != 0) return false;
     std::stringstream text;

@@ -46,7 +46,8 @@ private:
     std::string path_;
 };
 
-inline eng::EngineConfig config(const std::string& resources = "", const std::string& profile = "") {
+inline eng::EngineConfig config(const std::string& resources = "",
+                                const std::string& profile = "") {
     eng::EngineConfig c;
     c.headless = true;
     c.resourceDir = resources;

@@ -13,7 +13,9 @@ struct LangCase {
     bool english;
 };
 
-void PrintTo(const LangCase& c, std::ostream* os) { *os << c.code; }
+void PrintTo(const LangCase& c, std::ostream* os) {
+    *os << c.code;
+}
 
 class DeviceLanguage : public ::testing::TestWithParam<LangCase> {};
 
@@ -69,7 +71,9 @@ struct FileCase {
     const char* want;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LanguageFile : public ::testing::TestWithParam<FileCase> {};
 
@@ -104,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"no file", nullptr, "lb_play", ""}),
     [](const auto& info) {
         std::string n = info.param.name;
-        for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
 
@@ -129,7 +134,8 @@ TEST(Localisation, ShippedFilesReadWhole) {
         eng::Engine engine(cfg);
         LanguageManager::init(engine);
         for (const char* key : keys)
-            EXPECT_NE(LanguageManager::getInstance()->getStringForKey(key), "") << code << " " << key;
+            EXPECT_NE(LanguageManager::getInstance()->getStringForKey(key), "")
+                << code << " " << key;
         LanguageManager::unbind(engine);
     }
 }

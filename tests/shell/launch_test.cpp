@@ -53,9 +53,9 @@ TEST(Launch, LaunchPictureForOneSecondThenRootScene) {
     const eng::Node& picture = *intro->children()[0];
     EXPECT_EQ(picture.frameName(), "launch-640x1136.png");
     EXPECT_FLOAT_EQ(picture.scaleX(), 1.2f);
-    eng::Vec2 centre = e.director().visibleOrigin() +
-                       eng::Vec2{e.director().visibleSize().width / 2,
-                                 e.director().visibleSize().height / 2};
+    eng::Vec2 centre =
+        e.director().visibleOrigin() +
+        eng::Vec2{e.director().visibleSize().width / 2, e.director().visibleSize().height / 2};
     EXPECT_EQ(picture.position(), centre);
     EXPECT_EQ(l.log->calls, std::vector<std::string>{"plugin-init"});
 
@@ -76,19 +76,28 @@ TEST(Launch, LaunchPictureForOneSecondThenRootScene) {
         }
     }
     EXPECT_EQ(backLayers, 1);
-    EXPECT_EQ(l.log->calls, (std::vector<std::string>{"plugin-init", "plugin-cache rewardvideo",
-                                                      "host-load"}));
+    EXPECT_EQ(l.log->calls,
+              (std::vector<std::string>{"plugin-init", "plugin-cache rewardvideo", "host-load"}));
     EXPECT_NE(l.log->listener, nullptr);
 }
 
 TEST(Launch, FirstLaunchWritesExactlyTheStartProfile) {
     Launched l = launchEngine(shipped());
     std::map<std::string, int> want = {
-        {"ball0.png", 1},         {"used1", 1},          {"unlockedtheme1", 1},
-        {"usedtheme1", 1},        {"sound", 1},          {"vibe", 1},
-        {"balls", 4},             {"power", 1},          {"speed", 1},
-        {"selected_ball", 1},     {"selected_theme", 1}, {"star_multiplier", 1},
-        {"mixpanel_cohort", -1},  {"consecutive_login", 1},
+        {"ball0.png", 1},
+        {"used1", 1},
+        {"unlockedtheme1", 1},
+        {"usedtheme1", 1},
+        {"sound", 1},
+        {"vibe", 1},
+        {"balls", 4},
+        {"power", 1},
+        {"speed", 1},
+        {"selected_ball", 1},
+        {"selected_theme", 1},
+        {"star_multiplier", 1},
+        {"mixpanel_cohort", -1},
+        {"consecutive_login", 1},
         {"daily_basetime", static_cast<int>(shelltest::kTokyoMidnight)},
         {"daily_run_start_day", static_cast<int>(shelltest::kEpoch / 86400)},
     };
@@ -117,10 +126,10 @@ TEST(Launch, DailyLaunchesAcrossRestarts) {
     };
     const int64_t midnight = shelltest::kTokyoMidnight;
     const Restart restarts[] = {
-        {shelltest::kEpoch, 1, midnight},                       // first start, 09:00 local
-        {shelltest::kEpoch + 10 * 3600, 1, midnight},           // same day, 19:00
-        {midnight + 30 * 3600, 2, midnight},                    // 30 h after the base
-        {midnight + 5 * 86400 + 3600, 1, midnight + 5 * 86400}, // days missed: a new run
+        {shelltest::kEpoch, 1, midnight},                        // first start, 09:00 local
+        {shelltest::kEpoch + 10 * 3600, 1, midnight},            // same day, 19:00
+        {midnight + 30 * 3600, 2, midnight},                     // 30 h after the base
+        {midnight + 5 * 86400 + 3600, 1, midnight + 5 * 86400},  // days missed: a new run
     };
     for (const Restart& r : restarts) {
         eng::EngineConfig cfg = shipped(path);
@@ -143,8 +152,7 @@ TEST(Launch, SoundFlagSetsTheEffectVolume) {
         float defaultVolume = engine->audio().effectsVolume();
         if (c.sound) engine->store().setInt("sound", c.sound);
         shell::launch(*engine);
-        EXPECT_FLOAT_EQ(engine->audio().effectsVolume(), c.muted ? 0.0f : defaultVolume)
-            << c.sound;
+        EXPECT_FLOAT_EQ(engine->audio().effectsVolume(), c.muted ? 0.0f : defaultVolume) << c.sound;
         EXPECT_EQ(engine->store().getInt("sound"), c.after);
     }
 }

@@ -17,8 +17,8 @@ struct RuleCase {
 };
 
 TEST(MailboxRules, Completion) {
-    const RuleCase cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {200, 201}, {201, 1}, {202, 1},
-                              {301, 1}, {302, 1}, {7, 1}};
+    const RuleCase cases[] = {{0, 1},   {1, 1},   {2, 1},   {3, 1},   {200, 201},
+                              {201, 1}, {202, 1}, {301, 1}, {302, 1}, {7, 1}};
     for (RuleCase c : cases) {
         eng::SettingsStore store("");
         store.setInt("video_continue", c.before);
@@ -175,14 +175,30 @@ TEST(VideoRequest, BranchesAndTheirOrder) {
     cacheFirst.cacheBeforeLoad = true;
     std::vector<Case> cases = {
         {"host ready", 1, true, {}, rewarded::VideoBranch::HostShown, {"host-show", "shown"}},
-        {"plugin has one", 0, true, {}, rewarded::VideoBranch::PluginShown,
+        {"plugin has one",
+         0,
+         true,
+         {},
+         rewarded::VideoBranch::PluginShown,
          {"plugin-show rewardvideo", "shown", "host-load"}},
-        {"plugin has one, load first", 0, true, loadFirst,
-         rewarded::VideoBranch::PluginShown, {"plugin-show rewardvideo", "host-load", "shown"}},
-        {"nothing to show", 0, false, {}, rewarded::VideoBranch::Loading,
+        {"plugin has one, load first",
+         0,
+         true,
+         loadFirst,
+         rewarded::VideoBranch::PluginShown,
+         {"plugin-show rewardvideo", "host-load", "shown"}},
+        {"nothing to show",
+         0,
+         false,
+         {},
+         rewarded::VideoBranch::Loading,
          {"host-load", "plugin-cache rewardvideo"}},
-        {"nothing to show, cache first", 0, false, cacheFirst,
-         rewarded::VideoBranch::Loading, {"plugin-cache rewardvideo", "host-load"}},
+        {"nothing to show, cache first",
+         0,
+         false,
+         cacheFirst,
+         rewarded::VideoBranch::Loading,
+         {"plugin-cache rewardvideo", "host-load"}},
     };
     for (Case& c : cases) {
         auto log = std::make_shared<CallLog>();

@@ -1,12 +1,13 @@
 // Start-up rules: the view for each kind of frame, the profile defaults and the daily
 // launch count.
+#include "shell/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "fixture.h"
 #include "shell/profile_keys.h"
-#include "shell/startup.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ struct FrameCase {
     float contentScale;
 };
 
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.w << "x" << c.h; }
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.w << "x" << c.h;
+}
 
 class FrameSizes : public ::testing::TestWithParam<FrameCase> {};
 
@@ -88,7 +91,9 @@ struct LoginCase {
     int wantBase, wantCount;
 };
 
-void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoginCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DailyLogin : public ::testing::TestWithParam<LoginCase> {};
 
@@ -123,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{"base in the future", B + int(kDay), 1, kBase + 3600, B + int(kDay), 1}),
     [](const auto& info) {
         std::string n = info.param.name;
-        for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
 

@@ -5,10 +5,10 @@
 // reads (no leading space or '+', no hexadecimal).
 #pragma once
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 
 namespace std {
