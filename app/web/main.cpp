@@ -153,9 +153,9 @@ void frame() {
     ++gHost->frame;
     if (!gHost->firstFrameDrawn) {
         gHost->firstFrameDrawn = true;
-        EM_ASM({
-            if (Module.onFirstFrame) Module.onFirstFrame();
-        });
+        // clang-format off
+        EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+        // clang-format on
     }
     ++gHost->rateFrames;
     if (now - gHost->rateStart >= 1000) {
@@ -175,16 +175,17 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 }
 
 // The query string's parts, each decoded, one a line.
+// clang-format off
 EM_JS(char*, pageQuery, (), {
-    var q = location.search.substring(1)
-                .split("&")
-                .map(function(part) { return decodeURIComponent(part.replace(/ [+] / g, " ")); })
-                .join(String.fromCharCode(10));
+    var q = location.search.substring(1).split("&").map(function(part) {
+        return decodeURIComponent(part.replace(/[+]/g, " "));
+    }).join(String.fromCharCode(10));
     var n = lengthBytesUTF8(q) + 1;
     var p = _malloc(n);
     stringToUTF8(q, p, n);
     return p;
 });
+// clang-format on
 
 // The query string as command-line arguments: "a&b=c" is "--a --b c".
 std::vector<std::string> queryArguments() {
@@ -208,11 +209,9 @@ std::vector<std::string> queryArguments() {
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "varnello: %s\n", message.c_str());
-    EM_ASM(
-        {
-            if (Module.onFailure) Module.onFailure(UTF8ToString($0));
-        },
-        message.c_str());
+    // clang-format off
+    EM_ASM({ if (Module.onFailure) Module.onFailure(UTF8ToString($0)); }, message.c_str());
+    // clang-format on
     return 1;
 }
 
@@ -278,7 +277,9 @@ int main() {
     if (!ctx) return fail("cannot draw into the canvas (no WebGL)");
     s.engine->setRenderContext(std::move(ctx));
     s.engine->device().setLinkOpener([](const std::string& url) {
+        // clang-format off
         EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+        // clang-format on
     });
     host::launchGame(o, s);
     if (o.autoplay)
@@ -286,14 +287,14 @@ int main() {
                                  false, o.autoplayTour);
 
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    // clang-format off
     EM_ASM({
-        window.addEventListener(
-            "pagehide", function() { Module._varnello_page_hide(); });
-        window.addEventListener(
-            "pageshow", function(e) {
-                if (e.persisted) Module._varnello_page_show();
-            });
+        window.addEventListener("pagehide", function() { Module._varnello_page_hide(); });
+        window.addEventListener("pageshow", function(e) {
+            if (e.persisted) Module._varnello_page_show();
+        });
     });
+    // clang-format on
     webHost.lastTick = webHost.rateStart = emscripten_get_now();
     emscripten_set_main_loop(frame, 0, 0);
     return 0;
