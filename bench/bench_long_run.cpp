@@ -186,6 +186,8 @@ void BM_LongRun(benchmark::State& state, int64_t frames, int balls) {
                 state.counters["rss_mb_at_" + at] = residentMb();
                 state.counters["heap_mb_at_" + at] = heapInUseMb();
                 state.counters["glyph_rows_at_" + at] = engine.resources().glyphAtlasHeight();
+                state.counters["faces_at_" + at] = engine.resources().openFaceCount();
+                state.counters["glyphs_at_" + at] = engine.resources().glyphCount();
                 reportHeld(state, engine, at);
             }
             int balls = ballsInPlay(engine);
