@@ -21,6 +21,7 @@
 
 #include "app/desktop/autoplay.h"
 #include "app/desktop/session.h"
+#include "bench/ball_top_up.h"
 #include "bench/collect.h"
 #include "endless/phy_game_layer.h"
 #include "platform/layer.h"
@@ -55,7 +56,10 @@ struct PlayedGame {
         engine().setRenderContext(eng::RenderContext::createHeadless(1080, 1920));
         host::launchGame(options, session);
         player = std::make_unique<host::Autoplay>(5, false, true);
-        for (int i = 0; i < kWarmUpFrames; ++i) step(false);
+        for (int i = 0; i < kWarmUpFrames; ++i) {
+            step(false);
+            if (PhyGameLayer* l = layer()) bench::topUpBalls(*l, balls);
+        }
     }
     ~PlayedGame() { shell::quit(engine()); }
     eng::Engine& engine() { return *session.engine; }

@@ -22,6 +22,7 @@
 
 #include "app/desktop/autoplay.h"
 #include "app/desktop/session.h"
+#include "bench/ball_top_up.h"
 #include "bench/collect.h"
 #include "endless/phy_game_layer.h"
 #include "platform/layer.h"
@@ -175,6 +176,9 @@ void BM_LongRun(benchmark::State& state, int64_t frames, int balls) {
             engine.frame(1.0f / 60, false);
             const double cost = threadSeconds() - t0;
             if (engine.clock().isFixed()) engine.clock().advance(1.0 / 60);
+            if (auto scene = engine.director().runningScene())
+                if (auto* l = dynamic_cast<PhyGameLayer*>(scene->childByTag(1).get()))
+                    bench::topUpBalls(*l, balls);
             if (f == 0)
                 launchMs =
                     std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
@@ -186,6 +190,8 @@ void BM_LongRun(benchmark::State& state, int64_t frames, int balls) {
                 state.counters["rss_mb_at_" + at] = residentMb();
                 state.counters["heap_mb_at_" + at] = heapInUseMb();
                 state.counters["glyph_rows_at_" + at] = engine.resources().glyphAtlasHeight();
+                state.counters["faces_at_" + at] = engine.resources().openFaceCount();
+                state.counters["glyphs_at_" + at] = engine.resources().glyphCount();
                 reportHeld(state, engine, at);
             }
             int balls = ballsInPlay(engine);

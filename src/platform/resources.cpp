@@ -674,6 +674,12 @@ Glyph Resources::whitePatch() const {
 int Resources::glyphGeneration() const {
     return impl_->generation;
 }
+int Resources::openFaceCount() const {
+    return int(impl_->faces.size());
+}
+int Resources::glyphCount() const {
+    return int(impl_->glyphs.size());
+}
 
 void Resources::releaseTextures() {
     for (auto& [path, t] : impl_->textures) {

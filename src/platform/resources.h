@@ -138,6 +138,9 @@ public:
     Glyph whitePatch() const;
     // Changes when the atlas had to be cleared; labels lay out again when it does.
     int glyphGeneration() const;
+    // Faces open and glyphs in the atlas, for the long-run benchmark.
+    int openFaceCount() const;
+    int glyphCount() const;
 
     // Destroys every SDL texture (pictures and the glyph atlas) while their renderer still
     // exists; they are made again on the next draw. The engine calls it before it drops or
