@@ -11,17 +11,16 @@ namespace {
 // The storage key of a file is this prefix and its path. A copy that does not decode is
 // kept aside under its key and ".unreadable" (never dropped), and the file starts afresh.
 // A file renamed in the folder (a damaged profile moved aside) takes its copy along.
+// JavaScript, which clang-format would break (regular expressions, ===).
+// clang-format off
 EM_JS(void, restoreFiles, (const char* folder), {
     var dir = UTF8ToString(folder);
     var prefix = "varnello:" + dir + "/";
-    try {
-        FS.mkdir(dir);
-    } catch (e) {
-    }
+    try { FS.mkdir(dir); } catch (e) {}
     var keys = [];
     for (var i = 0; i < localStorage.length; ++i) keys.push(localStorage.key(i));
     keys.forEach(function(key) {
-        if (key.indexOf(prefix) != 0 || / [.] unreadable$ /.test(key)) return;
+        if (key.indexOf(prefix) != 0 || /[.]unreadable$/.test(key)) return;
         var text = localStorage.getItem(key);
         try {
             var bin = atob(text);
@@ -34,15 +33,14 @@ EM_JS(void, restoreFiles, (const char* folder), {
             try {
                 localStorage.setItem(key + ".unreadable", text);
                 localStorage.removeItem(key);
-            } catch (e2) {
-            }
+            } catch (e2) {}
         }
     });
     var rename = FS.rename;
     FS.rename = function(from, to) {
         rename(from, to);
         var text = localStorage.getItem("varnello:" + from);
-        if (text == = null || from.indexOf(dir + "/") != 0 || to.indexOf(dir + "/") != 0) return;
+        if (text === null || from.indexOf(dir + "/") != 0 || to.indexOf(dir + "/") != 0) return;
         try {
             localStorage.setItem("varnello:" + to, text);
             localStorage.removeItem("varnello:" + from);
@@ -69,11 +67,9 @@ EM_JS(int, storeFile, (const char* path), {
 });
 
 EM_JS(void, dropFile, (const char* path), {
-    try {
-        localStorage.removeItem("varnello:" + UTF8ToString(path));
-    } catch (e) {
-    }
+    try { localStorage.removeItem("varnello:" + UTF8ToString(path)); } catch (e) {}
 });
+// clang-format on
 
 std::string gFolder;  // with its trailing '/'
 sqlite3_vfs* gBase = nullptr;

@@ -175,16 +175,17 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 }
 
 // The query string's parts, each decoded, one a line.
+// clang-format off
 EM_JS(char*, pageQuery, (), {
-    var q = location.search.substring(1)
-                .split("&")
-                .map(function(part) { return decodeURIComponent(part.replace(/ [+] / g, " ")); })
-                .join(String.fromCharCode(10));
+    var q = location.search.substring(1).split("&").map(function(part) {
+        return decodeURIComponent(part.replace(/[+]/g, " "));
+    }).join(String.fromCharCode(10));
     var n = lengthBytesUTF8(q) + 1;
     var p = _malloc(n);
     stringToUTF8(q, p, n);
     return p;
 });
+// clang-format on
 
 // The query string as command-line arguments: "a&b=c" is "--a --b c".
 std::vector<std::string> queryArguments() {
