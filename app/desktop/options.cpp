@@ -21,8 +21,8 @@ std::optional<T> parseInteger(const std::string& s, T min, T max) {
 std::optional<std::pair<int, int>> parseFrameSize(const std::string& s) {
     size_t x = s.find('x');
     if (x == std::string::npos) return std::nullopt;
-    auto w = parseInteger<int>(s.substr(0, x), 1, 16384);
-    auto h = parseInteger<int>(s.substr(x + 1), 1, 16384);
+    auto w = parseInteger<int>(s.substr(0, x), 1, kMaxFrameSide);
+    auto h = parseInteger<int>(s.substr(x + 1), 1, kMaxFrameSide);
     if (!w || !h) return std::nullopt;
     return std::pair{*w, *h};
 }
@@ -49,7 +49,9 @@ const std::map<std::string, ValueHandler>& valueOptions() {
                 {"--frame-size",
                  [](Options& o, const std::string& v) -> std::optional<std::string> {
                      auto size = parseFrameSize(v);
-                     if (!size) return bad("--frame-size", v, "WxH in pixels (e.g. 1080x1920)");
+                     if (!size)
+                         return bad("--frame-size", v,
+                                    "WxH in pixels, 1 to 4096 a side (e.g. 1080x1920)");
                      o.frameWidth = size->first;
                      o.frameHeight = size->second;
                      o.frameSizeGiven = true;
@@ -221,8 +223,8 @@ const char* usageText() {
   --headless            no window, no audio device; frames run as fast as the CPU allows
   --frames N            stop after N frames (headless default: when the script has run out,
                         plus 1 frame)
-  --frame-size WxH      the device frame in pixels (default 1080x1920; a window opens at
-                        432x768 unless this is given)
+  --frame-size WxH      the device frame in pixels, 1 to 4096 a side (default 1080x1920;
+                        a window opens at 432x768 unless this is given)
   --profile PATH        the settings-store file (default: $XDG_DATA_HOME, else
                         ~/.local/share, then varnello/profile.sqlite)
   --resources DIR       the resource root (default: $VARNELLO_RESOURCES, else

@@ -11,6 +11,11 @@
 
 namespace host {
 
+// The largest frame side --frame-size takes. SDL's software renderer, which draws the
+// headless frames and screenshots, crashes on the game's screens at about twice this
+// (a frame of 4096x8192 already), so larger sizes are refused as bad arguments.
+inline constexpr int kMaxFrameSide = 4096;
+
 struct Options {
     bool headless = false;
     std::optional<int64_t> frames;  // stop after this many frames

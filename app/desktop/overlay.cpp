@@ -149,17 +149,17 @@ QuitPrompt::QuitPrompt(eng::Engine& engine) : Overlay(engine, 160) {
     panel_->setAnchor({0.5f, 0.5f});
     panel_->setPosition({s.width / 2, s.height / 2});
     root_->addChild(panel_, 1);
-    addLabel(*panel_, "Quit Varnello?", 12, {70, 50});
-    auto button = [&](const char* text, float x) {
+    addLabel(*panel_, tr("lb_quit_prompt"), 12, {70, 50})->setMaxWidth(132);
+    auto button = [&](const char* key, float x) {
         auto b = FilledRect::create(engine, {56, 20}, kButton, 255);
         b->setAnchor({0.5f, 0.5f});
         b->setPosition({x, 18});
         panel_->addChild(b, 1);
-        addLabel(*b, text, 9, {28, 10});
+        addLabel(*b, tr(key), 9, {28, 10})->setMaxWidth(50);
         return b;
     };
-    cancel_ = button("Cancel", 36);
-    quit_ = button("Quit", 104);
+    cancel_ = button("lb_cancel", 36);
+    quit_ = button("lb_quit", 104);
 }
 
 void QuitPrompt::touchEnded(eng::Vec2 local) {

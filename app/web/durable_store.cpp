@@ -11,6 +11,7 @@ namespace {
 // The storage key of a file is this prefix and its path. A copy that does not decode is
 // kept aside under its key and ".unreadable" (never dropped), and the file starts afresh.
 // A file renamed in the folder (a damaged profile moved aside) takes its copy along.
+// JavaScript, which clang-format would break (regular expressions, ===).
 // clang-format off
 EM_JS(void, restoreFiles, (const char* folder), {
     var dir = UTF8ToString(folder);
@@ -48,10 +49,8 @@ EM_JS(void, restoreFiles, (const char* folder), {
         }
     };
 });
-// clang-format on
 
 // 0 when the file's copy is stored.
-// clang-format off
 EM_JS(int, storeFile, (const char* path), {
     var p = UTF8ToString(path);
     try {
@@ -66,9 +65,7 @@ EM_JS(int, storeFile, (const char* path), {
         return 1;
     }
 });
-// clang-format on
 
-// clang-format off
 EM_JS(void, dropFile, (const char* path), {
     try { localStorage.removeItem("varnello:" + UTF8ToString(path)); } catch (e) {}
 });

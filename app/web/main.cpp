@@ -251,6 +251,8 @@ int main() {
     gHost = &webHost;
     webHost.options = std::get<host::Options>(parsed);
     host::Options& o = webHost.options;
+    // As on the desktop: the page's console stays quiet unless ?verbose asks for the log.
+    eng::setLogVerbose(o.verbose);
     if (o.profile.empty()) o.profile = kProfilePath;
     if (o.resources.empty()) o.resources = "/resources";
 

@@ -396,11 +396,8 @@ void ChallengeLayer::unlock_selected() {
     auto& st = e.store();
     int star = st.getInt(profile::kStar);
     if (star < kUnlockPrice) {
-        auto msg = label(e, text_of("lb_not_enough_stars"), "HelveticaNeue-Light", 6,
-                         {center.x, center.y - 85});
-        addChild(msg, 5000);
-        msg->runAction(act::sequence({act::delay(1), act::fadeTo(0.2f, 0),
-                                      act::call([](eng::Node* n) { screen::sp_clean(n); })}));
+        message_.show(*this, text_of("lb_not_enough_stars"), "HelveticaNeue-Light", 6,
+                      {center.x, center.y - 85}, 5000);
         return;
     }
     st.setInt(profile::kStar, star - kUnlockPrice);

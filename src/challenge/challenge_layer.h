@@ -15,6 +15,7 @@
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
+#include "shell/screen_helpers.h"
 
 class ChallengeLayer : public eng::Layer {
 public:
@@ -76,6 +77,7 @@ private:
     void remove_layer();
 
     int touch_listener_ = -1;
+    screen::MessageSlot message_;  // the transient message on screen, if any
 };
 
 namespace challenge {

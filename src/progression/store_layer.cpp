@@ -213,8 +213,7 @@ void StoreLayer::show_collection() {
 
 // A new message takes the place of the one on screen.
 void StoreLayer::show_message(const std::string& text) {
-    if (auto old = message_.lock()) screen::sp_clean(old.get());
-    message_ = screen::show_message(*this, text, "HelveticaNeue-Light", 6, {cx_, cy_ - 85}, 5000);
+    message_.show(*this, text, "HelveticaNeue-Light", 6, {cx_, cy_ - 85}, 5000);
 }
 
 void StoreLayer::place_star_counter() {

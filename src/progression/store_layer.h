@@ -17,6 +17,7 @@
 #include "platform/sprite.h"
 #include "platform/widgets.h"
 #include "progression/press_tracker.h"
+#include "shell/screen_helpers.h"
 
 class StoreLayer : public eng::Layer {
 public:
@@ -125,10 +126,10 @@ private:
     int stars_ = 0;
     int owned_count_ = 0, total_count_ = 0, new_count_ = 0;
     int ball_index_ = 0, theme_index_ = 0;
-    Kind panel_kind_ = Kind::Balls;      // which list opened the hint panel
-    Kind shown_list_ = Kind::Balls;      // the tab last chosen
-    bool lists_lowered_ = false;         // moved out of view under the open hint panel
-    std::weak_ptr<eng::Label> message_;  // the transient message on screen, if any
+    Kind panel_kind_ = Kind::Balls;  // which list opened the hint panel
+    Kind shown_list_ = Kind::Balls;  // the tab last chosen
+    bool lists_lowered_ = false;     // moved out of view under the open hint panel
+    screen::MessageSlot message_;    // the transient message on screen, if any
     progression::PressTracker press_;
     std::vector<hero> ball_records_;
     std::vector<theme> theme_records_;

@@ -13,8 +13,9 @@ void put(eng::Node& parent, const eng::NodePtr& node, eng::Vec2 at, int z, float
     parent.addChild(node, z);
 }
 
-void showMessage(eng::Node& parent, const std::string& text, eng::Vec2 at, int z) {
-    screen::show_message(parent, text, "HelveticaNeue-Light", 6, at, z);
+void showMessage(screen::MessageSlot& slot, eng::Node& parent, const std::string& text,
+                 eng::Vec2 at, int z) {
+    slot.show(parent, text, "HelveticaNeue-Light", 6, at, z);
 }
 
 void handOverToGame(eng::Layer& screen, int listenerId) {

@@ -291,5 +291,6 @@ void UpgradeLayer::video_for_stars() {
     request.loadBeforeOnShown = true;
     request.cacheBeforeLoad = true;
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        progression::showMessage(*this, text_of("lb_loading_video"), {cx_, cy_ + 57}, 200);
+        progression::showMessage(message_, *this, text_of("lb_loading_video"), {cx_, cy_ + 57},
+                                 200);
 }

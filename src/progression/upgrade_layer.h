@@ -19,6 +19,7 @@
 #include "platform/layer.h"
 #include "platform/sprite.h"
 #include "progression/press_tracker.h"
+#include "shell/screen_helpers.h"
 
 class UpgradeLayer : public eng::Layer {
 public:
@@ -73,6 +74,7 @@ private:
     int stars_ = 0;
     std::array<int, 3> costs_{};
     progression::PressTracker press_;
+    screen::MessageSlot message_;  // the transient message on screen, if any
     std::shared_ptr<eng::Sprite> close_button_, video_button_, picture_, star_icon_;
     std::shared_ptr<eng::Label> video_amount_, star_label_;
     std::array<std::shared_ptr<eng::Sprite>, 3> buttons_;

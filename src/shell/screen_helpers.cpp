@@ -69,6 +69,15 @@ std::shared_ptr<eng::Label> show_message(eng::Node& parent, const std::string& t
     return label;
 }
 
+std::shared_ptr<eng::Label> MessageSlot::show(eng::Node& parent, const std::string& text,
+                                              const std::string& font, float size, eng::Vec2 pos,
+                                              int z, eng::Color3 color) {
+    if (auto old = current_.lock()) sp_clean(old.get());
+    auto label = show_message(parent, text, font, size, pos, z, color);
+    current_ = label;
+    return label;
+}
+
 std::shared_ptr<eng::Sprite> frame(eng::Engine& engine, const std::string& name, eng::Vec2 at,
                                    float scale) {
     auto s = eng::Sprite::createWithFrame(engine, name);

@@ -58,4 +58,16 @@ std::shared_ptr<eng::Label> show_message(eng::Node& parent, const std::string& t
                                          const std::string& font, float size, eng::Vec2 pos, int z,
                                          eng::Color3 color = eng::Color3::white());
 
+// The one transient message a screen shows at a time: show() removes the message still on
+// screen, if any, and puts the new one (as show_message) in its place.
+class MessageSlot {
+public:
+    std::shared_ptr<eng::Label> show(eng::Node& parent, const std::string& text,
+                                     const std::string& font, float size, eng::Vec2 pos, int z,
+                                     eng::Color3 color = eng::Color3::white());
+
+private:
+    std::weak_ptr<eng::Label> current_;
+};
+
 }  // namespace screen

@@ -135,10 +135,16 @@ TEST(ChallengeSelection, PremiumUnlock) {
             EXPECT_EQ(s.profile("challenge_premium_unlocked36"), 0);
             EXPECT_EQ(l->challenges[36].locked, 1);
             EXPECT_EQ(l->parent(), s.scene.get());
-            bool message = false;
-            for (const auto& c : l->children())
-                if (c->text() && *c->text() == text_of("lb_not_enough_stars")) message = true;
-            EXPECT_TRUE(message);
+            auto messages = [&] {
+                int n = 0;
+                for (const auto& c : l->children())
+                    if (c->text() && *c->text() == text_of("lb_not_enough_stars")) ++n;
+                return n;
+            };
+            EXPECT_EQ(messages(), 1);
+            s.seconds(0.3f);
+            s.tap({s.center.x, s.center.y - 58});  // again: the new message replaces the first
+            EXPECT_EQ(messages(), 1);
         }
     }
 }

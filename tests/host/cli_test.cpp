@@ -105,7 +105,11 @@ TEST_F(Cli, BadScriptsExitTwoNamingTheLine) {
 
 TEST_F(Cli, BadArgumentsExitTwo) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"--frames", "many"}, {"--nope"}, {"--frame-size", "big"}, {"--set", "x"}}) {
+             {"--frames", "many"},
+             {"--nope"},
+             {"--frame-size", "big"},
+             {"--frame-size", "16384x16384"},  // far beyond what the renderer can draw
+             {"--set", "x"}}) {
         auto r = headless(args);
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_FALSE(r.err.empty());

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/widgets.h"
 #include "progression/alert_layer.h"
 #include "progression/store_layer.h"
+#include "shell/language_manager.h"
 #include "shell/screens.h"
 
 namespace {
@@ -80,7 +82,7 @@ class Events : public ::testing::Test {
 public:
     void SetUp() override { start({}); }
     // A fresh game with these profile values (--set) on its home screen.
-    void start(std::vector<std::pair<std::string, int>> sets) {
+    void start(std::vector<std::pair<std::string, int>> sets, const std::string& lang = "en") {
         events.reset();  // before the engine it points into
         s = host::Session{};
         window = FakeWindow{};
@@ -89,7 +91,7 @@ public:
         o.profile = ":memory:";
         o.seed = 3;
         o.clock = 1798761600;
-        o.lang = "en";
+        o.lang = lang;
         o.sets = std::move(sets);
         std::string error;
         ASSERT_TRUE(
@@ -220,6 +222,26 @@ TEST_F(Events, TheQuitPromptsButtonsTakeTheMouse) {
     SDL_Point quit = windowPointOf(*s.engine, {c.x + 34, c.y - 17});
     events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, quit.x, quit.y));
     EXPECT_FALSE(events->handle(mouseButton(SDL_MOUSEBUTTONUP, quit.x, quit.y)));
+}
+
+TEST_F(Events, TheQuitPromptSpeaksThePlayersLanguage) {
+    for (const char* lang : {"de", "ja"}) {
+        SCOPED_TRACE(lang);
+        start({}, lang);
+        events->handle(key(SDLK_ESCAPE));
+        ASSERT_NE(events->quitPrompt(), nullptr);
+        std::vector<std::string> texts;
+        std::function<void(const eng::Node&)> collect = [&](const eng::Node& n) {
+            if (n.text()) texts.push_back(*n.text());
+            for (const auto& c : n.children()) collect(*c);
+        };
+        collect(*events->quitPrompt()->root());
+        for (const char* key : {"lb_quit_prompt", "lb_quit", "lb_cancel"}) {
+            std::string text = LanguageManager::getInstance()->getStringForKey(key);
+            EXPECT_FALSE(text.empty()) << key;
+            EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << key;
+        }
+    }
 }
 
 TEST_F(Events, WindowKeysAndQuitting) {

@@ -81,6 +81,13 @@ TEST(Options, TheWholeCommandLine) {
     EXPECT_TRUE(o.autoplay);
 }
 
+TEST(Options, TheFrameSizeGoesUpTo4096ASide) {
+    for (const char* size : {"1x1", "4096x4096", "2304x4096"}) {
+        Options o = parseOk({"--frame-size", size});
+        EXPECT_EQ(std::to_string(o.frameWidth) + "x" + std::to_string(o.frameHeight), size);
+    }
+}
+
 TEST(Options, TourFlagImpliesAutoplay) {
     Options tour = parseOk({"--autoplay-tour"});
     EXPECT_TRUE(tour.autoplay);
@@ -105,6 +112,9 @@ TEST(Options, BadArgumentsAreRefused) {
         {"--frame-size", "0x1920"},
         {"--frame-size", "1080x"},
         {"--frame-size", "axb"},
+        {"--frame-size", "4097x1920"},
+        {"--frame-size", "1080x4097"},
+        {"--frame-size", "16384x16384"},
         {"--fps", "0"},
         {"--fps", "sixty"},
         {"--seed", "1.5"},

@@ -132,6 +132,21 @@ TEST_F(UpgradeFixture, NoVideoShowsTheLoadingMessageAndWritesNothing) {
               nullptr);
 }
 
+TEST_F(UpgradeFixture, ASecondMessageTakesThePlaceOfTheOneOnScreen) {
+    auto* s = open(1);
+    const std::string text = LanguageManager::getInstance()->getStringForKey("lb_loading_video");
+    auto messages = [&] {
+        int n = 0;
+        for (const auto& c : s->children())
+            if (c->text() && *c->text() == text) ++n;
+        return n;
+    };
+    h.tapNode(*s->videoButton());
+    h.run(0.3f);
+    h.tapNode(*s->videoButton());
+    EXPECT_EQ(messages(), 1);
+}
+
 TEST_F(UpgradeFixture, LeavingTheOverlayReplacesTheEndedGame) {
     auto* s = open(1);
     eng::Node* ended = h.scene().childByTag(1).get();

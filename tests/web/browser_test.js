@@ -268,6 +268,32 @@ async function damagedProfile(browser, url) {
 
 // On a computer the mouse is the finger: a drag from over the cannon starts a run, and the
 // home screen's title fades out.
+// The game's own output reaches the console through the page's Module.print and printErr:
+// nothing on a normal start, the log with ?verbose (as --verbose on the desktop).
+async function quietConsole(browser, url) {
+  const gameLines = async (query) => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const lines = [];
+    page.on('console', (m) => {
+      if (m.type() === 'error') consoleErrors.push(m.text());
+      if ((m.location().url || '').split('?')[0] === url) lines.push(m.text());
+    });
+    page.on('pageerror', (e) => consoleErrors.push(`page error: ${e.message}`));
+    await page.emulate(PHONE);
+    await page.goto(url + query);
+    await page.waitForFunction('window.varnelloStarted', {timeout: 60000});
+    await waitFor(page, isHome, 30000, `the home screen (${query || 'a normal start'})`);
+    await sleep(1500);
+    await context.close();
+    return lines;
+  };
+  const quiet = await gameLines('');
+  check(quiet.length === 0, `a normal start prints nothing${quiet.length ? ': ' + quiet[0] : ''}`);
+  const verbose = await gameLines('?verbose');
+  check(verbose.some((l) => l.startsWith('FRAME SIZE')), '?verbose prints the log');
+}
+
 async function mousePlays(browser, url) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
@@ -363,6 +389,7 @@ async function main() {
     await again.close();
 
     await damagedProfile(browser, url);
+    await quietConsole(browser, url);
     await mousePlays(browser, url);
 
     // 5. The rest of the game: the built-in tour player (through the game's touch input)
