@@ -143,6 +143,8 @@ public:
     // resumes; on the home screen it closes the settings panel. True when it was used;
     // false lets the host do its own (nothing here to go back from).
     bool on_back();
+    // Pauses a run in play or resumes a paused one; false in any other state.
+    bool toggle_pause();
     // The app goes to the background: a running run pauses, so coming back shows the
     // pause screen. Any other state stays as it is (a video being watched, an offer).
     void on_background();

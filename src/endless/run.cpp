@@ -115,11 +115,8 @@ bool PhyGameLayer::on_back() {
             toggle_settings(false);
             return true;
         case RunState::Playing:
-            pause_game(0);
-            return true;
         case RunState::Paused:
-            resume_game(0);
-            return true;
+            return toggle_pause();
         case RunState::ContinueOffer:
         case RunState::WaitingForVideo:
         case RunState::GameOver:
@@ -274,19 +271,19 @@ bool PhyGameLayer::onBack() {
 }
 
 bool PhyGameLayer::onPauseToggle() {
-    switch (state_) {
-        case RunState::Home:
-        case RunState::HandedOver:
-            return false;
-        case RunState::Playing:
-            pause_game(0);
-            return true;
-        case RunState::Paused:
-            resume_game(0);
-            return true;
-        default:
-            return true;  // an offer, a video, a game over: the key is the run's
-    }
+    if (state_ == RunState::Home || state_ == RunState::HandedOver) return false;
+    toggle_pause();
+    return true;  // an offer, a video, a game over: the key is the run's all the same
+}
+
+bool PhyGameLayer::toggle_pause() {
+    if (state_ == RunState::Playing)
+        pause_game(0);
+    else if (state_ == RunState::Paused)
+        resume_game(0);
+    else
+        return false;
+    return true;
 }
 
 // The restart button sits where the pause button was. It appears only once the pause panel
