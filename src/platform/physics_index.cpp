@@ -316,22 +316,13 @@ void hashSegmentQuery(cpSpatialIndex* index, void* obj, cpVect a, cpVect b, cpFl
     a = cpvmult(a, 1.0f / s.cellSize);
     b = cpvmult(b, 1.0f / s.cellSize);
     int x = floorInt(a.x), y = floorInt(a.y);
+    // Per axis: the direction of the walk and the distance to the first cell border.
+    auto axis = [](cpFloat from, cpFloat to, int& step) {
+        step = to > from ? 1 : -1;
+        return to > from ? cpffloor(from + 1.0f) - from : from - cpffloor(from);
+    };
     int xStep, yStep;
-    cpFloat toH, toV;
-    if (b.x > a.x) {
-        xStep = 1;
-        toH = cpffloor(a.x + 1.0f) - a.x;
-    } else {
-        xStep = -1;
-        toH = a.x - cpffloor(a.x);
-    }
-    if (b.y > a.y) {
-        yStep = 1;
-        toV = cpffloor(a.y + 1.0f) - a.y;
-    } else {
-        yStep = -1;
-        toV = a.y - cpffloor(a.y);
-    }
+    cpFloat toH = axis(a.x, b.x, xStep), toV = axis(a.y, b.y, yStep);
     cpFloat dx = cpfabs(b.x - a.x), dy = cpfabs(b.y - a.y);
     cpFloat dtDx = dx ? 1.0f / dx : INFINITY, dtDy = dy ? 1.0f / dy : INFINITY;
     cpFloat nextH = toH ? toH * dtDx : dtDx;
