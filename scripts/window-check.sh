@@ -39,7 +39,7 @@ at() { echo "$(( ($1 - 150) * 12 / 5 )) $(( (320 - $2) * 12 / 5 ))"; }
 # The game's window as the X server holds it (the root window's copy of a GL window is
 # not reliable under Xvfb).
 shot() {
-  xwd -id "$win" -silent | python3 -c '
+  xwd -id "$win" -silent | /usr/bin/python3 -c '
 import struct, sys
 from PIL import Image
 d = sys.stdin.buffer.read()
