@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "challenge/cha_game_layer.h"
-#include "endless/phy_game_layer.h"
+#include "endless/run_query.h"
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/physics.h"
@@ -114,8 +114,7 @@ void writeBody(Writer& w, const eng::PhysicsBody& body) {
 
 // The state of a game layer's run, so a script can wait for it; nullptr for other nodes.
 const char* runStateOf(const eng::Node& n) {
-    if (auto* game = dynamic_cast<const PhyGameLayer*>(&n))
-        return run_state_name(game->run_state());
+    if (auto* run = query::query_of<RunQuery>(n)) return run_state_name(run->run_state());
     if (auto* game = dynamic_cast<const ChaGameLayer*>(&n))
         return challenge_state_name(game->run_state());
     return nullptr;

@@ -33,7 +33,8 @@ std::shared_ptr<PhyGameLayer> PhyGameLayer::create(eng::Engine& engine) {
     return layer;
 }
 
-PhyGameLayer::PhyGameLayer(eng::Engine& engine) : eng::Layer(engine) {}
+PhyGameLayer::PhyGameLayer(eng::Engine& engine)
+    : eng::Layer(engine), query_(make_run_query(*this)) {}
 PhyGameLayer::~PhyGameLayer() = default;
 
 void PhyGameLayer::schedule_timer(const char* name, void (PhyGameLayer::*fn)(float),

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "endless/run_query.h"
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
@@ -29,21 +30,11 @@ struct RunRating {
 };
 RunRating rate_run(int score, int best, int power);
 
-// Where a run stands. Every touch, timer, background event and video result is checked
-// against it: one that does not belong to the state is dropped with one log line. Each
-// state's entry and exit steps own its timers and its buttons.
-enum class RunState {
-    Home,             // the home screen; the first touch on the field starts the run
-    Playing,          // physics, descent, difficulty and the death check run
-    Paused,           // the player's pause (also when the app went to the background)
-    ContinueOffer,    // first death: the revive button and its countdown
-    WaitingForVideo,  // the continue video was asked for; its result comes by the mailbox
-    GameOver,         // the result is recorded (once); the upgrade screen follows
-    HandedOver,       // another screen took over; nothing of this run happens any more
-};
-const char* run_state_name(RunState state);
+class PhyGameLayer;
+// The layer's query (run_query.cpp).
+std::unique_ptr<RunQuery> make_run_query(const PhyGameLayer& game);
 
-class PhyGameLayer : public eng::Layer {
+class PhyGameLayer : public eng::Layer, public query::Readable {
 public:
     // One thing on the board. Records are only appended; a broken block keeps its record
     // with kind 0, so a record's index (tag - 100) never changes. The node references keep
@@ -136,6 +127,8 @@ public:
     void remove_layer();
 
     // --- the run's state ------------------------------------------------------------
+    // What the dump, the tests and the players read (endless/run_query.h).
+    const RunQuery& query() const override { return *query_; }
     RunState run_state() const { return state_; }
     // 0 no continue offered in this run, 1 offered, 2 used.
     int second_chance_state() const { return second_chance_; }
@@ -256,6 +249,7 @@ private:
     eng::Scene* owning_scene() const;
     play::Launcher launcher();
 
+    std::unique_ptr<RunQuery> query_;
     RunState state_ = RunState::Home;
     int second_chance_ = 0;
     int touch_listener_ = -1;
