@@ -131,6 +131,11 @@ void StoreLayer::open_hint_panel(Kind kind, int a) {
     list(kind)->setTouchEnabled(false);
     lists_lowered_ = true;
     move_lists(0.01f, false);
+    // The panel may still be closing: its slide and fades must not finish over this one.
+    for (eng::Node* n :
+         {static_cast<eng::Node*>(panel_.get()), static_cast<eng::Node*>(cover_.get()),
+          static_cast<eng::Node*>(star_label_.get()), static_cast<eng::Node*>(star_icon_.get())})
+        n->stopAllActions();
     cover_->runAction(act::fadeTo(0.2f, 255));
 
     panel_->setOpacity(kOpen);

@@ -216,6 +216,24 @@ TEST_F(StoreFixture, ATapAwayFromThePanelButtonsClosesItOnRelease) {
     EXPECT_TRUE(store->list(Kind::Balls)->isTouchEnabled());
 }
 
+// Tapping an entry again while the panel is still sliding away opens it whole: the closing
+// fades must not finish over the new opening.
+TEST_F(StoreFixture, APanelReopenedWhileClosingOpensFully) {
+    open({{"star", 100}});
+    tapCell(Kind::Balls, 3);
+    h.run(0.6f);
+    eng::Vec2 c = store->center();
+    h.begin({c.x, c.y + 40});
+    h.end({c.x, c.y + 40});
+    h.run(0.3f);  // the lists are back, the panel is half way down
+    tapCell(Kind::Balls, 3);
+    h.run(1.0f);
+    EXPECT_EQ(store->hintPanel()->opacity(), 255);
+    EXPECT_NEAR(store->hintPanel()->position().y, c.y, 1e-3);
+    EXPECT_EQ(store->starLabel()->opacity(), 255);
+    EXPECT_EQ(store->hintProgress()->string(), "0/2000");
+}
+
 TEST_F(StoreFixture, ThemeTryKeepsTheSelectedBall) {
     open({{"ball1.png", 1}, {"android_video_ready", 1}});
     tapCell(Kind::Balls, 1);
