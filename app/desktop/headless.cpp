@@ -22,11 +22,18 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// Without --frames a run ends one frame after the script's last event.
-// The challenge player, without --frames, runs until it has played its challenges.
+// Without --frames a run ends one frame after the script's last event. The built-in
+// players, without --frames, run until they are done (autoplayDone) and the script has run
+// out.
 int64_t frameCount(const Options& o, const ScriptPlayer& player) {
-    if (!o.frames && o.autoplayChallenge) return INT64_MAX;
+    if (!o.frames && (o.autoplayChallenge || o.autoplay)) return INT64_MAX;
     return o.frames ? *o.frames : player.lastFrame() + 2;
+}
+
+// The endless player is done when its first run is over; with the tour, when the run after
+// its first tour of the other screens is over.
+bool autoplayDone(const Options& o, const Autoplay& autoplay) {
+    return autoplay.stats().runs >= (o.autoplayTour ? 2 : 1);
 }
 
 }  // namespace
@@ -74,6 +81,9 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
         }
         if (req.quit) break;
         if (challenges && challenges->finished() && !o.frames) break;
+        if (autoplay && !challenges && !o.frames && f > player.lastFrame() &&
+            autoplayDone(o, *autoplay))
+            break;
     }
     if (autoplay) {
         double secs =

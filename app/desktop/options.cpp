@@ -242,7 +242,8 @@ const char* usageText() {
                         (repeatable)
   --cohort N            the analytics experiment group written as "mixpanel_cohort"
   --autoplay            a built-in player aims and plays runs back to back; headless, it
-                        prints a summary at exit
+                        prints a summary at exit and, without --frames, stops once its
+                        first run is over (with --autoplay-tour, the run after its tour)
   --autoplay-continue   with --autoplay: take the continue offer (watch the video) instead
                         of declining it
   --autoplay-tour       --autoplay that also visits, between runs, the customize store,

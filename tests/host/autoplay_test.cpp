@@ -65,6 +65,22 @@ TEST_F(Autoplay, PlaysRunsBackToBackAndSummarises) {
     EXPECT_EQ(int(counted.size()) + going, summaryField(r.out, R"((\d+) runs played)"));
 }
 
+// Without --frames the player stops by itself: after its first run, or with the tour after
+// the run that follows its first tour.
+TEST_F(Autoplay, WithoutFramesStopsWhenItsRunsAreOver) {
+    struct Case {
+        std::vector<std::string> extra;
+        int runs;
+    } cases[] = {{{}, 1}, {{"--autoplay-tour", "--cohort", "5"}, 2}};
+    for (const auto& c : cases) {
+        auto r = play(c.extra);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(summaryField(r.out, R"((\d+) runs played)"), c.runs) << r.out;
+        EXPECT_EQ(r.out.find("(the last still going)"), std::string::npos) << r.out;
+        EXPECT_GT(summaryField(r.out, R"((\d+) frames at)"), 1000) << r.out;
+    }
+}
+
 // The summary when the frames run out: a run still going counts as played, and a run whose
 // game-over screen is still up is counted once (its line and the totals agree).
 TEST_F(Autoplay, SummaryCountsTheRunOnScreenOnce) {
