@@ -27,6 +27,12 @@ using screen::middle_of;
 using screen::text_of;
 namespace act = eng::act;
 
+namespace {
+// In play the balance starts at cx - 68 and must end short of the countdown, whose widest
+// text ("00.00s") reaches cx - 27: a longer balance shrinks into that room.
+constexpr float kBalanceWidth = 36;
+}  // namespace
+
 std::shared_ptr<ChaGameLayer> ChaGameLayer::create(eng::Engine& engine) {
     auto layer = std::make_shared<ChaGameLayer>(engine);
     if (!layer->init()) return nullptr;
@@ -159,6 +165,7 @@ void ChaGameLayer::build_screen() {
     star_label->setAnchor({0, 0.5f});
     star_label->setAlignment(eng::HAlign::Left, eng::VAlign::Center);
     star_label->setColor(hx("ffd300"));
+    star_label->setMaxWidth(kBalanceWidth, 0.4f);
     addChild(star_label, 6000);
     star_icon = frame(e, "star_color.png", {}, 0.5f);
     addChild(star_icon, 6000);
