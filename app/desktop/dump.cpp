@@ -3,6 +3,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -227,11 +228,27 @@ void writeLog(Writer& w, const eng::EventLog& log) {
     }
     w.EndArray();
     writeKey(w, "links");
-    writeStrings(w, log.links);
+    writeStrings(w, log.links.entries());
     writeKey(w, "vibrations");
     w.Int(log.vibrations);
     writeKey(w, "video_requests");
-    writeStrings(w, log.videoRequests);
+    writeStrings(w, log.videoRequests.entries());
+    // A long session keeps the latest entries of each list; only then does the dump say how
+    // many older ones each list let go.
+    const std::pair<const char*, size_t> dropped[] = {
+        {"sounds", log.sounds.dropped()},
+        {"leaderboard", log.leaderboard.dropped()},
+        {"links", log.links.dropped()},
+        {"video_requests", log.videoRequests.dropped()}};
+    if (std::any_of(std::begin(dropped), std::end(dropped), [](auto& d) { return d.second > 0; })) {
+        writeKey(w, "dropped");
+        w.StartObject();
+        for (const auto& [name, count] : dropped) {
+            writeKey(w, name);
+            w.Uint64(count);
+        }
+        w.EndObject();
+    }
     w.EndObject();
 }
 

@@ -8,11 +8,7 @@ LocalGameServices::LocalGameServices(eng::Engine& engine, const std::string& lea
     : engine_(engine), boards_(leaderboardPath) {}
 
 void LocalGameServices::submitScore(const std::string& board, long score) {
-    {
-        eng::EventLog& log = engine_.events();
-        std::lock_guard<std::mutex> lock(log.mutex);
-        log.leaderboard.emplace_back(board, score);
-    }
+    engine_.events().addSubmission(board, score);
     boards_.submit(board, score, engine_.clock().now());
 }
 

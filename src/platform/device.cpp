@@ -188,10 +188,7 @@ std::string Device::languageCode() const {
 }
 
 void Device::openLink(const std::string& url) {
-    {
-        std::lock_guard<std::mutex> lock(engine_.events().mutex);
-        engine_.events().links.push_back(url);
-    }
+    engine_.events().addLink(url);
     if (opener_) opener_(url);
 }
 

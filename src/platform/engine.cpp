@@ -39,8 +39,7 @@ class RecordingGameServices : public GameServices {
 public:
     explicit RecordingGameServices(EventLog& log) : log_(log) {}
     void submitScore(const std::string& board, long score) override {
-        std::lock_guard<std::mutex> lock(log_.mutex);
-        log_.leaderboard.emplace_back(board, score);
+        log_.addSubmission(board, score);
     }
     void showLeaderboard(const std::string&) override {}
 

@@ -46,19 +46,26 @@ bool logVerbose() {
 void NameSequence::push_back(const std::string& name) {
     auto [it, added] = index_.try_emplace(name, static_cast<uint32_t>(names_.size()));
     if (added) names_.push_back(name);
-    if (!runs_.empty() && runs_.back().name == it->second)
+    if (!runs_.empty() && runs_.back().name == it->second) {
         ++runs_.back().end;
-    else
-        runs_.push_back({it->second, size() + 1});
+        return;
+    }
+    if (runs_.size() >= maxRuns_) {
+        size_t half = runs_.size() / 2;
+        base_ = runs_[half - 1].end;
+        runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(half));
+    }
+    runs_.push_back({it->second, base_ + size() + 1});
 }
 
 const std::string& NameSequence::operator[](size_t i) const {
-    auto run = std::upper_bound(runs_.begin(), runs_.end(), i,
+    auto run = std::upper_bound(runs_.begin(), runs_.end(), i + base_,
                                 [](size_t k, const Run& r) { return k < r.end; });
     return names_[run->name];
 }
 
 void NameSequence::clear() {
+    base_ = 0;
     runs_.clear();
     names_.clear();
     index_.clear();
@@ -82,6 +89,16 @@ void EventLog::addSound(const std::string& s) {
 void EventLog::addVideoRequest(const std::string& s) {
     std::lock_guard<std::mutex> lock(mutex);
     videoRequests.push_back(s);
+}
+
+void EventLog::addSubmission(const std::string& board, long score) {
+    std::lock_guard<std::mutex> lock(mutex);
+    leaderboard.push_back({board, score});
+}
+
+void EventLog::addLink(const std::string& url) {
+    std::lock_guard<std::mutex> lock(mutex);
+    links.push_back(url);
 }
 
 }  // namespace eng

@@ -93,8 +93,16 @@ public:
     using value_type = std::string;
     using size_type = size_t;
 
+    // maxRuns bounds the memory: past it, the oldest half of the runs is dropped, and the
+    // list holds the latest entries (dropped() counts the others).
+    explicit NameSequence(size_t maxRuns = kDefaultMaxRuns)
+        : maxRuns_(std::max<size_t>(maxRuns, 2)) {}
+    static constexpr size_t kDefaultMaxRuns = size_t{1} << 16;
+
     void push_back(const std::string& name);
-    size_t size() const { return runs_.empty() ? 0 : runs_.back().end; }
+    size_t size() const { return runs_.empty() ? 0 : runs_.back().end - base_; }
+    // Entries dropped from the front to keep within maxRuns.
+    size_t dropped() const { return base_; }
     bool empty() const { return runs_.empty(); }
     const std::string& operator[](size_t i) const;
     const std::string& back() const { return (*this)[size() - 1]; }
@@ -116,24 +124,63 @@ public:
 private:
     struct Run {
         uint32_t name;  // index into names_
-        size_t end;     // entries up to the end of this run
+        size_t end;     // entries up to the end of this run, dropped ones included
     };
+    size_t maxRuns_;
+    size_t base_ = 0;  // entries dropped from the front
     std::vector<Run> runs_;
     std::vector<std::string> names_;  // distinct names, by first appearance
     std::unordered_map<std::string, uint32_t> index_;
 };
 
+// A list that keeps its latest entries: past max, the oldest half is dropped and counted.
+// It reads like the vector of what it keeps.
+template <class T>
+class LatestEntries {
+public:
+    explicit LatestEntries(size_t max) : max_(std::max<size_t>(max, 2)) {}
+    void push_back(T entry) {
+        if (entries_.size() >= max_) {
+            size_t half = entries_.size() / 2;
+            entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(half));
+            dropped_ += half;
+        }
+        entries_.push_back(std::move(entry));
+    }
+    const std::vector<T>& entries() const { return entries_; }
+    size_t dropped() const { return dropped_; }  // entries let go from the front
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const T& operator[](size_t i) const { return entries_[i]; }
+    const T& back() const { return entries_.back(); }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+    friend bool operator==(const LatestEntries& a, const std::vector<T>& b) {
+        return a.entries_ == b;
+    }
+
+private:
+    size_t max_;
+    std::vector<T> entries_;
+    size_t dropped_ = 0;
+};
+
 // What the dump's "log" object reports: every effect played, leaderboard submission,
-// link opened, vibration and video request, in order.
+// link opened, vibration and video request, in order. Each list is bounded: a session
+// that outgrows one keeps its latest entries and counts the ones it dropped.
 struct EventLog {
+    static constexpr size_t kMaxEntries = 4096;
     NameSequence sounds;
-    std::vector<std::pair<std::string, long>> leaderboard;
-    std::vector<std::string> links;
+    LatestEntries<std::pair<std::string, long>> leaderboard{kMaxEntries};
+    LatestEntries<std::string> links{kMaxEntries};
     int vibrations = 0;
-    std::vector<std::string> videoRequests;  // "host-load", "host-show", "plugin-cache", ...
-    mutable std::mutex mutex;                // video callbacks may record from another thread
+    // "host-load", "host-show", "plugin-cache", ...
+    LatestEntries<std::string> videoRequests{kMaxEntries};
+    mutable std::mutex mutex;  // video callbacks may record from another thread
     void addSound(const std::string& s);
     void addVideoRequest(const std::string& s);
+    void addSubmission(const std::string& board, long score);
+    void addLink(const std::string& url);
 };
 
 }  // namespace eng

@@ -57,3 +57,37 @@ TEST(NameSequence, StoresRepeatsAsRunsAndReadsEveryEntryBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session that outgrows its bound keeps the latest entries, in order, and counts the rest:
+// both the runs of names and the plain lists.
+TEST(BoundedLogs, KeepTheLatestEntriesAndCountTheDropped) {
+    eng::NameSequence seq(8);
+    std::vector<std::string> played;
+    for (int i = 0; i < 40; ++i) {
+        std::string name = i % 3 ? "sound/bounce.mp3" : "sound/star.mp3";
+        for (int k = 0; k <= i % 4; ++k) {
+            seq.push_back(name);
+            played.push_back(name);
+        }
+    }
+    EXPECT_LE(seq.runs(), 8u);
+    EXPECT_EQ(seq.dropped() + seq.size(), played.size());
+    EXPECT_GT(seq.dropped(), 0u);
+    EXPECT_EQ(seq.toVector(), std::vector<std::string>(played.end() - seq.size(), played.end()));
+    EXPECT_EQ(seq.distinct(), 2u);
+
+    eng::LatestEntries<int> list(6);
+    std::vector<int> all;
+    for (int i = 0; i < 20; ++i) {
+        list.push_back(i);
+        all.push_back(i);
+    }
+    EXPECT_LE(list.size(), 6u);
+    EXPECT_EQ(list.dropped() + list.size(), all.size());
+    EXPECT_EQ(list, std::vector<int>(all.end() - list.size(), all.end()));
+    EXPECT_EQ(list.back(), 19);
+}
+
+}  // namespace
