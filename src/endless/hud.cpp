@@ -10,9 +10,7 @@
 #include "shell/screen_helpers.h"
 
 using eng::Vec2;
-using screen::frame;
 using screen::hx;
-using screen::image;
 using screen::label;
 using screen::middle_of;
 using screen::text_of;
@@ -34,7 +32,7 @@ Hud::Hud(eng::Engine& engine, eng::Node& layer, const RunSetup& setup)
 void Hud::build_dimmer() {
     star_count_ = setup_.star_count;
     star_multiplier_ = setup_.star_multiplier;
-    dimmer_ = image(engine_, "background_solid.png", setup_.center, 3);
+    dimmer_ = screen::image(engine_, "background_solid.png", setup_.center, 3);
     dimmer_->setColor(hx("000000"));
     dimmer_->setOpacity(255);
     dimmer_->runAction(act::fadeTo(1.0f, 0));
@@ -47,11 +45,11 @@ void Hud::build() {
     score_label_ = label(e, "0", "HelveticaNeue-Light", 18, {cx, cy + 145});
     score_label_->setOpacity(0);
     layer_.addChild(score_label_, 6000);
-    pause_button_ = image(e, "b_setting2.png", {cx + 78, cy + 145}, 0.5f);
+    pause_button_ = screen::image(e, "b_setting2.png", {cx + 78, cy + 145}, 0.5f);
     pause_button_->setRotation(90);
     pause_button_->setOpacity(0);
     layer_.addChild(pause_button_, 200);
-    restart_button_ = image(e, "b_reset.png", {cx + 78, cy + 145}, 0.5f);
+    restart_button_ = screen::image(e, "b_reset.png", {cx + 78, cy + 145}, 0.5f);
     restart_button_->setOpacity(0);
     layer_.addChild(restart_button_, 200);
 
@@ -61,25 +59,25 @@ void Hud::build() {
     star_label_->setAnchor({0, 0.5f});
     star_label_->setColor(hx("ffd300"));
     layer_.addChild(star_label_, 6000);
-    star_icon_ = frame(e, "star_color.png", {}, 0.5f);
+    star_icon_ = screen::frame(e, "star_color.png", {}, 0.5f);
     layer_.addChild(star_icon_, 6000);
     layout_star_group();
 
-    multiplier_button_ = image(e, "b_multi2.png", {cx, cy + 143}, 0.8f);
+    multiplier_button_ = screen::image(e, "b_multi2.png", {cx, cy + 143}, 0.8f);
     multiplier_button_->setOpacity(0);
     layer_.addChild(multiplier_button_, 50);
-    multiplier_timer_ = frame(e, "long_rounded_button.png", {cx, cy + kTimerParkY}, 0.8f);
+    multiplier_timer_ = screen::frame(e, "long_rounded_button.png", {cx, cy + kTimerParkY}, 0.8f);
     multiplier_timer_->setColor(hx("00b5e9"));
     layer_.addChild(multiplier_timer_, 99);
     Vec2 mid = middle_of(*multiplier_timer_);
-    auto rim = frame(e, "long_rounded_button.png", mid);
+    auto rim = screen::frame(e, "long_rounded_button.png", mid);
     rim->setScale(1.03f, 1.1f);
     rim->setColor(hx("222222"));
     multiplier_timer_->addChild(rim, -1);
     multiplier_label_ = label(e, "x 2  10:00", "HelveticaNeue-BOLD", 8, {mid.x + 4, 5.5f});
     multiplier_timer_->addChild(multiplier_label_, 1);
-    auto star =
-        frame(e, "star.png", {mid.x - multiplier_label_->contentSize().width / 2 - 1, 5.5f}, 0.25f);
+    auto star = screen::frame(
+        e, "star.png", {mid.x - multiplier_label_->contentSize().width / 2 - 1, 5.5f}, 0.25f);
     multiplier_timer_->addChild(star, 1);
     if (star_multiplier_ <= 1) {
         // Without a running bonus the home screen offers one: the button waits where the
@@ -109,7 +107,7 @@ void Hud::build_ball_count() {
     layer_.addChild(ball_count_label_, 91);
     char ballFrame[32];
     std::snprintf(ballFrame, sizeof ballFrame, "ball%d.png", setup_.ball_index);
-    ball_icon_ = frame(e, ballFrame, {}, 0.16f);
+    ball_icon_ = screen::frame(e, ballFrame, {}, 0.16f);
     layer_.addChild(ball_icon_, 91);
 }
 
@@ -269,10 +267,6 @@ void Hud::layout_star_group() {
     star_icon_->setPosition(center.x - w / 2 - 11, center.y + 145);
 }
 
-static eng::ActionPtr clean() {
-    return act::call([](eng::Node* n) { screen::sp_clean(n); });
-}
-
 static void fly_star(eng::Engine& e, eng::Node& layer, Vec2 from, Vec2 to, float d, int z) {
     auto star = eng::Sprite::createWithFrame(e, "star_color.png");
     star->setPosition(from);
@@ -284,7 +278,7 @@ static void fly_star(eng::Engine& e, eng::Node& layer, Vec2 from, Vec2 to, float
         act::sequence({act::delay(d), act::easeSineIn(act::moveBy(1, {0, to.y - from.y}))}));
     star->runAction(act::sequence({act::delay(d), act::rotateBy(1, 360)}));
     star->runAction(act::sequence({act::delay(d), act::delay(1), act::scaleBy(0.3f, 1.2f),
-                                   act::scaleBy(0.3f, 0.8333333f), clean()}));
+                                   act::scaleBy(0.3f, 0.8333333f), play::clean_action()}));
 }
 
 void Hud::award_stars(Vec2 fromWorld, int count) {

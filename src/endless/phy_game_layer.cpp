@@ -119,19 +119,12 @@ void PhyGameLayer::onEnter() {
     eng::Layer::onEnter();
     contacts_.attach(owning_scene(), this,
                      [this](eng::PhysicsContact& c) { return on_contact_begin(c); });
-    if (life_cycle_listener_ < 0) {
-        std::weak_ptr<PhyGameLayer> weak =
-            std::static_pointer_cast<PhyGameLayer>(shared_from_this());
-        life_cycle_listener_ = engine().addLifeCycleListener([weak](bool toBackground) {
-            if (auto self = weak.lock(); self && toBackground) self->on_background();
-        });
-    }
+    play::listen_for_background(*this, life_cycle_listener_);
 }
 
 void PhyGameLayer::onExit() {
     contacts_.detach(owning_scene());
-    if (life_cycle_listener_ >= 0) engine().removeLifeCycleListener(life_cycle_listener_);
-    life_cycle_listener_ = -1;
+    play::stop_listening_for_background(engine(), life_cycle_listener_);
     eng::Layer::onExit();
 }
 

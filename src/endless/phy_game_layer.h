@@ -57,13 +57,21 @@ public:
     // 0 no continue offered in this run, 1 offered, 2 used.
     int second_chance_state() const { return second_chance_; }
 
-    // --- transitions and events (the touches, timers and videos call them; tests may) --
+    // --- transitions (the touches, timers and videos call them; tests may too) --------
     void start_game();
     void pause_game(int offer);  // 0 the player's pause, 1 the continue offer
     void resume_game(int delayed);
     void second_chance();
     void end_game();
     void check_death(float dt);
+    // Another screen takes over: the run is handed over and the layer leaves the scene.
+    void remove_layer();
+
+    // --- input: touches (scene space), contacts, keys and the app's life -------------
+    bool on_touch_began(eng::Vec2 p);
+    void on_touch_moved(eng::Vec2 p);
+    void on_touch_ended(eng::Vec2 p);
+    bool on_contact_begin(eng::PhysicsContact& contact);
     // Keys: back dismisses an unlock announcement, else it is on_back(); the pause key
     // pauses a running run and resumes one the player paused.
     bool onBack() override;
@@ -77,13 +85,6 @@ public:
     // The app goes to the background: a running run pauses, so coming back shows the
     // pause screen. Any other state stays as it is (a video being watched, an offer).
     void on_background();
-    void remove_layer();
-
-    // Touch entry points (the listener calls them; tests may too). p in scene space.
-    bool on_touch_began(eng::Vec2 p);
-    void on_touch_moved(eng::Vec2 p);
-    void on_touch_ended(eng::Vec2 p);
-    bool on_contact_begin(eng::PhysicsContact& contact);
 
     // --- the parts, read ---------------------------------------------------------------
     const RunSetup& setup() const { return setup_; }

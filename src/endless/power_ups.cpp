@@ -10,13 +10,7 @@ using eng::Vec2;
 using screen::hx;
 namespace act = eng::act;
 
-namespace {
-
-eng::ActionPtr clean() {
-    return act::call([](eng::Node* n) { screen::sp_clean(n); });
-}
-
-}  // namespace
+using play::clean_action;
 
 PowerUps::PowerUps(eng::Engine& engine, eng::Node& layer, const Board& board, const RunSetup& setup)
     : engine_(engine), layer_(layer), board_(board), setup_(setup) {}
@@ -44,9 +38,10 @@ void PowerUps::pick_up(int kind, eng::Node& item) {
     tint->setColor(color);
     tint->setOpacity(225);
     layer_.addChild(tint, 1);
-    tint->runAction(act::sequence(
-        {act::fadeTo(0.2f, kind == 3 ? 32 : 16), act::delay(dur - 1.2f),
-         act::repeat(act::sequence({act::fadeTo(0.1f, 32), act::fadeTo(0.1f, 0)}), 5), clean()}));
+    tint->runAction(
+        act::sequence({act::fadeTo(0.2f, kind == 3 ? 32 : 16), act::delay(dur - 1.2f),
+                       act::repeat(act::sequence({act::fadeTo(0.1f, 32), act::fadeTo(0.1f, 0)}), 5),
+                       clean_action()}));
 
     if (kind == 1) {
         ball_on_ = 1;
@@ -74,8 +69,8 @@ void PowerUps::pick_up(int kind, eng::Node& item) {
     layer_.addChild(banner, 5000);
     banner->runAction(act::sequence(
         {act::easeSineInOut(act::scaleTo(0.2f, 1)), act::delay(1.6f), act::moveBy(0.2f, {0, 40})}));
-    banner->runAction(
-        act::sequence({act::fadeTo(0.2f, 255), act::delay(1.6f), act::fadeTo(0.2f, 0), clean()}));
+    banner->runAction(act::sequence(
+        {act::fadeTo(0.2f, 255), act::delay(1.6f), act::fadeTo(0.2f, 0), clean_action()}));
 
     auto ring = eng::Sprite::createWithFrame(e, "circle_ring.png");
     ring->setPosition(item.position());
@@ -83,7 +78,7 @@ void PowerUps::pick_up(int kind, eng::Node& item) {
     ring->setColor(color);
     board_.container()->addChild(ring, 100);
     ring->runAction(act::easeSineOut(act::scaleBy(0.5f, 1.5f)));
-    ring->runAction(act::sequence({act::fadeTo(0.5f, 0), clean()}));
+    ring->runAction(act::sequence({act::fadeTo(0.5f, 0), clean_action()}));
 
     if (kind == 1 || kind == 2) {
         cannon_->setColor(color);
@@ -107,9 +102,9 @@ void PowerUps::pick_up(int kind, eng::Node& item) {
         s->setColor(part.color);
         cannon_base_->addChild(s, part.z);
         if (part.z == -2)
-            s->runAction(act::sequence({act::rotateBy(dur, -180), clean()}));
+            s->runAction(act::sequence({act::rotateBy(dur, -180), clean_action()}));
         else
-            s->runAction(act::sequence({act::delay(dur), clean()}));
+            s->runAction(act::sequence({act::delay(dur), clean_action()}));
     }
 
     ++taken_;

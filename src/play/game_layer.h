@@ -32,6 +32,23 @@ int listen_for_touches(L& layer) {
     return layer.addTouchListener(8, h);
 }
 
+// While the layer is on stage, the app going to the background calls its on_background().
+// From onEnter: registers once (id, -1 when none, keeps the registration); the listener
+// holds the layer weakly.
+template <class L>
+void listen_for_background(L& layer, int& id) {
+    if (id >= 0) return;
+    std::weak_ptr<L> weak = std::static_pointer_cast<L>(layer.shared_from_this());
+    id = layer.engine().addLifeCycleListener([weak](bool toBackground) {
+        if (auto self = weak.lock(); self && toBackground) self->on_background();
+    });
+}
+// From onExit.
+inline void stop_listening_for_background(eng::Engine& engine, int& id) {
+    if (id >= 0) engine.removeLifeCycleListener(id);
+    id = -1;
+}
+
 // A touch moved to `world` (scene space): true with the cannon's new angle when the aim of
 // the layer follows it.
 inline bool follow_aim(Aim& aim, const eng::Node& layer, eng::Vec2 world, eng::Vec2 launch,
