@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/action.h"
+#include "play/game_layer.h"
 #include "shell/catalogue.h"
 #include "shell/daily_calendar.h"
 #include "shell/language_manager.h"
@@ -17,12 +18,9 @@ using screen::hx;
 using screen::image;
 using screen::label;
 namespace act = eng::act;
+using play::shown;
 
 namespace {
-
-bool shown(const eng::Node& n) {
-    return n.opacity() == 255;
-}
 
 std::string translated(const std::string& key) {
     auto* lm = LanguageManager::getInstance();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/action.h"
+#include "play/game_layer.h"
 #include "shell/profile_keys.h"
 #include "shell/screen_helpers.h"
 
@@ -15,14 +16,7 @@ using screen::label;
 using screen::middle_of;
 using screen::text_of;
 namespace act = eng::act;
-
-namespace {
-
-bool shown(const eng::Node& n) {
-    return n.opacity() == 255;
-}
-
-}  // namespace
+using play::shown;
 
 Hud::Hud(eng::Engine& engine, eng::Node& layer, const RunSetup& setup)
     : engine_(engine), layer_(layer), setup_(setup) {}
@@ -30,8 +24,6 @@ Hud::Hud(eng::Engine& engine, eng::Node& layer, const RunSetup& setup)
 // --- building -----------------------------------------------------------------------------
 
 void Hud::build_dimmer() {
-    star_count_ = setup_.star_count;
-    star_multiplier_ = setup_.star_multiplier;
     dimmer_ = screen::image(engine_, "background_solid.png", setup_.center, 3);
     dimmer_->setColor(hx("000000"));
     dimmer_->setOpacity(255);
@@ -42,6 +34,8 @@ void Hud::build_dimmer() {
 void Hud::build() {
     auto& e = engine_;
     const float cx = setup_.center.x, cy = setup_.center.y;
+    star_count_ = setup_.star_count;
+    star_multiplier_ = setup_.star_multiplier;
     score_label_ = label(e, "0", "HelveticaNeue-Light", 18, {cx, cy + 145});
     score_label_->setOpacity(0);
     layer_.addChild(score_label_, 6000);

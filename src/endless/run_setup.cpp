@@ -17,22 +17,17 @@ RunSetup read_run_setup(eng::Engine& e, eng::Vec2 center, eng::Size visible) {
     s.star_count = st.getInt(profile::kStar);
 
     // A lent ball or theme is used for one run and starts it at once.
-    if (int o = st.getInt(profile::kOverideBall); o >= 1) {
-        s.ball_index = o;
-        st.setInt(profile::kOverideBall, 0);
-        st.flush();
-        s.trying = 1;
-    } else {
-        s.ball_index = st.getInt(profile::kSelectedBall) - 1;
-    }
-    if (int o = st.getInt(profile::kOverideTheme); o >= 1) {
-        s.theme_index = o;
-        st.setInt(profile::kOverideTheme, 0);
-        st.flush();
-        s.trying = 1;
-    } else {
-        s.theme_index = st.getInt(profile::kSelectedTheme) - 1;
-    }
+    auto chosen = [&](const char* lentKey, const char* selectedKey) {
+        if (int o = st.getInt(lentKey); o >= 1) {
+            st.setInt(lentKey, 0);
+            st.flush();
+            s.trying = 1;
+            return o;
+        }
+        return st.getInt(selectedKey) - 1;
+    };
+    s.ball_index = chosen(profile::kOverideBall, profile::kSelectedBall);
+    s.theme_index = chosen(profile::kOverideTheme, profile::kSelectedTheme);
 
     catalogue::Catalogue cat = catalogue::read(e);
     s.palette.themeIndex = s.theme_index;

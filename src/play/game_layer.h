@@ -11,6 +11,11 @@
 
 namespace play {
 
+// A button or label takes a tap only while it is fully shown.
+inline bool shown(const eng::Node& n) {
+    return n.opacity() == 255;
+}
+
 // Makes a layer of type L and runs its set-up step (a member that may be private: the
 // layer's own create() passes it); nullptr when the set-up fails.
 template <class L>
