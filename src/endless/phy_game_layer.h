@@ -108,14 +108,15 @@ public:
     PowerUps& power_ups_for_test() { return power_ups_; }
     Hud& hud_for_test() { return hud_; }
     RunSetup& setup_for_test() { return setup_; }
-    void shift_cannon_angle(float angle);
+
+    // --- single steps of the game, public for the tests that take them one at a time ---
+    void shift_cannon_angle(float angle);  // the cannon and guide dots at this aim
     void pick_up_power_up(int kind, eng::Node& item) { power_ups_.pick_up(kind, item); }
     void award_stars(eng::Vec2 from, int count) { hud_.award_stars(from, count); }
-    void anim_background(float dt);
-    void anim_congrats(eng::Node*, int side);
+    void anim_background(float dt);            // one tick of the themed background
+    void anim_congrats(eng::Node*, int side);  // one burst of confetti
 
 private:
-    void hand_over_to(const std::shared_ptr<eng::Layer>& next);
     bool init();
     void build_screen();
     void build_field();
@@ -138,6 +139,7 @@ private:
     void poll_mailbox(int value);
     void on_death();
     void begin_aim(eng::Vec2 p);
+    void hand_over_to(const std::shared_ptr<eng::Layer>& next);
     void add_statistics();
     void show_upgrade_layer();
     void replace_with_new_game();
