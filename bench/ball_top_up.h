@@ -10,14 +10,7 @@ namespace bench {
 // Brings a fresh layer's starting balls up to `wanted`; a layer already brought up, or
 // asking for as many, is left alone, so it may be called after every frame.
 inline void topUpBalls(PhyGameLayer& l, int wanted) {
-    if (wanted <= l.balls_level || l.balls.empty()) return;
-    const float cx = l.center.x, cy = l.center.y;
-    const auto opacity = l.balls.back().sprite->opacity();
-    for (int extra = wanted - l.balls_level; extra > 0; --extra) {
-        l.generate_a_ball(cx - 10, cy + 54, true);
-        l.balls.back().sprite->setOpacity(opacity);
-    }
-    l.balls_level = wanted;
+    l.add_starting_balls(wanted);
 }
 
 }  // namespace bench

@@ -88,13 +88,13 @@ struct PlayedGame {
             return;
         }
         int live = 0, low = 1 << 30, high = -(1 << 30);
-        for (const auto& b : l->blocks) {
+        for (const auto& b : l->board().blocks()) {
             if (b.kind == play::kKindGone) continue;
             ++live;
             low = std::min(low, b.row);
             high = std::max(high, b.row);
         }
-        state.counters["balls"] = static_cast<double>(l->balls.size());
+        state.counters["balls"] = static_cast<double>(l->board().balls().size());
         state.counters["blocks"] = live;
         state.counters["rows"] = live ? high - low + 1 : 0;
         state.counters["running"] = l->run_state() == RunState::Playing;
@@ -140,8 +140,10 @@ public:
         PhyGameLayer* layer = game.layer();
         eng::PhysicsWorld* world = game.engine().director().runningScene()->physicsWorld();
         if (!layer || !world) throw std::runtime_error("no game to copy");
-        play::FiringPair aim = play::firing_pair(layer->cannon->rotation(), layer->speed_factor);
-        eng::Vec2 m = play::muzzle_point(layer->launch_point, aim), v = play::launch_impulse(aim);
+        play::FiringPair aim =
+            play::firing_pair(layer->barrel()->rotation(), layer->setup().speed_factor);
+        eng::Vec2 m = play::muzzle_point(layer->setup().launch_point, aim),
+                  v = play::launch_impulse(aim);
         muzzle_ = cpv(m.x, m.y);
         launch_ = cpv(v.x, v.y);  // unit mass: the impulse is the velocity
 

@@ -96,8 +96,9 @@ double threadSeconds() {
 int ballsInPlay(eng::Engine& engine) {
     auto scene = engine.director().runningScene();
     auto* layer = scene ? dynamic_cast<PhyGameLayer*>(scene->childByTag(1).get()) : nullptr;
-    return layer && layer->run_state() == RunState::Playing ? static_cast<int>(layer->balls.size())
-                                                            : -1;
+    return layer && layer->run_state() == RunState::Playing
+               ? static_cast<int>(layer->board().balls().size())
+               : -1;
 }
 
 // How crowded the balls are: the mean, over balls, of the balls in the same 12-unit cell
@@ -106,16 +107,16 @@ int ballsInPlay(eng::Engine& engine) {
 double ballCrowd(eng::Engine& engine) {
     auto scene = engine.director().runningScene();
     auto* layer = scene ? dynamic_cast<PhyGameLayer*>(scene->childByTag(1).get()) : nullptr;
-    if (!layer || layer->balls.empty()) return 0;
+    if (!layer || layer->board().balls().empty()) return 0;
     std::map<std::pair<int, int>, int> cells;
-    for (const auto& b : layer->balls) {
+    for (const auto& b : layer->board().balls()) {
         if (!b.sprite) continue;
         eng::Vec2 p = b.sprite->nodeToWorldTransform().apply({0, 0});
         ++cells[{static_cast<int>(std::floor(p.x / 12)), static_cast<int>(std::floor(p.y / 12))}];
     }
     double sum = 0;
     for (const auto& [cell, n] : cells) sum += static_cast<double>(n) * n;
-    return sum / static_cast<double>(layer->balls.size());
+    return sum / static_cast<double>(layer->board().balls().size());
 }
 
 int nodesUnder(const eng::Node& n) {
@@ -135,7 +136,9 @@ void reportHeld(benchmark::State& state, eng::Engine& engine, const std::string&
         state.counters["arbiters_at_" + at] = space->arbiters->num;
     }
     auto* layer = dynamic_cast<PhyGameLayer*>(scene->childByTag(1).get());
-    if (layer) state.counters["block_records_at_" + at] = static_cast<double>(layer->blocks.size());
+    if (layer)
+        state.counters["block_records_at_" + at] =
+            static_cast<double>(layer->board().blocks().size());
     state.counters["sounds_logged_at_" + at] = static_cast<double>(engine.events().sounds.size());
     state.counters["sound_runs_at_" + at] = static_cast<double>(engine.events().sounds.runs());
 }

@@ -35,23 +35,24 @@ struct Board {
         layer = PhyGameLayer::create(engine);
         scene->addChild(layer, 100, 1);
         auto& l = *layer;
-        l.block_container->setPosition(l.center.x, l.center.y - 1e6f);
-        for (int i = 0; i < rows; ++i) l.generate_block_row();
-        for (size_t i = 0; i + 8 < l.blocks.size(); ++i) l.blocks[i].kind = 0;
-        l.block_container->setPosition(l.center.x, l.center.y + 1e6f);
+        l.board().container()->setPosition(l.setup().center.x, l.setup().center.y - 1e6f);
+        for (int i = 0; i < rows; ++i) l.board_for_test().generate_row();
+        for (size_t i = 0; i + 8 < l.board().blocks().size(); ++i)
+            l.board_for_test().records_for_test()[static_cast<int>(i)].kind = 0;
+        l.board().container()->setPosition(l.setup().center.x, l.setup().center.y + 1e6f);
     }
 };
 
 void BM_CheckDeath(benchmark::State& state) {
     Board b(static_cast<int>(state.range(0)));
     for (auto _ : state) b.layer->check_death(0);
-    state.SetLabel(std::to_string(b.layer->blocks.size()) + " records");
+    state.SetLabel(std::to_string(b.layer->board().blocks().size()) + " records");
 }
 BENCHMARK(BM_CheckDeath)->Arg(10)->Arg(100)->Arg(1000);
 
 void BM_RoomTestWithoutRoom(benchmark::State& state) {
     Board b(static_cast<int>(state.range(0)));
-    for (auto _ : state) b.layer->generate_block_row();
+    for (auto _ : state) b.layer->board_for_test().generate_row();
 }
 BENCHMARK(BM_RoomTestWithoutRoom)->Arg(10)->Arg(100)->Arg(1000);
 

@@ -11,6 +11,7 @@
 #include "platform/saturate.h"
 #include "platform/touch.h"
 #include "play/block_sprite.h"
+#include "play/game_layer.h"
 #include "play/static_field.h"
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
@@ -34,9 +35,7 @@ constexpr float kBalanceWidth = 36;
 }  // namespace
 
 std::shared_ptr<ChaGameLayer> ChaGameLayer::create(eng::Engine& engine) {
-    auto layer = std::make_shared<ChaGameLayer>(engine);
-    if (!layer->init()) return nullptr;
-    return layer;
+    return play::create_layer(engine, &ChaGameLayer::init);
 }
 
 ChaGameLayer::ChaGameLayer(eng::Engine& engine) : eng::Layer(engine) {}
@@ -56,12 +55,7 @@ bool ChaGameLayer::init() {
     st.setInt(profile::kChallengeOpened, 1);
     st.flush();
 
-    eng::TouchHandlers h;
-    h.began = [this](const eng::Touch& t) { return on_touch_began(t.location); };
-    h.moved = [this](const eng::Touch& t) { on_touch_moved(t.location); };
-    h.ended = [this](const eng::Touch& t) { on_touch_ended(t.location); };
-    h.cancelled = [this](const eng::Touch& t) { on_touch_ended(t.location); };
-    touch_listener_ = addTouchListener(8, h);
+    touch_listener_ = play::listen_for_touches(*this);
     for (const char* atlas : {"animation.plist", "anim.plist", "customize.plist"})
         e.resources().loadAtlas(atlas);
     center = visibleCenter();
@@ -408,13 +402,7 @@ void ChaGameLayer::anim_congrats(eng::Node*, int side) {
 void ChaGameLayer::onEnter() {
     eng::Layer::onEnter();
     contacts_.attach(scene(), this, [this](eng::PhysicsContact& c) { return on_contact_begin(c); });
-    if (life_cycle_listener_ < 0) {
-        std::weak_ptr<ChaGameLayer> weak =
-            std::static_pointer_cast<ChaGameLayer>(shared_from_this());
-        life_cycle_listener_ = engine().addLifeCycleListener([weak](bool toBackground) {
-            if (auto self = weak.lock(); self && toBackground) self->on_background();
-        });
-    }
+    play::listen_for_background(*this, life_cycle_listener_);
 }
 
 void ChaGameLayer::onExit() {
@@ -422,7 +410,6 @@ void ChaGameLayer::onExit() {
     // back button must not lose it.
     if (reward_pending_) update_star();
     contacts_.detach(scene());
-    if (life_cycle_listener_ >= 0) engine().removeLifeCycleListener(life_cycle_listener_);
-    life_cycle_listener_ = -1;
+    play::stop_listening_for_background(engine(), life_cycle_listener_);
     eng::Layer::onExit();
 }

@@ -12,6 +12,8 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/saturate.h"
+#include "play/game_layer.h"
+#include "play/state_names.h"
 #include "shell/game_services.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
@@ -23,12 +25,9 @@ using screen::hx;
 using screen::label;
 using screen::text_of;
 namespace act = eng::act;
+using play::clean_action;
 
 namespace {
-
-eng::ActionPtr clean() {
-    return act::call([](eng::Node* n) { screen::sp_clean(n); });
-}
 
 eng::ActionPtr reveal_later() {
     return act::sequence({act::delay(1), act::fadeTo(0.5f, 255)});
@@ -113,21 +112,9 @@ void ChaGameLayer::build_result_panel() {
 // --- the challenge's state ------------------------------------------------------------
 
 const char* challenge_state_name(ChallengeState state) {
-    switch (state) {
-        case ChallengeState::Ready:
-            return "Ready";
-        case ChallengeState::Playing:
-            return "Playing";
-        case ChallengeState::Paused:
-            return "Paused";
-        case ChallengeState::Won:
-            return "Won";
-        case ChallengeState::Lost:
-            return "Lost";
-        case ChallengeState::HandedOver:
-            return "HandedOver";
-    }
-    return "?";
+    static constexpr const char* kNames[] = {"Ready", "Playing", "Paused",
+                                             "Won",   "Lost",    "HandedOver"};
+    return play::state_name(state, kNames);
 }
 
 bool ChaGameLayer::dropped(const char* event) const {
@@ -267,7 +254,7 @@ bool ChaGameLayer::on_touch_began(Vec2 world) {
 void ChaGameLayer::on_touch_moved(Vec2 world) {
     if (state_ != ChallengeState::Playing) return;  // moves are too many to log
     float angle = 0;
-    if (aim.move(convertToNodeSpace(world), launch_point, center.x, angle))
+    if (play::follow_aim(aim, *this, world, launch_point, center.x, angle))
         shift_cannon_angle(angle);
 }
 
@@ -322,7 +309,7 @@ bool ChaGameLayer::cherry_rule(eng::Node& item) {
     if (!body || body->contactTestBitmask() == 0) return false;
     screen::delay_sound(engine(), "levelup.mp3");
     play::set_bitmasks(*body, 0, 0, 0);
-    item.runAction(act::sequence({act::fadeTo(0.5f, 0), clean()}));
+    item.runAction(act::sequence({act::fadeTo(0.5f, 0), clean_action()}));
     item.runAction(act::scaleBy(0.5f, 1.2f));
     if (item.tag() == 11 && type == 6) {
         ++progress;
@@ -496,7 +483,7 @@ void ChaGameLayer::fly_star() {
     star->runAction(act::easeSineIn(act::moveBy(1, {0, icon.y - start.y})));
     star->runAction(act::rotateBy(1, 360));
     star->runAction(act::sequence({act::delay(1), act::delay(1), act::scaleBy(0.3f, 1.2f),
-                                   act::scaleBy(0.3f, 0.8333333f), clean()}));
+                                   act::scaleBy(0.3f, 0.8333333f), clean_action()}));
 }
 
 void ChaGameLayer::show_lost() {

@@ -16,35 +16,29 @@ public:
     const eng::Node& screen_node() const override { return game_; }
 
     query::Control control(std::string_view name) const override {
-        if (name == "pop_up") return query::control_of(game_.pop_up_panel.get());
-        if (name == "revive") {
-            // It waits far below the field until the offer slides it in.
-            query::Control c = query::control_of(game_.revive_button.get());
-            c.live = c.live && game_.revive_button->position().y > game_.center.y - 500;
-            return c;
-        }
-        if (name == "skip") return query::control_of(game_.help_label.get());
-        if (name == "customize") return query::control_of(game_.customize_button.get());
-        if (name == "gift") return query::control_of(game_.gift_button.get());
-        if (name == "challenge") return query::control_of(game_.challenge_button.get());
-        return {};
+        if (name == "revive") return game_.continue_offer().revive_control();
+        if (name == "skip") return query::control_of(game_.hud().help_label().get());
+        return game_.home_screen().control(name);
     }
 
     RunState run_state() const override { return game_.run_state(); }
     int second_chance_state() const override { return game_.second_chance_state(); }
-    int score() const override { return game_.score; }
-    int ball_count() const override { return game_.ball_count; }
-    int blocks_broken() const override { return game_.blocks_broken; }
+    int score() const override { return game_.board().score(); }
+    int ball_count() const override { return game_.board().ball_count(); }
+    int blocks_broken() const override { return game_.board().blocks_broken(); }
 
-    eng::Vec2 center() const override { return game_.center; }
-    eng::Size visible() const override { return game_.visible; }
-    eng::Vec2 launch_point() const override { return game_.launch_point; }
-    float cannon_angle() const override { return game_.cannon ? game_.cannon->rotation() : 0.f; }
+    eng::Vec2 center() const override { return game_.setup().center; }
+    eng::Size visible() const override { return game_.setup().visible; }
+    eng::Vec2 launch_point() const override { return game_.setup().launch_point; }
+    float cannon_angle() const override {
+        return game_.barrel() ? game_.barrel()->rotation() : 0.f;
+    }
 
     std::vector<eng::Vec2> shown_blocks() const override {
         std::vector<eng::Vec2> out;
-        if (!game_.block_container) return out;
-        for (const auto& child : game_.block_container->children()) {
+        const eng::NodePtr& container = game_.board().container();
+        if (!container) return out;
+        for (const auto& child : container->children()) {
             if (child->tag() < kFirstBlockTag || child->tag() > kLastBlockTag || !child->visible())
                 continue;
             out.push_back(game_.convertToNodeSpace(child->worldPosition()));

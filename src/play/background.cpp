@@ -6,6 +6,7 @@
 
 #include "platform/action.h"
 #include "platform/sprite.h"
+#include "play/play_rules.h"
 #include "shell/screen_helpers.h"
 
 namespace act = eng::act;
@@ -18,10 +19,6 @@ long roll(long n) {
     return n > 0 ? lrand48() % n : 0;
 }
 
-eng::ActionPtr clean() {
-    return act::call([](eng::Node* n) { screen::sp_clean(n); });
-}
-
 // Six sideways sways of 2 s, each with its own draw.
 eng::ActionPtr sway(const std::function<float()>& dx) {
     std::vector<eng::ActionPtr> steps;
@@ -30,7 +27,8 @@ eng::ActionPtr sway(const std::function<float()>& dx) {
 }
 
 eng::ActionPtr fade_life(uint8_t to, float in, float hold, float out) {
-    return act::sequence({act::fadeTo(in, to), act::delay(hold), act::fadeTo(out, 0), clean()});
+    return act::sequence(
+        {act::fadeTo(in, to), act::delay(hold), act::fadeTo(out, 0), clean_action()});
 }
 
 std::shared_ptr<eng::Sprite> piece(eng::Engine& e, eng::Node& layer, const std::string& frame,

@@ -462,8 +462,12 @@ void congrats_burst(eng::Engine& engine, eng::Node& layer, Vec2 center, eng::Siz
     }
 }
 
+eng::ActionPtr clean_action() {
+    return eng::act::call([](eng::Node* n) { screen::sp_clean(n); });
+}
+
 void remove_by_action(eng::Node& node, float delay) {
-    auto clean = eng::act::call([](eng::Node* n) { screen::sp_clean(n); });
+    auto clean = clean_action();
     if (delay > 0)
         node.runAction(eng::act::sequence({eng::act::delay(delay), clean}));
     else

@@ -254,6 +254,8 @@ void congrats_burst(eng::Engine& engine, eng::Node& layer, eng::Vec2 center, eng
                     int side);
 // Runs sp_clean on node at the next action step (removal through an action).
 void remove_by_action(eng::Node& node, float delay = 0);
+// The action that takes its node off the tree (sp_clean), to end a sequence with.
+eng::ActionPtr clean_action();
 
 // --- contact listener ---------------------------------------------------------------
 // A game layer's contact-begin listener on its scene's physics world (the end of a

@@ -6,19 +6,19 @@
 #include "play/play_rules.h"
 
 using endless_test::Game;
-using Block = PhyGameLayer::block;
+using Block = Board::Block;
 
 namespace {
 
 // Lowers the board far enough that every call of the generator finds room.
 void make_room(PhyGameLayer& l) {
-    l.block_container->stopAllActions();
-    l.block_container->setPosition(l.center.x, l.center.y - 100000);
+    l.board().container()->stopAllActions();
+    l.board().container()->setPosition(l.setup().center.x, l.setup().center.y - 100000);
 }
 
 int live_in_cell(const PhyGameLayer& l, int column, int row) {
     int n = 0;
-    for (const Block& b : l.blocks)
+    for (const Block& b : l.board().blocks())
         if (b.kind != play::kKindGone && b.kind != play::kKindPowerUp && b.boss == 0 &&
             b.column == column && b.row == row)
             ++n;
@@ -30,12 +30,12 @@ int live_in_cell(const PhyGameLayer& l, int column, int row) {
 TEST(Board, FirstTwoRowsAreFullSquaresOfTwoAndFour) {
     Game g;
     auto& l = *g.layer;
-    EXPECT_NEAR(l.base_strength, 8.338f, 0.001f);
-    EXPECT_EQ(l.ball_count, 4);
-    EXPECT_EQ(l.row_counter, 5);
-    ASSERT_GE(l.blocks.size(), 14u);
+    EXPECT_NEAR(l.setup().base_strength, 8.338f, 0.001f);
+    EXPECT_EQ(l.board().ball_count(), 4);
+    EXPECT_EQ(l.board().row_counter(), 5);
+    ASSERT_GE(l.board().blocks().size(), 14u);
     for (int i = 0; i < 14; ++i) {
-        const Block& b = l.blocks[i];
+        const Block& b = l.board().blocks()[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(b.kind, play::kKindSquare);
         EXPECT_EQ(b.row, i / 7);
@@ -54,7 +54,7 @@ TEST(Board, LaterRowsDrawFromTheirBudget) {
     Game g;
     auto& l = *g.layer;
     // Rows 2 ... 4: the budget is at least 35, so no cell exceeds ceil(35 * (c+1)/7 + 1).
-    for (const Block& b : l.blocks) {
+    for (const Block& b : l.board().blocks()) {
         if (b.row < 2 || b.kind == play::kKindGone) continue;
         float m = ceilf(35.0f * ((b.column + 1) / 7.0f) + 1);
         EXPECT_GE(b.hits, 1);
@@ -66,12 +66,12 @@ TEST(Board, BossFillsTwoByTwoWithDoubleStrengthAndThreeStars) {
     Game g;
     auto& l = *g.layer;
     make_room(l);
-    l.difficulty = 12.3f;
-    l.row_counter = 9;
-    l.generate_block_row();  // row 9
-    l.generate_block_row();  // row 10: the boss row
+    l.run_clock_for_test().set_difficulty(12.3f);
+    l.board_for_test().set_next_row(9);
+    l.board_for_test().generate_row();  // row 9
+    l.board_for_test().generate_row();  // row 10: the boss row
     const Block* boss = nullptr;
-    for (const Block& b : l.blocks)
+    for (const Block& b : l.board().blocks())
         if (b.boss == 1) boss = &b;
     ASSERT_NE(boss, nullptr);
     EXPECT_EQ(boss->hits, 98);
@@ -83,14 +83,14 @@ TEST(Board, BossFillsTwoByTwoWithDoubleStrengthAndThreeStars) {
     EXPECT_FLOAT_EQ(boss->x, 25.0f * boss->column - 87.5f);
     EXPECT_FLOAT_EQ(boss->y, 92 + 250 - 12.5f);
     EXPECT_EQ(boss->label->string(), "98");
-    int index = static_cast<int>(boss - l.blocks.data());
+    int index = static_cast<int>(boss - l.board().blocks().data());
     EXPECT_EQ(boss->sprite->tag(), 100 + index);
     int c = boss->column;
     EXPECT_EQ(live_in_cell(l, c - 1, 9), 0);
     EXPECT_EQ(live_in_cell(l, c, 9), 0);
     EXPECT_EQ(live_in_cell(l, c - 1, 10), 0);
     EXPECT_EQ(live_in_cell(l, c, 10), 0);
-    for (const Block& b : l.blocks)
+    for (const Block& b : l.board().blocks())
         if (b.kind == play::kKindGone && b.row >= 9) {
             EXPECT_EQ(b.stars, 0) << "a covered star is lost, not paid";
             EXPECT_FALSE(b.sprite->parent());
@@ -102,10 +102,10 @@ TEST(Board, TrianglesOnlyAboveTwentyBallsAndPastRowFive) {
         Game g;
         auto& l = *g.layer;
         make_room(l);
-        l.ball_count = balls;
+        l.board_for_test().set_tally(0, 0, balls);
         int triangles = 0, blocks = 0;
-        for (int i = 0; i < 300; ++i) l.generate_block_row();
-        for (const Block& b : l.blocks) {
+        for (int i = 0; i < 300; ++i) l.board_for_test().generate_row();
+        for (const Block& b : l.board().blocks()) {
             if (b.boss || b.kind == play::kKindPowerUp || b.row <= 5) continue;
             ++blocks;
             if (b.kind == play::kKindTriangle) ++triangles;
@@ -124,18 +124,18 @@ TEST(Board, PowerUpRowsShareTheirCellWithAHiddenSquare) {
     Game g;
     auto& l = *g.layer;
     make_room(l);
-    l.row_counter = 14;
-    l.generate_block_row();
+    l.board_for_test().set_next_row(14);
+    l.board_for_test().generate_row();
     int items = 0;
-    for (size_t i = 0; i < l.blocks.size(); ++i) {
-        const Block& b = l.blocks[i];
+    for (size_t i = 0; i < l.board().blocks().size(); ++i) {
+        const Block& b = l.board().blocks()[i];
         if (b.kind != play::kKindPowerUp) continue;
         ++items;
         EXPECT_GE(b.powerup_kind, 1);
         EXPECT_LE(b.powerup_kind, 2) << "no time power-up before the first pick-up";
         EXPECT_EQ(b.sprite->tag(), 10 + b.powerup_kind);
-        ASSERT_LT(i + 1, l.blocks.size());
-        const Block& cell = l.blocks[i + 1];
+        ASSERT_LT(i + 1, l.board().blocks().size());
+        const Block& cell = l.board().blocks()[i + 1];
         EXPECT_EQ(cell.kind, play::kKindSquare);
         EXPECT_EQ(cell.column, b.column);
         EXPECT_EQ(cell.label->opacity(), 0);
@@ -148,25 +148,25 @@ TEST(Board, NoRowWhileTheNewestRowIsAboveTheField) {
     Game g;
     auto& l = *g.layer;
     // Rows 0 ... 4 sit at cy + 92 ... cy + 192; one more row would start at cy + 217.
-    l.generate_block_row();
-    EXPECT_EQ(l.row_counter, 6);
-    size_t n = l.blocks.size();
-    l.generate_block_row();
-    EXPECT_EQ(l.row_counter, 6) << "the newest row is above cy + 200";
-    EXPECT_EQ(l.blocks.size(), n);
+    l.board_for_test().generate_row();
+    EXPECT_EQ(l.board().row_counter(), 6);
+    size_t n = l.board().blocks().size();
+    l.board_for_test().generate_row();
+    EXPECT_EQ(l.board().row_counter(), 6) << "the newest row is above cy + 200";
+    EXPECT_EQ(l.board().blocks().size(), n);
     // Broken blocks are not looked at: with the newest row gone, there is room again.
-    for (Block& b : l.blocks)
+    for (Block& b : l.board_for_test().records_for_test())
         if (b.row == 5) b.kind = play::kKindGone;
-    l.generate_block_row();
-    EXPECT_EQ(l.row_counter, 7);
+    l.board_for_test().generate_row();
+    EXPECT_EQ(l.board().row_counter(), 7);
 }
 
 TEST(Board, SameSeedSameBoard) {
     Game a({}, 99), b({}, 99);
-    ASSERT_EQ(a.layer->blocks.size(), b.layer->blocks.size());
-    for (size_t i = 0; i < a.layer->blocks.size(); ++i) {
-        EXPECT_EQ(a.layer->blocks[i].hits, b.layer->blocks[i].hits);
-        EXPECT_EQ(a.layer->blocks[i].kind, b.layer->blocks[i].kind);
+    ASSERT_EQ(a.layer->board().blocks().size(), b.layer->board().blocks().size());
+    for (size_t i = 0; i < a.layer->board().blocks().size(); ++i) {
+        EXPECT_EQ(a.layer->board().blocks()[i].hits, b.layer->board().blocks()[i].hits);
+        EXPECT_EQ(a.layer->board().blocks()[i].kind, b.layer->board().blocks()[i].kind);
     }
 }
 

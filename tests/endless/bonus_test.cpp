@@ -30,8 +30,8 @@ TEST(DoubleStar, ButtonVideoGrantsTheBonusToTheNextHomeScreen) {
     Game g({{"android_video_ready", 1}, {"star", 5}});
     auto service = rewarded::install(g.engine);
     auto first = g.layer;
-    ASSERT_EQ(first->multiplier_button->opacity(), 255) << "offered while no bonus runs";
-    g.tap(first->multiplier_button->position());
+    ASSERT_EQ(first->hud().multiplier_button()->opacity(), 255) << "offered while no bonus runs";
+    g.tap(first->hud().multiplier_button()->position());
     EXPECT_EQ(first->run_state(), RunState::Home) << "the tap does not start the run";
     EXPECT_EQ(g.profile("video_continue"), 300);
     EXPECT_EQ(g.profile("android_video_ready"), 0) << "the host shows its video";
@@ -48,12 +48,12 @@ TEST(DoubleStar, ButtonVideoGrantsTheBonusToTheNextHomeScreen) {
     ASSERT_TRUE(next);
     ASSERT_NE(next, first);
     EXPECT_FALSE(first->parent());
-    EXPECT_EQ(next->star_multiplier, 2);
+    EXPECT_EQ(next->hud().star_multiplier(), 2);
     EXPECT_EQ(g.profile("video_continue"), 0);
-    EXPECT_EQ(next->multiplier_button->opacity(), 0) << "no offer while the bonus runs";
+    EXPECT_EQ(next->hud().multiplier_button()->opacity(), 0) << "no offer while the bonus runs";
     g.seconds(1.6f);
-    EXPECT_EQ(next->multiplier_timer->position(),
-              (Vec2{next->center.x, next->center.y + PhyGameLayer::kTimerParkY - 20}));
+    EXPECT_EQ(next->hud().multiplier_timer()->position(),
+              (Vec2{next->setup().center.x, next->setup().center.y + Hud::kTimerParkY - 20}));
 }
 
 TEST(DoubleStar, NoVideoSeenNoBonus) {
@@ -68,7 +68,7 @@ TEST(DoubleStar, NoVideoSeenNoBonus) {
         auto service = rewarded::install(g.engine);
         auto first = g.layer;
         size_t children = first->children().size();
-        g.tap(first->multiplier_button->position());
+        g.tap(first->hud().multiplier_button()->position());
         if (c.closeEarly) {
             EXPECT_EQ(g.profile("video_continue"), 300);
             g.engine.videoCallbacks().closed();
@@ -81,10 +81,10 @@ TEST(DoubleStar, NoVideoSeenNoBonus) {
         EXPECT_EQ(g.current(), first);
         EXPECT_EQ(g.profile("video_continue"), 0);
         EXPECT_EQ(g.profile("star_multiplier"), 1);
-        EXPECT_EQ(first->star_multiplier, 1);
+        EXPECT_EQ(first->hud().star_multiplier(), 1);
         EXPECT_EQ(first->run_state(), RunState::Home);
         EXPECT_FALSE(first->isScheduled("check_death")) << "no continue offer to close";
-        EXPECT_EQ(first->multiplier_button->opacity(), 255) << "the offer stays";
+        EXPECT_EQ(first->hud().multiplier_button()->opacity(), 255) << "the offer stays";
     }
 }
 
@@ -96,13 +96,13 @@ TEST(DoubleStar, BuildReadsOrClearsTheBonus) {
         SCOPED_TRACE(c.endOffset);
         Game g({{"star_multiplier", 2}, {"star_multiplier_time", kStart + c.endOffset}});
         auto& l = *g.layer;
-        EXPECT_EQ(l.star_multiplier, c.multiplier);
+        EXPECT_EQ(l.hud().star_multiplier(), c.multiplier);
         EXPECT_EQ(g.profile("star_multiplier"), c.multiplier);
         g.seconds(2);
-        EXPECT_EQ(l.multiplier_timer->position(),
-                  (Vec2{l.center.x, l.center.y + PhyGameLayer::kTimerParkY - c.timerDrop}))
+        EXPECT_EQ(l.hud().multiplier_timer()->position(),
+                  (Vec2{l.setup().center.x, l.setup().center.y + Hud::kTimerParkY - c.timerDrop}))
             << "an expired bonus does not slide its panel";
-        EXPECT_EQ(l.multiplier_button->opacity(), c.buttonOpacity);
+        EXPECT_EQ(l.hud().multiplier_button()->opacity(), c.buttonOpacity);
     }
 }
 
@@ -115,22 +115,22 @@ TEST(DoubleStar, ClockText) {
         Game g({{"star_multiplier", 2}, {"star_multiplier_time", kStart + 600}});
         auto& l = *g.layer;
         g.engine.store().setInt("star_multiplier_time", now(g) + c.left);
-        l.star_multiplier_timer(1);
-        EXPECT_EQ(l.multiplier_label->string(), c.text);
+        l.hud_for_test().tick_multiplier(true);
+        EXPECT_EQ(l.hud().multiplier_label()->string(), c.text);
     }
 }
 
 TEST(DoubleStar, BonusEndingOnTheHomeScreenOffersItAgain) {
     Game g({{"star_multiplier", 2}, {"star_multiplier_time", kStart + 2}});
     auto& l = *g.layer;
-    EXPECT_EQ(l.multiplier_button->opacity(), 0);
+    EXPECT_EQ(l.hud().multiplier_button()->opacity(), 0);
     g.seconds(4);
-    EXPECT_EQ(l.star_multiplier, 1);
+    EXPECT_EQ(l.hud().star_multiplier(), 1);
     EXPECT_EQ(g.profile("star_multiplier"), 1);
     EXPECT_EQ(g.profile("star_multiplier_time"), 0);
-    EXPECT_EQ(l.multiplier_button->opacity(), 255);
-    EXPECT_EQ(l.multiplier_button->position(),
-              (Vec2{l.center.x, l.center.y + PhyGameLayer::kMultiplierButtonY}));
+    EXPECT_EQ(l.hud().multiplier_button()->opacity(), 255);
+    EXPECT_EQ(l.hud().multiplier_button()->position(),
+              (Vec2{l.setup().center.x, l.setup().center.y + Hud::kMultiplierButtonY}));
 }
 
 TEST(DoubleStar, BossPaysSixStarsUnderTheBonus) {
@@ -138,21 +138,21 @@ TEST(DoubleStar, BossPaysSixStarsUnderTheBonus) {
     auto& l = *g.layer;
     l.start_game();
     g.seconds(1);
-    auto& b = l.blocks[4];
+    auto& b = l.board_for_test().records_for_test()[4];
     b.hits = 1;
     b.stars = 3;
     b.star = eng::Sprite::createWithFrame(g.engine, "star_color.png");
     b.star->setPosition(b.x, b.y);
-    l.block_container->addChild(b.star, 109);
-    eng::PhysicsContact c{l.balls[0].sprite.get(), b.sprite.get(), nullptr, nullptr};
+    l.board().container()->addChild(b.star, 109);
+    eng::PhysicsContact c{l.board().balls()[0].sprite.get(), b.sprite.get(), nullptr, nullptr};
     l.on_contact_begin(c);
     // Arrivals: 1.0, 1.05, 1.1 s and their doubles 0.3 s later.
     g.seconds(1.2f);
     EXPECT_EQ(g.profile("star"), 13);
     g.seconds(0.3f);
     EXPECT_EQ(g.profile("star"), 16);
-    EXPECT_EQ(l.run_stars, 6);
-    EXPECT_EQ(l.star_label->string(), "16");
+    EXPECT_EQ(l.hud().run_stars(), 6);
+    EXPECT_EQ(l.hud().star_label()->string(), "16");
 }
 
 TEST(PowerUpChoice, NoTimePowerUpBeforeTheFirstPickUp) {
@@ -161,13 +161,13 @@ TEST(PowerUpChoice, NoTimePowerUpBeforeTheFirstPickUp) {
     auto kinds = [&](int n) {
         std::set<int> seen;
         for (int i = 0; i < n; ++i) {
-            l.create_power_up(i % 7, {});
-            seen.insert(l.blocks.back().powerup_kind);
+            l.board_for_test().create_power_up(i % 7, {});
+            seen.insert(l.board().blocks().back().powerup_kind);
         }
         return seen;
     };
     EXPECT_EQ(kinds(40), (std::set<int>{1, 2}));
-    l.powerups_taken = 1;
+    l.power_ups_for_test().set_taken(1);
     EXPECT_EQ(kinds(40), (std::set<int>{1, 2, 3}));
 }
 
@@ -179,32 +179,32 @@ TEST(PowerUpOverlap, LaterPickUpTintsTheCannonAndTheFirstEndTurnsItGrey) {
     auto item = [&](int kind) {
         auto disc = eng::Sprite::createWithFrame(g.engine, "circle.png");
         disc->setTag(10 + kind);
-        l.block_container->addChild(disc, 110);
-        eng::PhysicsContact c{l.balls[0].sprite.get(), disc.get(), nullptr, nullptr};
+        l.board().container()->addChild(disc, 110);
+        eng::PhysicsContact c{l.board().balls()[0].sprite.get(), disc.get(), nullptr, nullptr};
         l.on_contact_begin(c);
     };
     item(2);
-    EXPECT_EQ(l.cannon->color(), PhyGameLayer::powerup_color(2));
+    EXPECT_EQ(l.barrel()->color(), Board::powerup_color(2));
     g.seconds(3);
     item(1);
-    EXPECT_EQ(l.cannon->color(), PhyGameLayer::powerup_color(1));
-    EXPECT_EQ(l.powerup_cannon_on, 1);
-    EXPECT_EQ(l.powerup_ball_on, 1);
+    EXPECT_EQ(l.barrel()->color(), Board::powerup_color(1));
+    EXPECT_TRUE(l.power_ups().cannon_on());
+    EXPECT_TRUE(l.power_ups().ball_on());
     g.seconds(6.2f);
-    EXPECT_EQ(l.powerup_cannon_on, 0);
-    EXPECT_EQ(l.powerup_ball_on, 1);
-    EXPECT_EQ(l.cannon->color(), screen::hx("444444")) << "grey while the ball power-up runs";
+    EXPECT_FALSE(l.power_ups().cannon_on());
+    EXPECT_TRUE(l.power_ups().ball_on());
+    EXPECT_EQ(l.barrel()->color(), screen::hx("444444")) << "grey while the ball power-up runs";
     g.seconds(3);
-    EXPECT_EQ(l.powerup_ball_on, 0);
-    EXPECT_EQ(l.cannon->color(), screen::hx("444444"));
+    EXPECT_FALSE(l.power_ups().ball_on());
+    EXPECT_EQ(l.barrel()->color(), screen::hx("444444"));
 }
 
 TEST(Stars, HomeScreenShowsStarsPaidElsewhereWithinATenth) {
     Game g({{"star", 5}});
     g.engine.store().setInt("star", 99);  // as a video callback pays
     g.seconds(0.12f);
-    EXPECT_EQ(g.layer->star_label->string(), "99");
-    EXPECT_EQ(g.layer->star_count, 99);
+    EXPECT_EQ(g.layer->hud().star_label()->string(), "99");
+    EXPECT_EQ(g.layer->hud().star_count(), 99);
 }
 
 TEST(Effects, DecorationsPerTickByTheme) {
@@ -217,7 +217,7 @@ TEST(Effects, DecorationsPerTickByTheme) {
         Game g({{"selected_theme", c.theme_index > 5 ? 2 : c.theme_index + 1}});
         auto& l = *g.layer;
         EXPECT_TRUE(l.isScheduled("anim_background"));
-        l.theme_index = c.theme_index;
+        l.setup_for_test().theme_index = c.theme_index;
         auto before = l.children();
         l.anim_background(0.5f);
         std::vector<eng::NodePtr> added;
@@ -241,8 +241,8 @@ TEST(Effects, ConfettiFromEitherEdgeCleansUpAfterThreeSeconds) {
         auto& l = *g.layer;
         auto before = l.children();
         l.anim_congrats(nullptr, side);
-        const float edge = side == 0 ? l.center.x - l.visible.width / 2 - 20
-                                     : l.center.x + l.visible.width / 2 + 10;
+        const float edge = side == 0 ? l.setup().center.x - l.setup().visible.width / 2 - 20
+                                     : l.setup().center.x + l.setup().visible.width / 2 + 10;
         int pieces = 0;
         for (auto& n : l.children()) {
             if (std::find(before.begin(), before.end(), n) != before.end()) continue;

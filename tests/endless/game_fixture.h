@@ -29,7 +29,7 @@ public:
         return std::dynamic_pointer_cast<PhyGameLayer>(scene->childByTag(1));
     }
 
-    eng::Vec2 c() const { return layer->center; }
+    eng::Vec2 c() const { return layer->setup().center; }
 
     std::shared_ptr<PhyGameLayer> layer;
 };

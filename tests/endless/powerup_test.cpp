@@ -10,7 +10,7 @@ using endless_test::Game;
 
 namespace {
 
-class PowerUps : public ::testing::Test {
+class PowerUpItems : public ::testing::Test {
 protected:
     Game g;
     PhyGameLayer& l = *g.layer;
@@ -23,7 +23,7 @@ protected:
     std::shared_ptr<eng::Sprite> item(int kind) {
         auto disc = eng::Sprite::createWithFrame(g.engine, "circle.png");
         disc->setTag(10 + kind);
-        l.block_container->addChild(disc, 110);
+        l.board().container()->addChild(disc, 110);
         return disc;
     }
     bool touch(eng::Node& ball, eng::Node& other) {
@@ -39,58 +39,58 @@ protected:
 
 }  // namespace
 
-TEST_F(PowerUps, TimeHoldsTheBoardForNineSeconds) {
+TEST_F(PowerUpItems, TimeHoldsTheBoardForNineSeconds) {
     auto disc = item(3);
-    EXPECT_FALSE(touch(*l.balls[0].sprite, *disc)) << "balls pass through items";
-    EXPECT_EQ(l.powerup_time_on, 1);
-    EXPECT_EQ(l.powerups_taken, 1);
+    EXPECT_FALSE(touch(*l.board().balls()[0].sprite, *disc)) << "balls pass through items";
+    EXPECT_TRUE(l.power_ups().time_on());
+    EXPECT_EQ(l.power_ups().taken(), 1);
     EXPECT_FALSE(l.isScheduled("move_block_row"));
     EXPECT_FALSE(l.isScheduled("check_death"));
     g.frames(2);
     EXPECT_FALSE(disc->parent()) << "the item is taken off the board";
 
     auto second = item(3);
-    EXPECT_FALSE(touch(*l.balls[1].sprite, *second));
-    EXPECT_EQ(l.powerups_taken, 1) << "the same kind is running: the item stays";
+    EXPECT_FALSE(touch(*l.board().balls()[1].sprite, *second));
+    EXPECT_EQ(l.power_ups().taken(), 1) << "the same kind is running: the item stays";
     g.frames(2);
     EXPECT_TRUE(second->parent());
 
-    float y = l.block_container->position().y;
+    float y = l.board().container()->position().y;
     g.seconds(8.5f);
-    EXPECT_EQ(l.block_container->position().y, y);
+    EXPECT_EQ(l.board().container()->position().y, y);
     EXPECT_TRUE(l.isScheduled("difficulty_increase"));
     g.seconds(1);
-    EXPECT_EQ(l.powerup_time_on, 0);
+    EXPECT_FALSE(l.power_ups().time_on());
     EXPECT_TRUE(l.isScheduled("move_block_row"));
     EXPECT_TRUE(l.isScheduled("check_death"));
     g.seconds(0.5f);
-    EXPECT_LT(l.block_container->position().y, y);
+    EXPECT_LT(l.board().container()->position().y, y);
 }
 
-TEST_F(PowerUps, BigBallsHitTwiceAsHardAndShrinkAtTheCannon) {
+TEST_F(PowerUpItems, BigBallsHitTwiceAsHardAndShrinkAtTheCannon) {
     auto disc = item(1);
-    touch(*l.balls[0].sprite, *disc);
-    EXPECT_EQ(l.powerup_ball_on, 1);
+    touch(*l.board().balls()[0].sprite, *disc);
+    EXPECT_TRUE(l.power_ups().ball_on());
     g.seconds(0.5f);
-    auto& ball = *l.balls[0].sprite;
+    auto& ball = *l.board().balls()[0].sprite;
     EXPECT_FLOAT_EQ(ball.scaleX(), 0.3f);
-    EXPECT_EQ(play::ball_damage(ball, l.power), 2);
+    EXPECT_EQ(play::ball_damage(ball, l.setup().power), 2);
     g.seconds(9);
-    EXPECT_EQ(l.powerup_ball_on, 0);
+    EXPECT_FALSE(l.power_ups().ball_on());
     EXPECT_FLOAT_EQ(ball.scaleX(), 0.3f) << "kept until the ball is back at the cannon";
-    EXPECT_EQ(play::ball_damage(ball, l.power), 2) << "and so is the double damage";
-    touch(ball, *l.cannon_base);
+    EXPECT_EQ(play::ball_damage(ball, l.setup().power), 2) << "and so is the double damage";
+    touch(ball, *l.cannon_base());
     g.seconds(0.5f);
     EXPECT_FLOAT_EQ(ball.scaleX(), 0.2f);
 }
 
-TEST_F(PowerUps, CannonFiresSpecialBallsThatLeaveAtTheFloor) {
+TEST_F(PowerUpItems, CannonFiresSpecialBallsThatLeaveAtTheFloor) {
     auto disc = item(2);
-    touch(*l.balls[0].sprite, *disc);
-    EXPECT_EQ(l.powerup_cannon_on, 1);
+    touch(*l.board().balls()[0].sprite, *disc);
+    EXPECT_TRUE(l.power_ups().cannon_on());
     g.seconds(0.55f);
     EXPECT_GE(special_balls(), 4);
-    EXPECT_EQ(l.ball_count, 4) << "special balls are not counted";
+    EXPECT_EQ(l.board().ball_count(), 4) << "special balls are not counted";
     std::shared_ptr<eng::Node> special;
     for (auto& c : l.children())
         if (c->tag() == play::kTagSpecialBall) special = c;
@@ -99,7 +99,7 @@ TEST_F(PowerUps, CannonFiresSpecialBallsThatLeaveAtTheFloor) {
     g.frames(2);
     EXPECT_FALSE(special->parent());
     g.seconds(9);
-    EXPECT_EQ(l.powerup_cannon_on, 0);
+    EXPECT_FALSE(l.power_ups().cannon_on());
     g.seconds(3);
     int left = special_balls();
     g.seconds(1);
@@ -111,19 +111,19 @@ TEST(Stars, BrokenStarBlockPaysIntoTheProfile) {
     auto& l = *g.layer;
     l.start_game();
     g.seconds(1);
-    auto& b = l.blocks[4];
+    auto& b = l.board_for_test().records_for_test()[4];
     b.hits = 1;
     b.stars = 3;  // as a boss pays
     b.star = eng::Sprite::createWithFrame(g.engine, "star_color.png");
     b.star->setPosition(b.x, b.y);
-    l.block_container->addChild(b.star, 109);
-    eng::PhysicsContact c{l.balls[0].sprite.get(), b.sprite.get(), nullptr, nullptr};
+    l.board().container()->addChild(b.star, 109);
+    eng::PhysicsContact c{l.board().balls()[0].sprite.get(), b.sprite.get(), nullptr, nullptr};
     l.on_contact_begin(c);
     EXPECT_EQ(b.stars, 0);
     g.seconds(0.9f);
     EXPECT_EQ(g.profile("star"), 10) << "stars count when they arrive";
     g.seconds(0.3f);
     EXPECT_EQ(g.profile("star"), 13);
-    EXPECT_EQ(l.run_stars, 3);
-    EXPECT_EQ(l.star_label->string(), "13");
+    EXPECT_EQ(l.hud().run_stars(), 3);
+    EXPECT_EQ(l.hud().star_label()->string(), "13");
 }

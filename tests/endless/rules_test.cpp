@@ -56,10 +56,10 @@ TEST(GuideDots, MirroredOnTheWallsWithTheirRotationNegated) {
     Game g;
     auto& l = *g.layer;
     l.shift_cannon_angle(60);
-    EXPECT_FLOAT_EQ(l.cannon->rotation(), 60);
-    const float cx = l.center.x;
+    EXPECT_FLOAT_EQ(l.barrel()->rotation(), 60);
+    const float cx = l.setup().center.x;
     bool mirrored = false;
-    for (const auto& dot : l.guide_dots.dots()) {
+    for (const auto& dot : l.guide_dots().dots()) {
         EXPECT_GE(dot->position().x, cx - 90 - 1e-3);
         EXPECT_LE(dot->position().x, cx + 90 + 1e-3);
         EXPECT_EQ(dot->opacity(), 255);
@@ -67,16 +67,17 @@ TEST(GuideDots, MirroredOnTheWallsWithTheirRotationNegated) {
     }
     EXPECT_TRUE(mirrored);
     // The first dot is 6 frames out along the aim.
-    play::FiringPair p = play::firing_pair(60, l.speed_factor);
-    const auto& first = *l.guide_dots.dots()[0];
-    EXPECT_NEAR(first.position().x, l.launch_point.x + p.t * 600 * p.r / 60 * 6, 1e-3);
-    EXPECT_NEAR(first.position().y, l.launch_point.y + 600 * p.r / 60 * 6 - 21.0f / 72, 1e-3);
+    play::FiringPair p = play::firing_pair(60, l.setup().speed_factor);
+    const auto& first = *l.guide_dots().dots()[0];
+    EXPECT_NEAR(first.position().x, l.setup().launch_point.x + p.t * 600 * p.r / 60 * 6, 1e-3);
+    EXPECT_NEAR(first.position().y, l.setup().launch_point.y + 600 * p.r / 60 * 6 - 21.0f / 72,
+                1e-3);
 }
 
 TEST(Contacts, FloorPushesAFallingBallAndLeavesASlidingOne) {
     Game g({}, 3);
     auto& l = *g.layer;
-    auto ball = l.balls[0].sprite;
+    auto ball = l.board().balls()[0].sprite;
     auto* body = ball->physicsBody();
     ASSERT_NE(body, nullptr);
     auto floorLeft = l.childByTag(play::kTagFloorLeft);
@@ -104,8 +105,8 @@ TEST(Contacts, CannonBaseRefiresAlongTheAim) {
     auto& l = *g.layer;
     l.start_game();
     l.shift_cannon_angle(30);
-    auto ball = l.balls[0].sprite;
-    eng::PhysicsContact c{l.cannon_base.get(), ball.get(), l.cannon_base->physicsBody(),
+    auto ball = l.board().balls()[0].sprite;
+    eng::PhysicsContact c{l.cannon_base().get(), ball.get(), l.cannon_base()->physicsBody(),
                           ball->physicsBody()};
     EXPECT_FALSE(l.on_contact_begin(c)) << "a returning ball passes through the base";
     EXPECT_EQ(ball->physicsBody()->categoryBitmask(), 0);
@@ -126,36 +127,36 @@ protected:
         l.start_game();
         g.seconds(1);  // blocks faded in, balls armed
     }
-    bool hit(PhyGameLayer::block& b, eng::Node& ball) {
+    bool hit(Board::Block& b, eng::Node& ball) {
         eng::PhysicsContact c{&ball, b.sprite.get(), ball.physicsBody(), b.sprite->physicsBody()};
         return l.on_contact_begin(c);
     }
 };
 
 TEST_F(BlockHits, FiveHitByPowerTwoReadsThreeThenOneThenBreaks) {
-    auto& b = l.blocks[3];
+    auto& b = l.board_for_test().records_for_test()[3];
     b.hits = 5;
-    auto& ball = *l.balls[0].sprite;
+    auto& ball = *l.board().balls()[0].sprite;
     ASSERT_EQ(ball.opacity(), 255);
     const char* texts[] = {"3", "1"};
     int scores[] = {6, 12, 15};
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(hit(b, ball)) << "the ball bounces, also off a breaking block";
-        EXPECT_EQ(l.score, scores[i]);
+        EXPECT_EQ(l.board().score(), scores[i]);
         if (i < 2) {
             EXPECT_EQ(b.label->string(), texts[i]);
         }
     }
     EXPECT_EQ(b.kind, play::kKindGone);
-    EXPECT_EQ(l.blocks_broken, 1);
-    EXPECT_EQ(l.score_label->string(), "15");
+    EXPECT_EQ(l.board().blocks_broken(), 1);
+    EXPECT_EQ(l.hud().score_label()->string(), "15");
     EXPECT_FALSE(hit(b, ball)) << "a broken block is ignored";
     g.frames(2);
     EXPECT_FALSE(b.sprite->parent()) << "removed through an action";
 }
 
 TEST_F(BlockHits, DamageDoublesForBigAndSpecialBalls) {
-    auto& ball = *l.balls[0].sprite;
+    auto& ball = *l.board().balls()[0].sprite;
     EXPECT_EQ(play::ball_damage(ball, 3), 3);
     ball.setScale(0.3f);
     EXPECT_EQ(play::ball_damage(ball, 3), 6);
@@ -164,8 +165,8 @@ TEST_F(BlockHits, DamageDoublesForBigAndSpecialBalls) {
 }
 
 TEST_F(BlockHits, UnarmedBallPassesThrough) {
-    auto& b = l.blocks[2];
-    auto& ball = *l.balls[1].sprite;
+    auto& b = l.board_for_test().records_for_test()[2];
+    auto& ball = *l.board().balls()[1].sprite;
     ball.setOpacity(253);
     int hits = b.hits;
     EXPECT_FALSE(hit(b, ball));
@@ -173,36 +174,36 @@ TEST_F(BlockHits, UnarmedBallPassesThrough) {
 }
 
 TEST_F(BlockHits, BrokenCircleGivesOneBallLater) {
-    l.block_container->stopAllActions();
-    l.row_counter = 2;
-    PhyGameLayer::block* circle = nullptr;
+    l.board().container()->stopAllActions();
+    l.board_for_test().set_next_row(2);
+    const Board::Block* circle = nullptr;
     for (int tries = 0; tries < 50 && !circle; ++tries) {
-        l.block_container->setPosition(l.center.x, l.center.y - 100000);
-        l.generate_block_row();
-        for (auto& b : l.blocks)
+        l.board().container()->setPosition(l.setup().center.x, l.setup().center.y - 100000);
+        l.board_for_test().generate_row();
+        for (auto& b : l.board().blocks())
             if (b.kind == play::kKindCircle && b.boss == 0) circle = &b;
     }
     ASSERT_NE(circle, nullptr);
-    l.block_container->setPosition(l.center);  // back above the line: the run goes on
-    size_t index = circle - l.blocks.data();
-    l.blocks[index].hits = 1;
+    l.board().container()->setPosition(l.setup().center);  // back above the line: the run goes on
+    size_t index = circle - l.board().blocks().data();
+    l.board_for_test().records_for_test()[index].hits = 1;
     g.frames(40);  // the new rows fade in
-    l.blocks[index].sprite->setOpacity(255);
-    int before = l.ball_count;
-    hit(l.blocks[index], *l.balls[0].sprite);
-    EXPECT_EQ(l.ball_count, before);
+    l.board().blocks()[index].sprite->setOpacity(255);
+    int before = l.board().ball_count();
+    hit(l.board_for_test().records_for_test()[index], *l.board().balls()[0].sprite);
+    EXPECT_EQ(l.board().ball_count(), before);
     g.seconds(0.7f);
-    EXPECT_EQ(l.ball_count, before + 1);
-    EXPECT_EQ(l.balls.size(), static_cast<size_t>(before + 1));
-    EXPECT_EQ(l.ball_count_label->string(), std::to_string(before + 1));
+    EXPECT_EQ(l.board().ball_count(), before + 1);
+    EXPECT_EQ(l.board().balls().size(), static_cast<size_t>(before + 1));
+    EXPECT_EQ(l.hud().ball_count_label()->string(), std::to_string(before + 1));
 }
 
 TEST(Descent, HalfARowPerStepAtThirtyFramesPerSecond) {
     Game g({}, 7, 30);
     auto& l = *g.layer;
-    float y0 = l.block_container->position().y;
+    float y0 = l.board().container()->position().y;
     l.start_game();
     l.unschedule("move_block_row");
     g.seconds(3);
-    EXPECT_NEAR(l.block_container->position().y, y0 - 12.5f, 1e-3);
+    EXPECT_NEAR(l.board().container()->position().y, y0 - 12.5f, 1e-3);
 }

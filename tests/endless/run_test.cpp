@@ -18,8 +18,8 @@ namespace {
 
 // Places the board so that the oldest block's centre is at world height y.
 void put_oldest_block_at(PhyGameLayer& l, float worldY) {
-    l.block_container->stopAllActions();
-    l.block_container->setPosition(l.center.x, worldY - l.blocks[0].y);
+    l.board().container()->stopAllActions();
+    l.board().container()->setPosition(l.setup().center.x, worldY - l.board().blocks()[0].y);
 }
 
 // Runs frames until pred holds or the limit is reached; true when it held.
@@ -35,7 +35,7 @@ bool run_until(Game& g, Pred pred, int limit) {
 // Starts the run and lets the oldest row sink just past the line: the first death.
 void start_and_die(PhyGameLayer& l) {
     l.start_game();
-    put_oldest_block_at(l, l.center.y - 95);
+    put_oldest_block_at(l, l.setup().center.y - 95);
     l.check_death(0);
 }
 
@@ -66,11 +66,12 @@ TEST(Death, WarningAtSixtyBelowCentreDeathOnlyPastTheLine) {
         auto& l = *g.layer;
         l.start_game();
         g.frames(1);
-        put_oldest_block_at(l, l.center.y - c.centreBelow);
+        put_oldest_block_at(l, l.setup().center.y - c.centreBelow);
         l.check_death(0);
         SCOPED_TRACE(c.centreBelow);
         // A death leaves the line lit instead of flashing.
-        bool flashed = l.danger_line->runningActions() > 0 || l.danger_line->opacity() == 255;
+        bool flashed = l.run_clock().danger_line()->runningActions() > 0 ||
+                       l.run_clock().danger_line()->opacity() == 255;
         EXPECT_EQ(flashed, c.warning);
         EXPECT_EQ(l.run_state() == RunState::GameOver, c.death)
             << "no video: the first death ends the run";
@@ -81,8 +82,8 @@ TEST(Death, BrokenBlocksAndPowerUpsNeverEndTheRun) {
     Game g;
     auto& l = *g.layer;
     l.start_game();
-    for (int i = 0; i < 7; ++i) l.blocks[i].kind = play::kKindGone;
-    put_oldest_block_at(l, l.center.y - 95);  // row 0 is below the line, row 1 is not
+    for (int i = 0; i < 7; ++i) l.board_for_test().records_for_test()[i].kind = play::kKindGone;
+    put_oldest_block_at(l, l.setup().center.y - 95);  // row 0 is below the line, row 1 is not
     l.check_death(0);
     EXPECT_NE(l.run_state(), RunState::GameOver);
 }
@@ -94,10 +95,11 @@ TEST(Continue, OfferExpiresAfterSixTicks) {
     EXPECT_EQ(l.second_chance_state(), 1);
     EXPECT_EQ(l.run_state(), RunState::ContinueOffer);
     EXPECT_NE(l.run_state(), RunState::GameOver);
-    EXPECT_EQ(l.revive_button->position(), (Vec2{l.center.x, l.center.y + 30}));
-    EXPECT_EQ(l.countdown_label->string(), "5");
+    EXPECT_EQ(l.continue_offer().revive_button()->position(),
+              (Vec2{l.setup().center.x, l.setup().center.y + 30}));
+    EXPECT_EQ(l.continue_offer().countdown_label()->string(), "5");
     g.seconds(5.5f);
-    EXPECT_EQ(l.countdown_label->string(), "0");
+    EXPECT_EQ(l.continue_offer().countdown_label()->string(), "0");
     EXPECT_NE(l.run_state(), RunState::GameOver);
     g.seconds(1);
     EXPECT_EQ(l.run_state(), RunState::GameOver)
@@ -111,9 +113,9 @@ TEST(Continue, SecondDeathAfterTheContinueEndsTheRun) {
     start_and_die(l);
     ASSERT_EQ(l.run_state(), RunState::ContinueOffer);
     g.seconds(0.2f);
-    g.tap(l.revive_button->position());
+    g.tap(l.continue_offer().revive_button()->position());
     EXPECT_EQ(l.run_state(), RunState::WaitingForVideo);
-    EXPECT_EQ(l.revive_button->position().y, l.center.y - 1000);
+    EXPECT_EQ(l.continue_offer().revive_button()->position().y, l.setup().center.y - 1000);
     // The host's callbacks write the mailbox; the layer's poll picks it up.
     g.engine.store().setInt("video_continue", 2);
     g.seconds(0.3f);
@@ -121,9 +123,10 @@ TEST(Continue, SecondDeathAfterTheContinueEndsTheRun) {
     EXPECT_EQ(l.run_state(), RunState::Playing);
     EXPECT_EQ(g.profile("video_continue"), 0);
     g.seconds(0.5f);
-    EXPECT_GT(l.block_container->position().y, l.center.y - 95 - l.blocks[0].y + 140)
+    EXPECT_GT(l.board().container()->position().y,
+              l.setup().center.y - 95 - l.board().blocks()[0].y + 140)
         << "the board is pushed up by 150";
-    put_oldest_block_at(l, l.center.y - 95);
+    put_oldest_block_at(l, l.setup().center.y - 95);
     l.check_death(0);
     EXPECT_EQ(l.run_state(), RunState::GameOver) << "no second offer in a run";
     EXPECT_EQ(g.profile("track_again"), 1);
@@ -169,7 +172,7 @@ TEST(Continue, ReviveAsksTheProvidersInTheRequestOrder) {
         auto& l = *g.layer;
         ASSERT_EQ(l.run_state(), RunState::ContinueOffer);
         log->pluginAvailable = c.pluginHasVideo;
-        g.tap(l.revive_button->position());
+        g.tap(l.continue_offer().revive_button()->position());
         EXPECT_EQ(l.run_state(), c.after);
         EXPECT_EQ(log->calls, c.calls);
         EXPECT_EQ(g.profile("video_continue"), 0) << "the continue asks for no reward";
@@ -187,7 +190,7 @@ TEST(Continue, PluginContinueClosedEarlyEndsTheRunAfterALoneDismiss) {
     ASSERT_EQ(g.profile("video_continue"), 0);
     auto log = offer_with_fake_providers(g);
     auto& l = *g.layer;
-    g.tap(l.revive_button->position());
+    g.tap(l.continue_offer().revive_button()->position());
     ASSERT_EQ(log->calls.front(), "plugin-show rewardvideo");
     service->listener().adViewDidDismissScreen(rewarded::kPlacement);
     g.seconds(0.5f);
@@ -199,8 +202,8 @@ TEST(Continue, DecliningEndsTheRun) {
     auto& l = *g.layer;
     start_and_die(l);
     g.seconds(1.6f);  // the skip help has faded in
-    ASSERT_EQ(l.help_label->opacity(), 255);
-    g.tap({l.center.x - 60, l.center.y - 130});
+    ASSERT_EQ(l.hud().help_label()->opacity(), 255);
+    g.tap({l.setup().center.x - 60, l.setup().center.y - 130});
     g.frames(2);
     EXPECT_EQ(l.run_state(), RunState::GameOver);
 }
@@ -210,24 +213,24 @@ TEST(Pause, PauseAndResumeFreezeTheClock) {
     auto& l = *g.layer;
     start_with_a_touch(g);
     g.seconds(0.6f);
-    ASSERT_EQ(l.pause_button->opacity(), 255);
-    g.tap(l.pause_button->position());
+    ASSERT_EQ(l.hud().pause_button()->opacity(), 255);
+    g.tap(l.hud().pause_button()->position());
     EXPECT_EQ(l.run_state(), RunState::Paused);
     EXPECT_FALSE(l.isScheduled("move_block_row"));
-    float y = l.block_container->position().y;
-    float d = l.difficulty;
+    float y = l.board().container()->position().y;
+    float d = l.run_clock().difficulty();
     g.seconds(2);
-    EXPECT_EQ(l.block_container->position().y, y);
-    EXPECT_EQ(l.difficulty, d);
-    EXPECT_EQ(l.help_label->opacity(), 255);
-    EXPECT_EQ(l.restart_button->opacity(), 255);
+    EXPECT_EQ(l.board().container()->position().y, y);
+    EXPECT_EQ(l.run_clock().difficulty(), d);
+    EXPECT_EQ(l.hud().help_label()->opacity(), 255);
+    EXPECT_EQ(l.hud().restart_button()->opacity(), 255);
     // A tap on the field resumes instead of aiming.
-    g.tap({l.center.x + 40, l.center.y - 40});
+    g.tap({l.setup().center.x + 40, l.setup().center.y - 40});
     EXPECT_EQ(l.run_state(), RunState::Playing);
     EXPECT_TRUE(l.isScheduled("move_block_row"));
     g.seconds(1.5f);
-    EXPECT_LT(l.block_container->position().y, y);
-    EXPECT_GT(l.difficulty, d);
+    EXPECT_LT(l.board().container()->position().y, y);
+    EXPECT_GT(l.run_clock().difficulty(), d);
 }
 
 TEST(Pause, RestartBuildsAFreshLayer) {
@@ -235,14 +238,14 @@ TEST(Pause, RestartBuildsAFreshLayer) {
     auto& l = *g.layer;
     start_with_a_touch(g);
     g.seconds(0.6f);
-    g.tap(l.pause_button->position());
+    g.tap(l.hud().pause_button()->position());
     g.seconds(1.1f);  // the pause panel has appeared
-    g.tap(l.restart_button->position());
+    g.tap(l.hud().restart_button()->position());
     auto now = g.current();
     ASSERT_TRUE(now);
     EXPECT_NE(now.get(), &l);
     EXPECT_EQ(now->run_state(), RunState::Home);
-    EXPECT_EQ(now->row_counter, 5);
+    EXPECT_EQ(now->board().row_counter(), 5);
     EXPECT_FALSE(l.parent());
 }
 
@@ -276,10 +279,8 @@ TEST(GameOver, SavesScoreAndAddsStatistics) {
             {"track_power", 1}});
     auto& l = *g.layer;
     l.start_game();
-    l.score = 120;
-    l.ball_count = 9;
-    l.blocks_broken = 30;
-    l.powerups_taken = 2;
+    l.board_for_test().set_tally(120, 30, 9);
+    l.power_ups_for_test().set_taken(2);
     l.end_game();
     EXPECT_EQ(l.run_state(), RunState::GameOver);
     EXPECT_EQ(g.profile("best"), 120);
@@ -293,12 +294,12 @@ TEST(GameOver, SavesScoreAndAddsStatistics) {
     ASSERT_FALSE(g.engine.events().leaderboard.empty());
     EXPECT_EQ(g.engine.events().leaderboard.back(),
               (std::pair<std::string, long>{"TopScore", 120}));
-    ASSERT_TRUE(l.rating_label);
-    for (auto& b : l.balls) {
+    ASSERT_TRUE(l.hud().rating_label());
+    for (auto& b : l.board().balls()) {
         EXPECT_FALSE(b.sprite->physicsBody()->isEnabled());
         EXPECT_EQ(b.sprite->physicsBody()->categoryBitmask(), 0);
     }
-    EXPECT_EQ(l.danger_line->opacity(), 255);
+    EXPECT_EQ(l.run_clock().danger_line()->opacity(), 255);
 }
 
 TEST(Run, SeededRunFromFirstTouchToGameOver) {
@@ -310,18 +311,18 @@ TEST(Run, SeededRunFromFirstTouchToGameOver) {
     EXPECT_EQ(g.profile("played_time"), 1);
     ASSERT_TRUE(run_until(
         g, [&] { return l.run_state() == RunState::GameOver; }, 60 * 60 * 20));
-    EXPECT_GT(l.blocks_broken, 0) << "balls circulate and break blocks";
-    EXPECT_GT(l.score, 0);
-    EXPECT_GT(l.row_counter, 10);
-    EXPECT_EQ(g.profile("last"), l.score);
-    EXPECT_EQ(g.profile("best"), l.score);
+    EXPECT_GT(l.board().blocks_broken(), 0) << "balls circulate and break blocks";
+    EXPECT_GT(l.board().score(), 0);
+    EXPECT_GT(l.board().row_counter(), 10);
+    EXPECT_EQ(g.profile("last"), l.board().score());
+    EXPECT_EQ(g.profile("best"), l.board().score());
     // Balls are never lost: every ball is still in the field.
-    for (auto& b : l.balls) {
+    for (auto& b : l.board().balls()) {
         Vec2 p = b.sprite->position();
-        EXPECT_GT(p.x, l.center.x - 95);
-        EXPECT_LT(p.x, l.center.x + 95);
-        EXPECT_GT(p.y, l.center.y - 135);
-        EXPECT_LT(p.y, l.center.y + 135);
+        EXPECT_GT(p.x, l.setup().center.x - 95);
+        EXPECT_LT(p.x, l.setup().center.x + 95);
+        EXPECT_GT(p.y, l.setup().center.y - 135);
+        EXPECT_LT(p.y, l.setup().center.y + 135);
     }
     // After a second the run hands over (to the upgrade screen, or a fresh home screen).
     g.seconds(1.2f);
@@ -339,7 +340,7 @@ TEST(Run, SeededRunThroughTheContinue) {
         g, [&] { return l.second_chance_state() == 1; }, 60 * 60 * 20));
     EXPECT_NE(l.run_state(), RunState::GameOver);
     g.seconds(0.3f);
-    g.tap(l.revive_button->position());
+    g.tap(l.continue_offer().revive_button()->position());
     ASSERT_EQ(l.run_state(), RunState::WaitingForVideo);
     EXPECT_FALSE(g.engine.events().videoRequests.empty());
     g.seconds(2);
@@ -358,7 +359,7 @@ TEST(GameOver, AWorseRunKeepsTheBest) {
     Game g({{"best", 500}, {"last", 400}});
     auto& l = *g.layer;
     l.start_game();
-    l.score = 120;
+    l.board_for_test().set_tally(120, l.board().blocks_broken(), l.board().ball_count());
     l.end_game();
     EXPECT_EQ(g.profile("best"), 500);
     EXPECT_EQ(g.profile("last"), 120);
@@ -381,9 +382,7 @@ TEST(GameOver, TheResultIsOnDiskAtTheGameOver) {
         g.frames(1);
         layer->start_game();
         g.seconds(0.5f);
-        layer->score = 321;
-        layer->blocks_broken = 17;
-        layer->ball_count = 6;
+        layer->board_for_test().set_tally(321, 17, 6);
         layer->end_game();
         eng::SettingsStore reopened(config.profilePath);
         EXPECT_EQ(reopened.getInt("best"), 321);
@@ -402,15 +401,14 @@ TEST(Pause, ResumeUnderTheTimePowerUpStillChecksForDeath) {
     auto& l = *g.layer;
     start_with_a_touch(g);
     g.seconds(0.6f);
-    l.powerup_time_on = 1;  // what a time power-up pick-up leaves
-    l.block_container->stopAllActions();
-    l.unschedule("move_block_row");
-    l.unschedule("check_death");
-    g.tap(l.pause_button->position());
+    auto item = eng::Sprite::createWithFrame(g.engine, "circle.png");
+    l.board().container()->addChild(item, 110);
+    l.pick_up_power_up(3, *item);  // the time power-up holds the board
+    g.tap(l.hud().pause_button()->position());
     ASSERT_EQ(l.run_state(), RunState::Paused);
-    put_oldest_block_at(l, l.center.y - 95);
+    put_oldest_block_at(l, l.setup().center.y - 95);
     g.seconds(0.3f);
-    g.tap({l.center.x, l.center.y - 40});  // resume
+    g.tap({l.setup().center.x, l.setup().center.y - 40});  // resume
     ASSERT_EQ(l.run_state(), RunState::Playing);
     EXPECT_FALSE(l.isScheduled("move_block_row")) << "the board stays held";
     g.seconds(0.6f);

@@ -33,7 +33,7 @@ TEST(Screens, HomeRunningContinueAndGameOver) {
     EXPECT_TRUE(shoot(g, "endless_home.png"));
 
     auto& l = *g.layer;
-    eng::Vec2 c = l.center;
+    eng::Vec2 c = l.setup().center;
     g.engine.touch().touchBegan({c.x, c.y - 60});
     g.frames(1);
     g.engine.touch().touchMoved({c.x + 30, c.y - 50});
@@ -42,8 +42,8 @@ TEST(Screens, HomeRunningContinueAndGameOver) {
     EXPECT_TRUE(shoot(g, "endless_running.png"));
     g.engine.touch().touchEnded({c.x + 30, c.y - 50});
 
-    l.block_container->stopAllActions();
-    l.block_container->setPosition(c.x, c.y - 95 - l.blocks[0].y);
+    l.board().container()->stopAllActions();
+    l.board().container()->setPosition(c.x, c.y - 95 - l.board().blocks()[0].y);
     l.check_death(0);
     g.seconds(1.7f);
     EXPECT_TRUE(shoot(g, "endless_continue.png"));
@@ -75,15 +75,15 @@ TEST(Screens, PowerUpAndStarFlights) {
     for (int kind : {2, 1}) {
         auto disc = eng::Sprite::createWithFrame(g.engine, "circle.png");
         disc->setTag(10 + kind);
-        l.block_container->addChild(disc, 110);
-        eng::PhysicsContact c{l.balls[0].sprite.get(), disc.get(), nullptr, nullptr};
+        l.board().container()->addChild(disc, 110);
+        eng::PhysicsContact c{l.board().balls()[0].sprite.get(), disc.get(), nullptr, nullptr};
         l.on_contact_begin(c);
     }
     g.seconds(0.6f);
     EXPECT_TRUE(shoot(g, "endless_powerup.png"));
 
-    l.award_stars(l.convertToWorldSpace({l.center.x + 40, l.center.y + 40}), 3);
-    l.award_stars(l.convertToWorldSpace({l.center.x - 50, l.center.y}), 2);
+    l.award_stars(l.convertToWorldSpace({l.setup().center.x + 40, l.setup().center.y + 40}), 3);
+    l.award_stars(l.convertToWorldSpace({l.setup().center.x - 50, l.setup().center.y}), 2);
     g.seconds(0.5f);
     EXPECT_TRUE(shoot(g, "endless_star_flights.png"));
 }

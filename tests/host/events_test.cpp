@@ -197,9 +197,9 @@ TEST_F(Events, BackOnTheHomeScreenAsksBeforeQuitting) {
 TEST_F(Events, BackDismissesAnUnlockAnnouncementFirst) {
     start({{"played_time", 3}});  // a goal reached: the home screen announces a ball
     frames(60);                   // the panel has slid in
-    ASSERT_EQ(game()->pop_up, 1);
+    ASSERT_EQ(game()->home_screen().announcing(), 1);
     events->handle(key(SDLK_ESCAPE));
-    EXPECT_EQ(game()->pop_up, 0);
+    EXPECT_EQ(game()->home_screen().announcing(), 0);
     EXPECT_EQ(events->quitPrompt(), nullptr);
     events->handle(key(SDLK_ESCAPE));
     EXPECT_NE(events->quitPrompt(), nullptr) << "then back asks before quitting";
@@ -209,7 +209,7 @@ TEST_F(Events, TheQuitPromptsButtonsTakeTheMouse) {
     events->handle(key(SDLK_ESCAPE));
     ASSERT_NE(events->quitPrompt(), nullptr);
     // Cancel sits left of the panel's centre, Quit right of it (design units).
-    eng::Vec2 c = game()->center;
+    eng::Vec2 c = game()->setup().center;
     SDL_Point cancel = windowPointOf(*s.engine, {c.x - 34, c.y - 17});
     events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, cancel.x, cancel.y));
     events->handle(mouseButton(SDL_MOUSEBUTTONUP, cancel.x, cancel.y));
@@ -317,7 +317,7 @@ TEST_F(Events, FocusAndMinimiseGoToTheBackground) {
 TEST_F(Events, AMinimisedGameTakesNoClicksAndRedrawsOnExpose) {
     events->handle(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
     events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
-    eng::Vec2 c = game()->center;
+    eng::Vec2 c = game()->setup().center;
     SDL_Point field = windowPointOf(*s.engine, {c.x, c.y - 60});
     events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, field.x, field.y));
     events->handle(mouseButton(SDL_MOUSEBUTTONUP, field.x, field.y));
@@ -337,7 +337,7 @@ TEST_F(Events, AMinimisedGameTakesNoClicksAndRedrawsOnExpose) {
 
 // The click on an unfocused window counts, whether the focus arrives before it or after.
 TEST_F(Events, TheClickThatFocusesTheWindowCounts) {
-    eng::Vec2 c = game()->center;
+    eng::Vec2 c = game()->setup().center;
     SDL_Point field = windowPointOf(*s.engine, {c.x, c.y - 60});
     for (bool focusFirst : {true, false}) {
         SCOPED_TRACE(focusFirst ? "focus, then the click" : "the click, then the focus");
@@ -393,7 +393,7 @@ TEST_F(Events, BackInAChallengeGameIsTheGames) {
 TEST_F(Events, TheRatingPromptOpensTheProjectPage) {
     scene().addChild(AlertLayer::create(*s.engine, 3), 900);
     frames(2);
-    eng::Vec2 c = game()->center;
+    eng::Vec2 c = game()->setup().center;
     s.engine->touch().touchBegan({c.x + 32, c.y - 30});
     s.engine->touch().touchEnded({c.x + 32, c.y - 30});
     ASSERT_EQ(s.engine->events().links.size(), 1u);

@@ -66,10 +66,10 @@ void check_once(Endless& t, const EndlessCase& c) {
     EXPECT_EQ(g.submissions("TopScore"), c.ended ? 1 : 0);
     EXPECT_LE(g.count<UpgradeLayer>(), 1);
     if (c.ended) {
-        EXPECT_EQ(g.profile("last"), run.score);
-        EXPECT_EQ(g.profile("best"), run.score);
-        EXPECT_EQ(g.profile("track_block"), run.blocks_broken);
-        EXPECT_EQ(g.profile("track_ball"), run.ball_count - 4);
+        EXPECT_EQ(g.profile("last"), run.board().score());
+        EXPECT_EQ(g.profile("best"), run.board().score());
+        EXPECT_EQ(g.profile("track_block"), run.board().blocks_broken());
+        EXPECT_EQ(g.profile("track_ball"), run.board().ball_count() - 4);
         EXPECT_EQ(g.profile("track_again"), run.second_chance_state() == 2 ? 1 : 0);
     } else {
         EXPECT_EQ(g.profile("track_block"), 0);
@@ -77,9 +77,9 @@ void check_once(Endless& t, const EndlessCase& c) {
     auto home = g.find<PhyGameLayer>();
     if (home && home != t.run) {
         EXPECT_EQ(home->run_state(), RunState::Home);
-        EXPECT_EQ(home->block_container->position(), home->center) << "the board slid";
-        EXPECT_EQ(home->paused_label->opacity(), 0);
-        EXPECT_EQ(home->pause_button->opacity(), 0);
+        EXPECT_EQ(home->board().container()->position(), home->setup().center) << "the board slid";
+        EXPECT_EQ(home->hud().paused_label()->opacity(), 0);
+        EXPECT_EQ(home->hud().pause_button()->opacity(), 0);
         EXPECT_EQ(home->second_chance_state(), 0);
     }
 }
@@ -196,7 +196,7 @@ const std::vector<EndlessCase>& endless_cases() {
          [](Endless& t) {
              t.g.play("60 background\n90 foreground\n");
              t.g.frames(30);
-             EXPECT_EQ(t.run->paused_label->opacity(), 255) << "back to the pause screen";
+             EXPECT_EQ(t.run->hud().paused_label()->opacity(), 255) << "back to the pause screen";
          },
          RunState::Paused, false},
         {"background while paused", "",

@@ -252,9 +252,9 @@ TEST_F(StoreFixture, ThemeTryKeepsTheSelectedBall) {
     // The new home screen takes the lent entries for one run (and clears the keys).
     auto* play = dynamic_cast<PhyGameLayer*>(game());
     ASSERT_NE(play, nullptr);
-    EXPECT_EQ(play->ball_index, 1);
-    EXPECT_EQ(play->theme_index, 3);
-    EXPECT_EQ(play->trying, 1);
+    EXPECT_EQ(play->setup().ball_index, 1);
+    EXPECT_EQ(play->setup().theme_index, 3);
+    EXPECT_EQ(play->setup().trying, 1);
 }
 
 TEST_F(StoreFixture, TappingTheSelectedEntryPlaysWithoutWriting) {

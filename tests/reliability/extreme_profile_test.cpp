@@ -24,13 +24,13 @@ class ExtremeLevels : public ::testing::TestWithParam<Levels> {};
 TEST_P(ExtremeLevels, RunPlaysWithPositiveBlockNumbers) {
     const Levels lv = GetParam();
     Game g({{"power", lv.power}, {"balls", lv.balls}, {"speed", lv.speed}});
-    EXPECT_GE(g.layer->base_strength, 1.0f);
+    EXPECT_GE(g.layer->setup().base_strength, 1.0f);
     g.layer->start_game();
     g.seconds(120);  // rows keep coming while the difficulty climbs from its floor
     auto layer = g.current();
     ASSERT_TRUE(layer);
-    EXPECT_GT(layer->row_counter, 8);
-    for (const auto& b : layer->blocks) {
+    EXPECT_GT(layer->board().row_counter(), 8);
+    for (const auto& b : layer->board().blocks()) {
         if (b.kind != 0 && b.kind != 5) {
             EXPECT_GE(b.hits, 1) << "row " << b.row;
         }
@@ -51,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Profile, ExtremeLevels,
 // balance never wraps to a negative number the player could not spend.
 TEST(ExtremeStars, StarsPickedUpAtTheLimitSaturate) {
     Game g({{"star", INT_MAX - 1}});
-    for (int i = 0; i < 3; ++i) g.layer->update_star();
+    for (int i = 0; i < 3; ++i) g.layer->hud_for_test().add_star();
     EXPECT_EQ(g.profile("star"), INT_MAX);
-    EXPECT_EQ(g.layer->star_count, INT_MAX);
+    EXPECT_EQ(g.layer->hud().star_count(), INT_MAX);
 }
 
 TEST(ExtremeStars, StarVideoAtTheLimitSaturates) {
