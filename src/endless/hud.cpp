@@ -193,6 +193,9 @@ RunRating rate_run(int score, int best, int power) {
 
 void Hud::show_game_over(int score, int best, int power) {
     const Vec2 center = setup_.center;
+    // Nothing is left to pause.
+    pause_button_->stopAllActions();
+    pause_button_->runAction(act::fadeTo(0.2f, 0));
     RunRating rating = rate_run(score, best, power);
     std::string text = rating.key ? text_of(rating.key) : rating.literal;
     rating_label_ =

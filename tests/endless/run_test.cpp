@@ -300,6 +300,9 @@ TEST(GameOver, SavesScoreAndAddsStatistics) {
         EXPECT_EQ(b.sprite->physicsBody()->categoryBitmask(), 0);
     }
     EXPECT_EQ(l.run_clock().danger_line()->opacity(), 255);
+    // Nothing is left to pause: the pause button goes with the run.
+    g.seconds(0.6f);
+    EXPECT_EQ(l.hud().pause_button()->opacity(), 0);
 }
 
 TEST(Run, SeededRunFromFirstTouchToGameOver) {
