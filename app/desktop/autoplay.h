@@ -1,7 +1,7 @@
-// The built-in player behind --autoplay: it reads the running scene's nodes each frame and
-// answers with touches on the engine's touch path, exactly as a finger would (design
-// units), so soak runs, benchmarks and the demo exercise the code a player runs. It never
-// writes into the game's state.
+// The built-in player behind --autoplay: it reads the running screens each frame through
+// their queries (shell/screen_query.h) and answers with touches on the engine's touch path, exactly
+// as a finger would (design units), so soak runs, benchmarks and the demo exercise the code a
+// player runs. It never writes into the game's state.
 //
 // With the tour on (--autoplay-tour), every home screen between endless runs is first
 // used to visit the other screens: the customize store (scroll, themes tab, a purchase
@@ -21,8 +21,8 @@
 #include "challenge_autoplay.h"
 #include "platform/engine.h"
 
-class PhyGameLayer;
-class StoreLayer;
+class RunQuery;
+class StoreQuery;
 
 namespace host {
 
@@ -51,11 +51,11 @@ private:
     void touchUp(eng::Engine& engine);
     void tap(eng::Engine& engine, eng::Vec2 p);
     bool handleOverlays(eng::Engine& engine, eng::Scene& scene);
-    void playGame(eng::Engine& engine, PhyGameLayer& layer);
-    void handleOffer(eng::Engine& engine, PhyGameLayer& layer);
-    void aim(eng::Engine& engine, PhyGameLayer& layer);
-    bool lowestBlock(PhyGameLayer& layer, eng::Vec2& world) const;
-    void countRun(PhyGameLayer& layer);
+    void playGame(eng::Engine& engine, const RunQuery& run);
+    void handleOffer(eng::Engine& engine, const RunQuery& run);
+    void aim(eng::Engine& engine, const RunQuery& run);
+    bool lowestBlock(const RunQuery& run, eng::Vec2& block) const;
+    void countRun(const RunQuery& run);
 
     // A gesture spread over frames: each touch is delivered at the start of its frame.
     struct TimedTouch {
@@ -74,22 +74,22 @@ private:
     void nextStage(const char* visited);
     void wait(int frames);
     void note(const std::string& what);
-    bool customizeStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home);
-    bool dailyStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home);
-    bool challengeStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home);
-    bool storeAction(eng::Engine& engine, StoreLayer& store);
+    bool customizeStep(eng::Engine& engine, eng::Scene& scene, const RunQuery* home);
+    bool dailyStep(eng::Engine& engine, eng::Scene& scene, const RunQuery* home);
+    bool challengeStep(eng::Engine& engine, eng::Scene& scene, const RunQuery* home);
+    bool storeAction(eng::Engine& engine, const StoreQuery& store);
 
     std::mt19937_64 rng_;
     bool takeContinue_, driveVideo_;
     int64_t frame_ = 0;
     bool fingerDown_ = false;
     eng::Vec2 finger_{};
-    int64_t liftAt_ = -1;               // frame at which the finger comes up
-    int64_t nextAction_ = 0;            // no new gesture before this frame
-    int64_t overlaySeen_ = -1;          // first frame the current overlay was seen
-    std::weak_ptr<eng::Node> overlay_;  // weak: a new screen may reuse a freed address
-    int videoStep_ = 0;                 // 0 idle; 1..3: ready, complete, close still to send
-    std::weak_ptr<eng::Node> layerSeen_;
+    int64_t liftAt_ = -1;                     // frame at which the finger comes up
+    int64_t nextAction_ = 0;                  // no new gesture before this frame
+    int64_t overlaySeen_ = -1;                // first frame the current overlay was seen
+    std::weak_ptr<const eng::Node> overlay_;  // weak: a new screen may reuse a freed address
+    int videoStep_ = 0;                       // 0 idle; 1..3: ready, complete, close still to send
+    std::weak_ptr<const eng::Node> layerSeen_;
     bool layerCounted_ = false;
     bool readySent_ = false;
     int runningScore_ = 0, runningBalls_ = 0, runningBlocks_ = 0;
@@ -108,9 +108,9 @@ private:
     int target_ = -1;    // the list entry or challenge being worked on
     int starsBefore_ = 0;
     float scrolledFrom_ = 0;
-    std::weak_ptr<eng::Node> screenSeen_;  // the tour's screen, to time its settling
+    std::weak_ptr<const eng::Node> screenSeen_;  // the tour's screen, to time its settling
     int64_t screenSince_ = 0;
-    std::weak_ptr<eng::Node> upgradeSeen_, continueSeen_;
+    std::weak_ptr<const eng::Node> upgradeSeen_, continueSeen_;
     std::unique_ptr<ChallengeAutoplay> challenger_;  // the challenge being visited
 };
 
