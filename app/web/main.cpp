@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "../desktop/autoplay.h"
+#include "players/autoplay.h"
 #include "../desktop/dump.h"
 #include "../desktop/input.h"
 #include "../desktop/options.h"

@@ -1,4 +1,4 @@
-#include "challenge_autoplay.h"
+#include "players/challenge_autoplay.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "autoplay.h"
+#include "players/autoplay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "autoplay_scene.h"
 #include "endless/run_query.h"
 #include "platform/layer.h"
+#include "players/autoplay_scene.h"
 #include "progression/alert_query.h"
 #include "progression/daily_query.h"
 #include "progression/upgrade_query.h"

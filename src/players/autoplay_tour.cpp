@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "autoplay.h"
-#include "autoplay_scene.h"
 #include "challenge/cha_game_query.h"
 #include "challenge/challenge_query.h"
-#include "challenge_autoplay.h"
 #include "endless/run_query.h"
+#include "players/autoplay.h"
+#include "players/autoplay_scene.h"
+#include "players/challenge_autoplay.h"
 #include "progression/alert_query.h"
 #include "progression/daily_query.h"
 #include "progression/store_query.h"
