@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "challenge_autoplay.h"
 #include "options.h"
+#include "players/challenge_autoplay.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "challenge/cha_game_layer.h"
+#include "challenge/cha_game_query.h"
 #include "endless/run_query.h"
 #include "platform/label.h"
 #include "platform/layer.h"
@@ -116,7 +116,7 @@ void writeBody(Writer& w, const eng::PhysicsBody& body) {
 // The state of a game layer's run, so a script can wait for it; nullptr for other nodes.
 const char* runStateOf(const eng::Node& n) {
     if (auto* run = query::query_of<RunQuery>(n)) return run_state_name(run->run_state());
-    if (auto* game = dynamic_cast<const ChaGameLayer*>(&n))
+    if (auto* game = query::query_of<ChaGameQuery>(n))
         return challenge_state_name(game->run_state());
     return nullptr;
 }

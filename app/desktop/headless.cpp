@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "autoplay.h"
-#include "challenge_autoplay.h"
 #include "challenge_run.h"
 #include "exit_outputs.h"
 #include "platform/render.h"
+#include "players/autoplay.h"
+#include "players/challenge_autoplay.h"
 #include "script_player.h"
 #include "session.h"
 #include "shell/app.h"

@@ -9,8 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "autoplay.h"
-#include "challenge_autoplay.h"
 #include "challenge_run.h"
 #include "events.h"
 #include "exit_outputs.h"
@@ -20,6 +18,8 @@
 #include "platform/layer.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "players/autoplay.h"
+#include "players/challenge_autoplay.h"
 #include "script_player.h"
 #include "session.h"
 #include "shell/app.h"

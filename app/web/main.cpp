@@ -16,13 +16,13 @@
 #include <variant>
 #include <vector>
 
-#include "../desktop/autoplay.h"
 #include "../desktop/dump.h"
 #include "../desktop/input.h"
 #include "../desktop/options.h"
 #include "../desktop/session.h"
 #include "durable_store.h"
 #include "platform/log.h"
+#include "players/autoplay.h"
 #include "shell/app.h"
 
 namespace {

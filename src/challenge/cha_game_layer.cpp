@@ -38,7 +38,8 @@ std::shared_ptr<ChaGameLayer> ChaGameLayer::create(eng::Engine& engine) {
     return play::create_layer(engine, &ChaGameLayer::init);
 }
 
-ChaGameLayer::ChaGameLayer(eng::Engine& engine) : eng::Layer(engine) {}
+ChaGameLayer::ChaGameLayer(eng::Engine& engine)
+    : eng::Layer(engine), query_(make_cha_game_query(*this)) {}
 ChaGameLayer::~ChaGameLayer() = default;
 
 void ChaGameLayer::schedule_timer(const char* name, void (ChaGameLayer::*fn)(float),

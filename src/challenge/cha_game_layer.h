@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "challenge/cha_game_query.h"
 #include "challenge/level_file.h"
 #include "platform/label.h"
 #include "platform/layer.h"
@@ -20,21 +21,7 @@
 #include "play/background.h"
 #include "play/play_rules.h"
 
-// Where a challenge stands. Touches, timers, contacts, the background event and the back
-// key are checked against it; one that does not belong to the state is dropped with one
-// log line. A challenge ends once, won or lost.
-enum class ChallengeState {
-    Ready,       // laid out, before the first touch (the type-3 cannon and the countdown
-                 // of types 4 and 6 already run)
-    Playing,     // the rows descend and the bottom line is checked
-    Paused,      // the app went to the background or the back key was pressed
-    Won,         // the result panel, reward paid
-    Lost,        // the result panel with the retry
-    HandedOver,  // the selection screen or a retry took over
-};
-const char* challenge_state_name(ChallengeState state);
-
-class ChaGameLayer : public eng::Layer {
+class ChaGameLayer : public eng::Layer, public query::Readable {
 public:
     // One block or cherry. Records are only appended; a broken block keeps its record with
     // kind 0, so the index (tag - 100) stays valid.
@@ -81,6 +68,8 @@ public:
     void anim_background(float dt);
     void anim_congrats(eng::Node*, int side);
 
+    // What the dump, the tests and the players read (challenge/cha_game_query.h).
+    const ChaGameQuery& query() const override { return *query_; }
     ChallengeState run_state() const { return state_; }
     // The state of a game that has begun (the first touch came, or the game is over).
     bool started() const { return state_ != ChallengeState::Ready; }
@@ -169,6 +158,7 @@ private:
     void stop_clock();
     void place_star_group(bool inPlay);
 
+    std::unique_ptr<ChaGameQuery> query_;
     ChallengeState state_ = ChallengeState::Ready;
     ChallengeState paused_from_ = ChallengeState::Ready;
     bool decided_ = false;

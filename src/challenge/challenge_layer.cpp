@@ -63,7 +63,8 @@ std::shared_ptr<ChallengeLayer> ChallengeLayer::create(eng::Engine& engine) {
     return layer;
 }
 
-ChallengeLayer::ChallengeLayer(eng::Engine& engine) : eng::Layer(engine) {}
+ChallengeLayer::ChallengeLayer(eng::Engine& engine)
+    : eng::Layer(engine), query_(make_challenge_query(*this)) {}
 ChallengeLayer::~ChallengeLayer() = default;
 
 bool ChallengeLayer::init() {

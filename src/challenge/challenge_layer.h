@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "challenge/challenge_query.h"
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
 #include "shell/screen_helpers.h"
 
-class ChallengeLayer : public eng::Layer {
+class ChallengeLayer : public eng::Layer, public query::Readable {
 public:
     // One catalogue entry as the screen keeps it. Node references keep their nodes alive
     // but the nodes belong to the screen's tree.
@@ -36,6 +37,8 @@ public:
     explicit ChallengeLayer(eng::Engine& engine);
     ~ChallengeLayer() override;
     std::string className() const override { return "ChallengeLayer"; }
+    // What the tests and the players read (challenge/challenge_query.h).
+    const ChallengeQuery& query() const override { return *query_; }
 
     void init_scroll_levels();
     void select_challenge(int k);
@@ -76,6 +79,7 @@ private:
     bool onBack() override;
     void remove_layer();
 
+    std::unique_ptr<ChallengeQuery> query_;
     int touch_listener_ = -1;
     screen::MessageSlot message_;  // the transient message on screen, if any
 };

@@ -17,7 +17,7 @@ constexpr progression::PressTint kTint{{228, 228, 228}, eng::Color3::white(), 0.
 }
 
 AlertLayer::AlertLayer(eng::Engine& engine, int mode)
-    : eng::Layer(engine), engine_(engine), mode_(mode) {}
+    : eng::Layer(engine), engine_(engine), mode_(mode), query_(make_alert_query(*this)) {}
 
 std::shared_ptr<AlertLayer> AlertLayer::create(eng::Engine& engine, int mode) {
     auto layer = std::make_shared<AlertLayer>(engine, mode);

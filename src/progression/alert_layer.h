@@ -9,9 +9,10 @@
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
+#include "progression/alert_query.h"
 #include "progression/press_tracker.h"
 
-class AlertLayer : public eng::Layer {
+class AlertLayer : public eng::Layer, public query::Readable {
 public:
     static constexpr int kLikeQuestion = 2;
     static constexpr int kRatingRequest = 3;
@@ -20,6 +21,8 @@ public:
     static std::shared_ptr<AlertLayer> create(eng::Engine& engine, int mode);
     AlertLayer(eng::Engine& engine, int mode);
     std::string className() const override { return "AlertLayer"; }
+    // What the tests and the players read (progression/alert_query.h).
+    const AlertQuery& query() const override { return *query_; }
 
     int mode() const { return mode_; }
     const std::string& pressed() const { return press_.name(); }
@@ -44,4 +47,5 @@ private:
     progression::PressTracker press_;
     std::shared_ptr<eng::Sprite> now_button_, later_button_, top_panel_;
     std::shared_ptr<eng::Label> title_, description_;
+    std::unique_ptr<AlertQuery> query_;
 };

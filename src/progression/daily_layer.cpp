@@ -40,7 +40,8 @@ eng::ActionPtr breathing() {
 }
 }  // namespace
 
-DailyLayer::DailyLayer(eng::Engine& engine) : eng::Layer(engine), engine_(engine) {}
+DailyLayer::DailyLayer(eng::Engine& engine)
+    : eng::Layer(engine), engine_(engine), query_(make_daily_query(*this)) {}
 
 std::shared_ptr<DailyLayer> DailyLayer::create(eng::Engine& engine) {
     auto layer = std::make_shared<DailyLayer>(engine);

@@ -15,9 +15,10 @@
 #include "platform/label.h"
 #include "platform/layer.h"
 #include "platform/sprite.h"
+#include "progression/daily_query.h"
 #include "progression/press_tracker.h"
 
-class DailyLayer : public eng::Layer {
+class DailyLayer : public eng::Layer, public query::Readable {
 public:
     static constexpr int kDays = 7;
     static constexpr std::array<int, kDays> kRewards{50, 50, 100, 100, 150, 150, 300};
@@ -25,6 +26,8 @@ public:
     static std::shared_ptr<DailyLayer> create(eng::Engine& engine);
     explicit DailyLayer(eng::Engine& engine);
     std::string className() const override { return "DailyLayer"; }
+    // What the tests and the players read (progression/daily_query.h).
+    const DailyQuery& query() const override { return *query_; }
 
     // "Reward in h:mm:ss " until the next local midnight after `epoch`.
     static std::string countdownText(eng::Engine& engine, int64_t epoch);
@@ -72,4 +75,5 @@ private:
     std::shared_ptr<eng::Sprite> panel_, close_button_, claim_button_, ribbon_;
     std::array<std::shared_ptr<eng::Sprite>, kDays> icons_, checks_;
     std::shared_ptr<eng::Label> countdown_, come_back_, ribbon_text_;
+    std::unique_ptr<DailyQuery> query_;
 };

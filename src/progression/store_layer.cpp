@@ -57,7 +57,8 @@ void fill_record(StoreLayer::hero& r, eng::SettingsStore& store, const Entry& e,
 }
 }  // namespace
 
-StoreLayer::StoreLayer(eng::Engine& engine) : eng::Layer(engine), engine_(engine) {}
+StoreLayer::StoreLayer(eng::Engine& engine)
+    : eng::Layer(engine), engine_(engine), query_(make_store_query(*this)) {}
 
 std::shared_ptr<StoreLayer> StoreLayer::create(eng::Engine& engine) {
     auto layer = std::make_shared<StoreLayer>(engine);

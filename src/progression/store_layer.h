@@ -17,9 +17,10 @@
 #include "platform/sprite.h"
 #include "platform/widgets.h"
 #include "progression/press_tracker.h"
+#include "progression/store_query.h"
 #include "shell/screen_helpers.h"
 
-class StoreLayer : public eng::Layer {
+class StoreLayer : public eng::Layer, public query::Readable {
 public:
     // One ball entry of the list; the node references keep their nodes alive.
     struct hero {
@@ -47,6 +48,8 @@ public:
     static std::shared_ptr<StoreLayer> create(eng::Engine& engine);
     explicit StoreLayer(eng::Engine& engine);
     std::string className() const override { return "StoreLayer"; }
+    // What the tests and the players read (progression/store_query.h).
+    const StoreQuery& query() const override { return *query_; }
 
     // Timers and actions of the screen.
     void update_star_count(float dt);
@@ -141,4 +144,5 @@ private:
     std::shared_ptr<eng::Sprite> panel_, panel_ball_, panel_bar_fill_, try_area_, unlock_area_;
     std::array<std::shared_ptr<eng::Sprite>, 5> panel_swatches_;
     std::shared_ptr<eng::Label> panel_desc_, panel_progress_;
+    std::unique_ptr<StoreQuery> query_;
 };

@@ -36,7 +36,7 @@ std::string pictureForLanguage() {
 }  // namespace
 
 UpgradeLayer::UpgradeLayer(eng::Engine& engine, int mode)
-    : eng::Layer(engine), engine_(engine), mode_(mode) {}
+    : eng::Layer(engine), engine_(engine), mode_(mode), query_(make_upgrade_query(*this)) {}
 
 std::shared_ptr<UpgradeLayer> UpgradeLayer::create(eng::Engine& engine, int mode) {
     auto layer = std::make_shared<UpgradeLayer>(engine, mode);

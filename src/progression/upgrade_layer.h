@@ -19,9 +19,10 @@
 #include "platform/layer.h"
 #include "platform/sprite.h"
 #include "progression/press_tracker.h"
+#include "progression/upgrade_query.h"
 #include "shell/screen_helpers.h"
 
-class UpgradeLayer : public eng::Layer {
+class UpgradeLayer : public eng::Layer, public query::Readable {
 public:
     // Price marker of a level that can no longer be bought.
     static constexpr int kMaxed = 100000;
@@ -30,6 +31,8 @@ public:
     static std::shared_ptr<UpgradeLayer> create(eng::Engine& engine, int mode);
     UpgradeLayer(eng::Engine& engine, int mode);
     std::string className() const override { return "UpgradeLayer"; }
+    // What the tests and the players read (progression/upgrade_query.h).
+    const UpgradeQuery& query() const override { return *query_; }
 
     // Price in stars of the next step from level L, or kMaxed.
     static int price(Upgrade u, int level);
@@ -79,4 +82,5 @@ private:
     std::shared_ptr<eng::Label> video_amount_, star_label_;
     std::array<std::shared_ptr<eng::Sprite>, 3> buttons_;
     std::array<std::shared_ptr<eng::Label>, 3> prices_, levels_;
+    std::unique_ptr<UpgradeQuery> query_;
 };

@@ -1,17 +1,17 @@
-#include "challenge_autoplay.h"
+#include "players/challenge_autoplay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
-#include "challenge/cha_game_layer.h"
-#include "challenge/challenge_layer.h"
-#include "endless/phy_game_layer.h"
+#include "challenge/cha_game_query.h"
+#include "challenge/challenge_query.h"
+#include "endless/run_query.h"
 #include "platform/layer.h"
-#include "play/play_rules.h"
-#include "progression/alert_layer.h"
-#include "progression/daily_layer.h"
-#include "progression/upgrade_layer.h"
+#include "progression/alert_query.h"
+#include "progression/daily_query.h"
+#include "progression/upgrade_query.h"
 #include "shell/catalogue.h"
 
 namespace host {
@@ -39,18 +39,6 @@ constexpr float kGravity = -50;
 constexpr float kStep = 1.0f / 60;
 constexpr int kMaxSteps = 60 * 4;
 
-bool shown(const eng::Node* n) {
-    return n && n->visible() && n->opacity() == 255;
-}
-
-template <class T>
-T* findLayer(eng::Scene& scene) {
-    for (const auto& child : scene.children()) {
-        if (auto* layer = dynamic_cast<T*>(child.get()); layer && layer->isRunning()) return layer;
-    }
-    return nullptr;
-}
-
 // The game measures finger angles with 3.14 for pi; the same constant here makes a drag
 // land on the angle it was meant for.
 eng::Vec2 pointAt(eng::Vec2 origin, float angle) {
@@ -75,7 +63,6 @@ struct Target {
     bool box = false;
     bool cherry = false;
     int hits = 0;
-    int kind = 0;
 };
 
 }  // namespace
@@ -127,23 +114,23 @@ void ChallengeAutoplay::beforeFrame(eng::Engine& engine) {
     if (phase_ == Phase::Done) return;
     auto scene = engine.director().runningScene();
     if (!scene) return;
-    eng::Node* now = nullptr;
-    if (auto* game = findLayer<ChaGameLayer>(*scene))
-        now = game;
-    else if (auto* sel = findLayer<ChallengeLayer>(*scene))
-        now = sel;
-    else if (auto* home = findLayer<PhyGameLayer>(*scene))
-        now = home;
+    const auto* game = query::find<ChaGameQuery>(*scene);
+    const auto* sel = game ? nullptr : query::find<ChallengeQuery>(*scene);
+    const auto* home = game || sel ? nullptr : query::find<RunQuery>(*scene);
+    const eng::Node* now = game   ? &game->screen_node()
+                           : sel  ? &sel->screen_node()
+                           : home ? &home->screen_node()
+                                  : nullptr;
     if (now && screen_.lock().get() != now) {
-        screen_ = now->ptr();
+        screen_ = now->weak_from_this();
         phaseFrames_ = 0;
         lastProgress_ = f;
-        if (auto* game = dynamic_cast<ChaGameLayer*>(now)) {
+        if (game) {
             ++tries_;
             phase_ = Phase::Play;
             resultSeen_ = false;
             nextAim_ = 0;
-            if (game->challenge_number != challenge_) giveUp("the wrong challenge started");
+            if (game->challenge_number() != challenge_) giveUp("the wrong challenge started");
         }
     } else {
         ++phaseFrames_;
@@ -151,44 +138,44 @@ void ChallengeAutoplay::beforeFrame(eng::Engine& engine) {
     if (f < nextAction_) return;
     if (handleOverlays(engine, *scene)) return;
     if (!now) return;
-    if (f - lastProgress_ > (dynamic_cast<ChaGameLayer*>(now) ? kGamePatience : kMenuPatience)) {
+    if (f - lastProgress_ > (game ? kGamePatience : kMenuPatience)) {
         giveUp("stuck");
-        if (!dynamic_cast<ChaGameLayer*>(now)) {
+        if (!game) {
             phase_ = Phase::Done;
             return;
         }
     }
-    if (auto* game = dynamic_cast<ChaGameLayer*>(now))
+    if (game)
         onGame(engine, *game);
-    else if (auto* sel = dynamic_cast<ChallengeLayer*>(now))
+    else if (sel)
         onSelection(engine, *sel);
-    else if (auto* home = dynamic_cast<PhyGameLayer*>(now))
+    else
         onHome(engine, *home);
 }
 
 // Screens that may come up over the home screen and wait for their close control.
 bool ChallengeAutoplay::handleOverlays(eng::Engine& engine, eng::Scene& scene) {
-    eng::Node* button = nullptr;
-    if (auto* up = findLayer<UpgradeLayer>(scene))
-        button = up->closeButton();
-    else if (auto* daily = findLayer<DailyLayer>(scene))
-        button = daily->closeButton();
-    else if (auto* alert = findLayer<AlertLayer>(scene))
-        button = alert->laterButton();
+    query::Control button;
+    if (auto* up = query::find<UpgradeQuery>(scene))
+        button = up->control("close");
+    else if (auto* daily = query::find<DailyQuery>(scene))
+        button = daily->control("close");
+    else if (auto* alert = query::find<AlertQuery>(scene))
+        button = alert->control("later");
     else
         return false;
-    if (button) tap(engine, button->worldPosition(), kSettle);
+    tap(engine, button.world, kSettle);
     return true;
 }
 
-void ChallengeAutoplay::onHome(eng::Engine& engine, PhyGameLayer& home) {
+void ChallengeAutoplay::onHome(eng::Engine& engine, const RunQuery& home) {
     if (phase_ == Phase::Leave) {
         phase_ = Phase::Done;
         return;
     }
     if (phaseFrames_ < kSettle) return;
-    if (home.pop_up_panel && shown(home.pop_up_panel.get())) {
-        tap(engine, home.pop_up_panel->worldPosition(), kSettle);
+    if (const query::Control popUp = home.control("pop_up"); popUp.live) {
+        tap(engine, popUp.world, kSettle);
         return;
     }
     if (home.run_state() != RunState::Home) {
@@ -197,16 +184,17 @@ void ChallengeAutoplay::onHome(eng::Engine& engine, PhyGameLayer& home) {
         return;
     }
     // A tap on the button before it shows would land on the field and start a run.
-    if (!shown(home.challenge_button.get())) return;
-    tap(engine, home.challenge_button->worldPosition(), kSettle);
+    const query::Control button = home.control("challenge");
+    if (!button.live) return;
+    tap(engine, button.world, kSettle);
 }
 
-void ChallengeAutoplay::onSelection(eng::Engine& engine, ChallengeLayer& sel) {
+void ChallengeAutoplay::onSelection(eng::Engine& engine, const ChallengeQuery& sel) {
     if (phaseFrames_ < kSettle) return;
-    const eng::Vec2 c = sel.center;
-    const bool panelOpen = sel.panel && sel.panel->opacity() == 255;
+    const eng::Vec2 c = sel.center();
+    const bool panelOpen = sel.panel_open();
     // A tap on the panel off its play button closes it.
-    const eng::Vec2 offPanel = sel.convertToWorldSpace({c.x, c.y + 40});
+    const eng::Vec2 offPanel = sel.to_world({c.x, c.y + 40});
     if (phase_ == Phase::ToSelection) phase_ = Phase::Select;
     if (phase_ == Phase::Leave || !trouble_.empty()) {
         phase_ = Phase::Leave;
@@ -214,21 +202,22 @@ void ChallengeAutoplay::onSelection(eng::Engine& engine, ChallengeLayer& sel) {
             tap(engine, offPanel, kSettle);
             return;
         }
-        if (!shown(sel.close_button.get())) return;
-        tap(engine, sel.close_button->worldPosition(), kSettle);
+        const query::Control close = sel.control("close");
+        if (!close.live) return;
+        tap(engine, close.world, kSettle);
         return;
     }
-    if (challenge_ < 0 || challenge_ >= static_cast<int>(sel.challenges.size())) {
+    if (challenge_ < 0 || challenge_ >= sel.challenge_count()) {
         giveUp("not in the catalogue");
         return;
     }
     if (panelOpen) {
-        if (sel.selected != challenge_) {
+        if (sel.selected() != challenge_) {
             tap(engine, offPanel, kSettle);
             return;
         }
-        const eng::Vec2 play = sel.play_area->worldPosition();
-        if (sel.challenges[challenge_].locked) {
+        const eng::Vec2 play = sel.control("play").world;
+        if (sel.locked(challenge_)) {
             if (unlockTried_) {
                 giveUp("locked, not enough stars to unlock it");
                 return;
@@ -241,20 +230,20 @@ void ChallengeAutoplay::onSelection(eng::Engine& engine, ChallengeLayer& sel) {
         tap(engine, play, 2);
         return;
     }
-    const eng::Node* tile = sel.challenges[challenge_].button.get();
+    const std::optional<eng::Vec2> tile = sel.tile(challenge_);
     if (!tile) {
         giveUp("its tile is missing");
         return;
     }
-    scrollTo(engine, sel, tile->worldPosition());
+    scrollTo(engine, sel, *tile);
 }
 
 // Taps the tile when it lies well inside the list's window, else drags the list towards
 // it, slowly enough that the list does not fling past.
-void ChallengeAutoplay::scrollTo(eng::Engine& engine, ChallengeLayer& sel, eng::Vec2 tile) {
-    const eng::Vec2 middle = sel.convertToWorldSpace({sel.center.x, sel.center.y - 10});
+void ChallengeAutoplay::scrollTo(eng::Engine& engine, const ChallengeQuery& sel, eng::Vec2 tile) {
+    const eng::Vec2 middle = sel.to_world({sel.center().x, sel.center().y - 10});
     const float off = tile.y - middle.y;
-    if (std::fabs(off) < ChallengeLayer::kListHeight / 2 - 40) {
+    if (std::fabs(off) < sel.list_height() / 2 - 40) {
         tap(engine, tile, kSettle);
         return;
     }
@@ -277,16 +266,16 @@ void ChallengeAutoplay::scrollTo(eng::Engine& engine, ChallengeLayer& sel, eng::
     lastProgress_ = frame_;
 }
 
-void ChallengeAutoplay::onGame(eng::Engine& engine, ChaGameLayer& game) {
+void ChallengeAutoplay::onGame(eng::Engine& engine, const ChaGameQuery& game) {
     if (game.over()) {
         onResult(engine, game);
         return;
     }
     if (!trouble_.empty()) {
         // Given up: the back button works once play has started.
-        if (shown(game.back_button.get())) {
+        if (const query::Control back = game.control("back"); back.live) {
             phase_ = Phase::Leave;
-            tap(engine, game.back_button->worldPosition(), kSettle);
+            tap(engine, back.world, kSettle);
         } else {
             aimAt(engine, game, 0);
         }
@@ -297,18 +286,18 @@ void ChallengeAutoplay::onGame(eng::Engine& engine, ChaGameLayer& game) {
     if (frame_ < nextAim_) return;
     nextAim_ = frame_ + kAimInterval;
     float angle = chooseAim(game);
-    float current = game.cannon ? game.cannon->rotation() : 0;
+    float current = game.cannon_angle();
     if (game.started() && std::fabs(angle - current) < 0.75f) return;
     aimAt(engine, game, angle);
 }
 
 // One drag: the finger goes down on the cannon's current line (so the cannon does not
 // jump), slides to the wanted line and lifts on the next frame.
-void ChallengeAutoplay::aimAt(eng::Engine& engine, ChaGameLayer& game, float angle) {
-    float current = game.cannon ? std::clamp(game.cannon->rotation(), -kMaxAim, kMaxAim) : 0.f;
+void ChallengeAutoplay::aimAt(eng::Engine& engine, const ChaGameQuery& game, float angle) {
+    float current = std::clamp(game.cannon_angle(), -kMaxAim, kMaxAim);
     angle = std::clamp(angle, -kMaxAim, kMaxAim);
-    eng::Vec2 from = game.convertToWorldSpace(pointAt(game.launch_point, current));
-    eng::Vec2 to = game.convertToWorldSpace(pointAt(game.launch_point, angle));
+    eng::Vec2 from = game.to_world(pointAt(game.launch_point(), current));
+    eng::Vec2 to = game.to_world(pointAt(game.launch_point(), angle));
     touchDown(engine, from);
     engine.touch().touchMoved(to);
     finger_ = to;
@@ -316,23 +305,24 @@ void ChallengeAutoplay::aimAt(eng::Engine& engine, ChaGameLayer& game, float ang
     nextAction_ = frame_ + 2;
 }
 
-void ChallengeAutoplay::onResult(eng::Engine& engine, ChaGameLayer& game) {
+void ChallengeAutoplay::onResult(eng::Engine& engine, const ChaGameQuery& game) {
     // The panel takes touches once its close mark is fully shown.
-    if (!shown(game.close_mark.get())) return;
-    const bool lost = game.retry_area && game.retry_area->opacity() == 255;
+    if (!game.control("close").live) return;
+    const query::Control retry = game.control("retry");
+    const bool lost = retry.live;
     if (!resultSeen_) {
         resultSeen_ = true;
         won_ = !lost;
         if (won_) wonFrame_ = engine.director().frameCount();
     }
     lastProgress_ = frame_;
-    const eng::Vec2 c = game.center;
+    const eng::Vec2 c = game.center();
     if (lost && tries_ < maxTries_ && trouble_.empty()) {
-        tap(engine, game.retry_area->worldPosition(), kSettle);
+        tap(engine, retry.world, kSettle);
         return;
     }
     phase_ = Phase::Leave;
-    tap(engine, game.convertToWorldSpace({c.x, c.y + 40}), kSettle);
+    tap(engine, game.to_world({c.x, c.y + 40}), kSettle);
 }
 
 // Simulates one ball fired at each candidate angle for a few seconds (gravity, walls,
@@ -341,33 +331,24 @@ void ChallengeAutoplay::onResult(eng::Engine& engine, ChaGameLayer& game) {
 // the most hits per second of flight (a ball that finds a way behind the rows or into a
 // hole between them bounces there and deals many); once it comes close, hits on the
 // lowest row; for the cherry challenge, a flight through a cherry.
-float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
-    const eng::Vec2 c = game.center, L = game.launch_point;
+float ChallengeAutoplay::chooseAim(const ChaGameQuery& game) {
+    using Shape = ChaGameQuery::Block::Shape;
+    const eng::Vec2 c = game.center(), L = game.launch_point();
     float ballR = 4;
-    if (!game.balls.empty() && game.balls.front().sprite) {
-        const eng::Node& b = *game.balls.front().sprite;
-        ballR = 0.5f * b.contentSize().width * b.scaleX();
-    }
+    if (const std::optional<float> r = game.ball_radius()) ballR = *r;
     std::vector<Target> targets;
     float lowestHidden = 1e9f;
     eng::Vec2 lowestHiddenAt{};
-    for (int i = 0; i < static_cast<int>(game.blocks.size()); ++i) {
-        const ChaGameLayer::block& b = game.blocks[i];
-        if (b.kind == play::kKindGone || !b.sprite) continue;
-        if (b.kind == play::kKindPowerUp && b.sprite->physicsBody() &&
-            b.sprite->physicsBody()->contactTestBitmask() == 0)
-            continue;  // a collected cherry fading out
+    for (const ChaGameQuery::Block& b : game.blocks()) {
         Target t;
-        t.at = game.convertToNodeSpace(b.sprite->worldPosition());
-        const float w = b.sprite->contentSize().width * std::fabs(b.sprite->scaleX());
-        const float h = b.sprite->contentSize().height * std::fabs(b.sprite->scaleY());
-        t.box = b.kind == play::kKindSquare;
-        t.cherry = b.kind == play::kKindPowerUp;
+        t.at = b.at;
+        const float w = b.size.width, h = b.size.height;
+        t.box = b.shape == Shape::Square;
+        t.cherry = b.shape == Shape::Cherry;
         t.halfW = w / 2 + ballR;
         t.halfH = h / 2 + ballR;
         t.radius = 0.5f * std::max(w, h) + ballR;
         t.hits = b.hits;
-        t.kind = b.kind;
         // Behind the ceiling nothing can be hit yet.
         if (t.at.y - h / 2 >= c.y + kCeilingY) {
             if (!t.cherry && t.at.y < lowestHidden) {
@@ -380,8 +361,9 @@ float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
     }
     if (targets.empty()) return lowestHidden < 1e9f ? angleTowards(L, lowestHiddenAt) * 0.3f : 0;
 
-    const bool cherries = game.type == 6;
-    const bool deadly = game.type != 4 && game.type != 6;
+    const int type = game.type();
+    const bool cherries = type == 6;
+    const bool deadly = type != 4 && type != 6;
     float lowest = 1e9f;
     int lowestCherry = -1;
     for (int i = 0; i < static_cast<int>(targets.size()); ++i) {
@@ -393,15 +375,15 @@ float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
     const float lowRow = lowest + 12;  // blocks of the lowest row
 
     const float descent =
-        game.started() ? 25.0f * game.descent_speed / ChaGameLayer::kDescentInterval : 0;
+        game.started() ? 25.0f * game.descent_speed() / game.descent_interval() : 0;
     const float right = c.x + kWallX - ballR, left = c.x - kWallX + ballR;
     const float top = c.y + kCeilingY - ballR, floor = c.y + kFloorY + ballR;
 
     // What one flight is worth for the goal, per second of flight.
     auto flight = [&](float angle) -> float {
-        play::FiringPair fp = play::firing_pair(angle, ChaGameLayer::kSpeedFactor);
-        eng::Vec2 p = play::muzzle_point(L, fp);
-        eng::Vec2 v = play::launch_impulse(fp);
+        const ChaGameQuery::Shot shot = game.shot(angle);
+        eng::Vec2 p = shot.from;
+        eng::Vec2 v = shot.velocity;
         float value = 0;
         int s = 1;
         for (; s <= kMaxSteps; ++s) {
@@ -450,7 +432,7 @@ float ChallengeAutoplay::chooseAim(ChaGameLayer& game) {
                 }
                 if (urgent)
                     value += t.at.y < lowRow ? 1.0f : 0.05f;
-                else if (game.type == 5)
+                else if (type == 5)
                     value += 1.0f / std::max(1, t.hits);
                 else
                     value += 1.0f;

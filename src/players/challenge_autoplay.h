@@ -4,9 +4,9 @@
 // challenge, reads the result panel, retries a lost game a bounded number of times and
 // finally walks back to the home screen with the selection screen's close button.
 //
-// Like the endless player it only reads the scene's nodes and the screens' public fields
-// and answers with touches on the engine's touch path (design units); it never writes
-// into the game's state.
+// Like the endless player it reads the screens only through their queries
+// (shell/screen_query.h) and answers with touches on the engine's touch path (design
+// units); it never writes into the game's state.
 //
 // Call beforeFrame() once per frame, before engine.frame(), until finished(). Main thread
 // only. The endless player may own one between its runs: hand it the frames while it is
@@ -21,9 +21,9 @@
 
 #include "platform/engine.h"
 
-class ChaGameLayer;
-class ChallengeLayer;
-class PhyGameLayer;
+class ChaGameQuery;
+class ChallengeQuery;
+class RunQuery;
 
 namespace host {
 
@@ -58,15 +58,15 @@ private:
     void giveUp(const std::string& why);
 
     bool handleOverlays(eng::Engine& engine, eng::Scene& scene);
-    void onHome(eng::Engine& engine, PhyGameLayer& home);
-    void onSelection(eng::Engine& engine, ChallengeLayer& sel);
-    void scrollTo(eng::Engine& engine, ChallengeLayer& sel, eng::Vec2 tile);
-    void onGame(eng::Engine& engine, ChaGameLayer& game);
-    void onResult(eng::Engine& engine, ChaGameLayer& game);
+    void onHome(eng::Engine& engine, const RunQuery& home);
+    void onSelection(eng::Engine& engine, const ChallengeQuery& sel);
+    void scrollTo(eng::Engine& engine, const ChallengeQuery& sel, eng::Vec2 tile);
+    void onGame(eng::Engine& engine, const ChaGameQuery& game);
+    void onResult(eng::Engine& engine, const ChaGameQuery& game);
 
     // Aiming: the angle (degrees) whose predicted path best serves the challenge's goal.
-    float chooseAim(ChaGameLayer& game);
-    void aimAt(eng::Engine& engine, ChaGameLayer& game, float angle);
+    float chooseAim(const ChaGameQuery& game);
+    void aimAt(eng::Engine& engine, const ChaGameQuery& game, float angle);
 
     int challenge_, maxTries_;
     std::mt19937_64 rng_;
@@ -76,11 +76,11 @@ private:
     long wonFrame_ = -1;
     std::string trouble_;
 
-    int64_t frame_ = 0;                // frames handed to this player
-    int64_t nextAction_ = 0;           // no new gesture before this frame
-    int64_t phaseFrames_ = 0;          // frames spent in the current screen
-    int64_t lastProgress_ = 0;         // last frame something moved the player on
-    std::weak_ptr<eng::Node> screen_;  // the screen seen last; weak: addresses are reused
+    int64_t frame_ = 0;                      // frames handed to this player
+    int64_t nextAction_ = 0;                 // no new gesture before this frame
+    int64_t phaseFrames_ = 0;                // frames spent in the current screen
+    int64_t lastProgress_ = 0;               // last frame something moved the player on
+    std::weak_ptr<const eng::Node> screen_;  // the screen seen last; weak: addresses are reused
     bool fingerDown_ = false;
     eng::Vec2 finger_{};
     int64_t liftAt_ = -1;

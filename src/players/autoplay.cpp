@@ -1,30 +1,26 @@
-#include "autoplay.h"
+#include "players/autoplay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "autoplay_scene.h"
-#include "endless/phy_game_layer.h"
+#include "endless/run_query.h"
 #include "platform/layer.h"
-#include "progression/alert_layer.h"
-#include "progression/daily_layer.h"
-#include "progression/upgrade_layer.h"
+#include "players/autoplay_scene.h"
+#include "progression/alert_query.h"
+#include "progression/daily_query.h"
+#include "progression/upgrade_query.h"
 
 namespace host {
 namespace {
 
-// Block sprites in the block container carry these tags; balls and effects do not.
-constexpr int kFirstBlockTag = 100, kLastBlockTag = 999999;
 // The cannon turns at most this far from where a drag began.
 constexpr float kMaxAim = 72;
 // How far from the launch point the finger goes down: close enough to stay clear of the
 // home screen's buttons, far enough to give a well-defined angle.
 constexpr float kFingerRadius = 40;
 
-using autoplay::findLayer;
 using autoplay::kOverlaySettle;
-using autoplay::shown;
 
 // The game measures finger angles with 3.14 for pi; the same constant here makes a drag
 // land on the angle it was meant for.
@@ -38,11 +34,6 @@ eng::Vec2 pointAt(eng::Vec2 origin, float angle) {
     double s = std::sqrt(1 + t * t);
     return {static_cast<float>(origin.x + kFingerRadius * t / s),
             static_cast<float>(origin.y + kFingerRadius / s)};
-}
-
-// The run has ended (the upgrade screen may already lie over it).
-bool reached_game_over(const PhyGameLayer& layer) {
-    return layer.run_state() == RunState::GameOver || layer.run_state() == RunState::HandedOver;
 }
 
 }  // namespace
@@ -116,66 +107,68 @@ void Autoplay::beforeFrame(eng::Engine& engine) {
     // Runs are counted by looking, every frame, whatever the finger is doing: a game over
     // seen only between gestures could be missed behind the upgrade screen.
     if (scene)
-        if (auto* layer = findLayer<PhyGameLayer>(*scene)) countRun(*layer);
+        if (auto* run = query::find<RunQuery>(*scene)) countRun(*run);
     if (scene && tour_) noteScreens(*scene);
     if (scene && f >= nextAction_ && gesture_.empty() && !(tour_ && tourFrame(engine, *scene)) &&
         !handleOverlays(engine, *scene)) {
-        if (auto* layer = findLayer<PhyGameLayer>(*scene)) playGame(engine, *layer);
+        if (auto* run = query::find<RunQuery>(*scene)) playGame(engine, *run);
     }
     ++frame_;
 }
 
 // Screens over the game that wait for a tap: each is left by its own close control.
 bool Autoplay::handleOverlays(eng::Engine& engine, eng::Scene& scene) {
-    eng::Node* button = nullptr;
-    eng::Node* overlay = nullptr;
-    if (auto* up = findLayer<UpgradeLayer>(scene)) {
+    const query::ScreenQuery* overlay = nullptr;
+    const char* button = nullptr;
+    if (auto* up = query::find<UpgradeQuery>(scene)) {
         overlay = up;
-        button = up->closeButton();
-    } else if (auto* daily = findLayer<DailyLayer>(scene)) {
+        button = "close";
+    } else if (auto* daily = query::find<DailyQuery>(scene)) {
         overlay = daily;
-        button = daily->closeButton();
-    } else if (auto* alert = findLayer<AlertLayer>(scene)) {
+        button = "close";
+    } else if (auto* alert = query::find<AlertQuery>(scene)) {
         overlay = alert;
-        button = alert->laterButton();
+        button = "later";
     }
     if (!overlay) {
         overlay_.reset();
         return false;
     }
-    if (overlay_.lock().get() != overlay) {
-        overlay_ = overlay->ptr();
+    const eng::Node& screen = overlay->screen_node();
+    if (overlay_.lock().get() != &screen) {
+        overlay_ = screen.weak_from_this();
         overlaySeen_ = frame_;
     }
-    if (button && frame_ - overlaySeen_ >= kOverlaySettle) {
-        tap(engine, button->worldPosition());
+    if (frame_ - overlaySeen_ >= kOverlaySettle) {
+        tap(engine, overlay->control(button).world);
         // A tap that did not close it is tried again a little later.
         nextAction_ = frame_ + kOverlaySettle;
     }
     return true;
 }
 
-void Autoplay::countRun(PhyGameLayer& layer) {
-    if (layerSeen_.lock().get() != &layer) {
-        layerSeen_ = layer.ptr();
+void Autoplay::countRun(const RunQuery& run) {
+    const eng::Node& screen = run.screen_node();
+    if (layerSeen_.lock().get() != &screen) {
+        layerSeen_ = screen.weak_from_this();
         layerCounted_ = false;
         readySent_ = false;
     }
     // A counted run stays on screen until the upgrade screen: it is in the totals already.
     if (layerCounted_) return;
-    runningScore_ = layer.score;
-    runningBalls_ = layer.ball_count;
-    runningBlocks_ = layer.blocks_broken;
-    runningStarted_ = layer.run_state() != RunState::Home;
-    if (reached_game_over(layer)) {
+    runningScore_ = run.score();
+    runningBalls_ = run.ball_count();
+    runningBlocks_ = run.blocks_broken();
+    runningStarted_ = run.run_state() != RunState::Home;
+    if (run.run_over()) {
         layerCounted_ = true;
         ++done_.runs;
-        done_.bestScore = std::max(done_.bestScore, layer.score);
-        done_.balls = std::max(done_.balls, layer.ball_count);
-        done_.blocksBroken += layer.blocks_broken;
+        done_.bestScore = std::max(done_.bestScore, run.score());
+        done_.balls = std::max(done_.balls, run.ball_count());
+        done_.blocksBroken += run.blocks_broken();
         std::printf("autoplay: run %d over at frame %lld: score %d, balls %d, blocks broken %d\n",
-                    done_.runs, static_cast<long long>(frame_), layer.score, layer.ball_count,
-                    layer.blocks_broken);
+                    done_.runs, static_cast<long long>(frame_), run.score(), run.ball_count(),
+                    run.blocks_broken());
         runningScore_ = runningBalls_ = runningBlocks_ = 0;
         runningStarted_ = false;
     }
@@ -190,45 +183,41 @@ AutoplayStats Autoplay::stats() const {
     return s;
 }
 
-void Autoplay::playGame(eng::Engine& engine, PhyGameLayer& layer) {
-    if (reached_game_over(layer)) return;  // the upgrade screen follows by itself
+void Autoplay::playGame(eng::Engine& engine, const RunQuery& run) {
+    if (run.run_over()) return;  // the upgrade screen follows by itself
     if (driveVideo_ && takeContinue_ && !readySent_) {
         // The continue is only offered when a video is ready to be shown.
         readySent_ = true;
         if (auto& ready = engine.videoCallbacks().ready) ready();
     }
-    if (layer.pop_up_panel && shown(layer.pop_up_panel.get())) {
-        tap(engine, layer.pop_up_panel->worldPosition());
+    if (const query::Control popUp = run.control("pop_up"); popUp.live) {
+        tap(engine, popUp.world);
         return;
     }
-    if (shown(layer.revive_button.get()) &&
-        layer.revive_button->position().y > layer.center.y - 500) {
-        handleOffer(engine, layer);
+    if (run.control("revive").live) {
+        handleOffer(engine, run);
         return;
     }
-    if (layer.run_state() != RunState::Home && layer.run_state() != RunState::Playing) return;
-    aim(engine, layer);
+    if (run.run_state() != RunState::Home && run.run_state() != RunState::Playing) return;
+    aim(engine, run);
 }
 
-void Autoplay::handleOffer(eng::Engine& engine, PhyGameLayer& layer) {
+void Autoplay::handleOffer(eng::Engine& engine, const RunQuery& run) {
     if (takeContinue_) {
-        tap(engine, layer.revive_button->worldPosition());
+        tap(engine, run.control("revive").world);
         if (driveVideo_) videoStep_ = 3;
         nextAction_ = frame_ + 10;
-    } else if (shown(layer.help_label.get())) {
-        tap(engine, layer.help_label->worldPosition());
+    } else if (const query::Control skip = run.control("skip"); skip.live) {
+        tap(engine, skip.world);
     }
 }
 
-bool Autoplay::lowestBlock(PhyGameLayer& layer, eng::Vec2& best) const {
-    if (!layer.block_container) return false;
-    float top = layer.center.y + layer.visible.height / 2;
+bool Autoplay::lowestBlock(const RunQuery& run, eng::Vec2& best) const {
+    const float top = run.center().y + run.visible().height / 2;
+    const float launchY = run.launch_point().y;
     bool found = false;
-    for (const auto& child : layer.block_container->children()) {
-        if (child->tag() < kFirstBlockTag || child->tag() > kLastBlockTag || !child->visible())
-            continue;
-        eng::Vec2 p = layer.convertToNodeSpace(child->worldPosition());
-        if (p.y > top || p.y <= layer.launch_point.y) continue;
+    for (const eng::Vec2& p : run.shown_blocks()) {
+        if (p.y > top || p.y <= launchY) continue;
         if (!found || p.y < best.y) {
             best = p;
             found = true;
@@ -239,19 +228,20 @@ bool Autoplay::lowestBlock(PhyGameLayer& layer, eng::Vec2& best) const {
 
 // One drag: the finger goes down on the cannon's current line (so the cannon does not
 // move), then slides to the target's line, then lifts.
-void Autoplay::aim(eng::Engine& engine, PhyGameLayer& layer) {
+void Autoplay::aim(eng::Engine& engine, const RunQuery& run) {
     std::uniform_real_distribution<float> jitter(-5.f, 5.f);
+    const eng::Vec2 launch = run.launch_point();
     float target;
     eng::Vec2 block;
-    if (lowestBlock(layer, block)) {
-        target = angleOf({block.x - layer.launch_point.x, block.y - layer.launch_point.y});
+    if (lowestBlock(run, block)) {
+        target = angleOf({block.x - launch.x, block.y - launch.y});
     } else {
         target = std::uniform_real_distribution<float>(-40.f, 40.f)(rng_);
     }
     target = std::clamp(target + jitter(rng_), -kMaxAim, kMaxAim);
-    float current = layer.cannon ? std::clamp(layer.cannon->rotation(), -kMaxAim, kMaxAim) : 0.f;
-    eng::Vec2 from = layer.convertToWorldSpace(pointAt(layer.launch_point, current));
-    eng::Vec2 to = layer.convertToWorldSpace(pointAt(layer.launch_point, target));
+    float current = std::clamp(run.cannon_angle(), -kMaxAim, kMaxAim);
+    eng::Vec2 from = run.to_world(pointAt(launch, current));
+    eng::Vec2 to = run.to_world(pointAt(launch, target));
     touchDown(engine, from);
     engine.touch().touchMoved(to);
     finger_ = to;

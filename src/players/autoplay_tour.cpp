@@ -7,23 +7,24 @@
 #include <cstdio>
 #include <string>
 
-#include "autoplay.h"
-#include "autoplay_scene.h"
-#include "challenge/cha_game_layer.h"
-#include "challenge/challenge_layer.h"
-#include "challenge_autoplay.h"
-#include "endless/phy_game_layer.h"
-#include "progression/alert_layer.h"
-#include "progression/daily_layer.h"
-#include "progression/store_layer.h"
-#include "progression/upgrade_layer.h"
+#include "challenge/cha_game_query.h"
+#include "challenge/challenge_query.h"
+#include "endless/run_query.h"
+#include "players/autoplay.h"
+#include "players/autoplay_scene.h"
+#include "players/challenge_autoplay.h"
+#include "progression/alert_query.h"
+#include "progression/daily_query.h"
+#include "progression/store_query.h"
+#include "progression/upgrade_query.h"
 
 namespace host {
 namespace {
 
-using autoplay::findLayer;
 using autoplay::kOverlaySettle;
-using autoplay::shown;
+using query::find;
+using Entry = StoreQuery::Entry;
+using List = StoreQuery::List;
 
 // Frames a stage may take before the tour gives up on it and moves on.
 constexpr int64_t kCustomizeLimit = 2400, kDailyLimit = 1200, kChallengeLimit = 9000;
@@ -38,20 +39,20 @@ constexpr int kChallengeStride = 7;
 constexpr int kChallengeTries = 1;
 
 // The home screen, ready for a tap on its buttons.
-PhyGameLayer* homeScreen(eng::Scene& scene) {
-    auto* layer = findLayer<PhyGameLayer>(scene);
-    if (!layer || layer->run_state() != RunState::Home) return nullptr;
-    return shown(layer->customize_button.get()) ? layer : nullptr;
+const RunQuery* homeScreen(eng::Scene& scene) {
+    auto* run = find<RunQuery>(scene);
+    if (!run || run->run_state() != RunState::Home) return nullptr;
+    return run->control("customize").live ? run : nullptr;
 }
 
-bool popUpShowing(PhyGameLayer& home) {
-    return home.pop_up_panel && shown(home.pop_up_panel.get());
+bool popUpShowing(const RunQuery& home) {
+    return home.control("pop_up").live;
 }
 
 // A list cell can be tapped only inside the list's view, clear of its clipped edges.
-bool inView(const eng::ScrollView& list, const eng::Node& n) {
+bool inView(const eng::ScrollView& list, eng::Vec2 cell) {
     constexpr float kMargin = 22;
-    eng::Vec2 p = list.convertToNodeSpace(n.worldPosition());
+    eng::Vec2 p = list.convertToNodeSpace(cell);
     eng::Size v = list.viewSize();
     return p.x >= 0 && p.x <= v.width && p.y >= kMargin && p.y <= v.height - kMargin;
 }
@@ -62,32 +63,38 @@ eng::Vec2 listCentre(const eng::ScrollView& list) {
 }
 
 // The first entry in list order that is on view and satisfies `want`, or -1.
-template <class Record, class Want>
-int firstEntry(const std::vector<Record>& records, const eng::ScrollView& list, Want want) {
-    for (size_t i = 0; i < records.size(); ++i) {
-        const Record& r = records[i];
-        if (r.button && inView(list, *r.button) && want(r)) return static_cast<int>(i);
+template <class Want>
+int firstEntry(const std::vector<Entry>& entries, const eng::ScrollView& list, Want want) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& r = entries[i];
+        if (r.cell && inView(list, *r.cell) && want(r)) return static_cast<int>(i);
     }
     return -1;
 }
 
 // What to try to buy: a ball the balance pays for, else the one closest to being
 // affordable, else any locked ball (its hint panel explains the goal).
-int purchaseTarget(const StoreLayer& store) {
-    const auto& balls = store.ballRecords();
-    const eng::ScrollView& list = *store.list(StoreLayer::Kind::Balls);
+int purchaseTarget(const StoreQuery& store) {
+    const std::vector<Entry> balls = store.entries(List::Balls);
+    const eng::ScrollView& list = store.list(List::Balls);
     int stars = store.stars();
-    int best = firstEntry(balls, list, [stars](const StoreLayer::hero& r) {
+    int best = firstEntry(balls, list, [stars](const Entry& r) {
         return !r.owned && r.priced_in_stars && stars >= r.unlock_value;
     });
     if (best >= 0) return best;
     for (size_t i = 0; i < balls.size(); ++i) {
-        const auto& r = balls[i];
-        if (r.owned || !r.priced_in_stars || !r.button || !inView(list, *r.button)) continue;
+        const Entry& r = balls[i];
+        if (r.owned || !r.priced_in_stars || !r.cell || !inView(list, *r.cell)) continue;
         if (best < 0 || r.unlock_value < balls[size_t(best)].unlock_value) best = int(i);
     }
     if (best >= 0) return best;
-    return firstEntry(balls, list, [](const StoreLayer::hero& r) { return !r.owned; });
+    return firstEntry(balls, list, [](const Entry& r) { return !r.owned; });
+}
+
+// Where entry `index` of a list is, for a tap. The entry was chosen by firstEntry() or
+// purchaseTarget(), so its cell is there.
+eng::Vec2 cellOf(const StoreQuery& store, List list, int index) {
+    return *store.entries(list)[size_t(index)].cell;
 }
 
 }  // namespace
@@ -131,14 +138,16 @@ void Autoplay::nextStage(const char* visited) {
 // The endless game's own screens are visited by playing: the upgrade screen after every
 // run, the continue whenever a run is saved by it.
 void Autoplay::noteScreens(eng::Scene& scene) {
-    if (auto* up = findLayer<UpgradeLayer>(scene); up && upgradeSeen_.lock().get() != up) {
-        upgradeSeen_ = up->ptr();
+    if (auto* up = find<UpgradeQuery>(scene);
+        up && upgradeSeen_.lock().get() != &up->screen_node()) {
+        upgradeSeen_ = up->screen_node().weak_from_this();
         std::printf("autoplay: visited upgrade at frame %lld\n", static_cast<long long>(frame_));
         std::fflush(stdout);
     }
-    auto* game = findLayer<PhyGameLayer>(scene);
-    if (game && game->second_chance_state() == 2 && continueSeen_.lock().get() != game) {
-        continueSeen_ = game->ptr();
+    auto* game = find<RunQuery>(scene);
+    if (game && game->second_chance_state() == 2 &&
+        continueSeen_.lock().get() != &game->screen_node()) {
+        continueSeen_ = game->screen_node().weak_from_this();
         std::printf("autoplay: visited continue at frame %lld: run %d saved by its video\n",
                     static_cast<long long>(frame_), done_.runs + 1);
         std::fflush(stdout);
@@ -147,11 +156,11 @@ void Autoplay::noteScreens(eng::Scene& scene) {
 
 bool Autoplay::tourFrame(eng::Engine& engine, eng::Scene& scene) {
     // The rating prompt and the upgrade screen come from the run and are the run's to close.
-    if (findLayer<UpgradeLayer>(scene) || findLayer<AlertLayer>(scene)) return false;
+    if (find<UpgradeQuery>(scene) || find<AlertQuery>(scene)) return false;
     // A daily panel the tour did not open is closed like any other overlay.
-    if (stage_ != Stage::Daily && findLayer<DailyLayer>(scene)) return false;
+    if (stage_ != Stage::Daily && find<DailyQuery>(scene)) return false;
     if (leaveStrayScreen(engine, scene)) return true;
-    PhyGameLayer* home = homeScreen(scene);
+    const RunQuery* home = homeScreen(scene);
     if (stage_ == Stage::Off) {
         if (!home || toursDone_ > done_.runs) return false;
         stage_ = Stage::Customize;
@@ -176,7 +185,7 @@ bool Autoplay::tourFrame(eng::Engine& engine, eng::Scene& scene) {
     }
     if (home && popUpShowing(*home) && !challenger_) {
         // An unlock pop-up takes every tap on the home screen until it is dismissed.
-        tap(engine, home->pop_up_panel->worldPosition());
+        tap(engine, home->control("pop_up").world);
         wait(kOverlaySettle);
         return true;
     }
@@ -194,20 +203,22 @@ bool Autoplay::tourFrame(eng::Engine& engine, eng::Scene& scene) {
 // a player leaves it, so the player always finds its way home.
 bool Autoplay::leaveStrayScreen(eng::Engine& engine, eng::Scene& scene) {
     eng::Vec2 target;
-    if (auto* store = findLayer<StoreLayer>(scene); store && stage_ != Stage::Customize) {
+    if (auto* store = find<StoreQuery>(scene); store && stage_ != Stage::Customize) {
         eng::Vec2 c = store->center();
-        target = shown(store->hintPanel()) ? store->convertToWorldSpace({c.x - 60, c.y + 140})
-                                           : store->closeButton()->worldPosition();
-    } else if (auto* sel = findLayer<ChallengeLayer>(scene); sel && stage_ != Stage::Challenge) {
-        target = sel->selected >= 0 ? sel->convertToWorldSpace({sel->center.x, sel->center.y + 100})
-                                    : sel->close_button->worldPosition();
-    } else if (auto* game = findLayer<ChaGameLayer>(scene); game && stage_ != Stage::Challenge) {
+        target = store->hint_open() ? store->to_world({c.x - 60, c.y + 140})
+                                    : store->control("close").world;
+    } else if (auto* sel = find<ChallengeQuery>(scene); sel && stage_ != Stage::Challenge) {
+        eng::Vec2 c = sel->center();
+        target =
+            sel->selected() >= 0 ? sel->to_world({c.x, c.y + 100}) : sel->control("close").world;
+    } else if (auto* game = find<ChaGameQuery>(scene); game && stage_ != Stage::Challenge) {
+        eng::Vec2 c = game->center();
         if (game->over())
-            target = game->convertToWorldSpace({game->center.x, game->center.y + 100});
-        else if (shown(game->back_button.get()))
-            target = game->back_button->worldPosition();
+            target = game->to_world({c.x, c.y + 100});
+        else if (const query::Control back = game->control("back"); back.live)
+            target = back.world;
         else
-            target = game->convertToWorldSpace(game->launch_point);  // starts it: back appears
+            target = game->to_world(game->launch_point());  // starts it: back appears
     } else {
         return false;
     }
@@ -218,13 +229,13 @@ bool Autoplay::leaveStrayScreen(eng::Engine& engine, eng::Scene& scene) {
 
 // --- customize ------------------------------------------------------------------------
 
-bool Autoplay::customizeStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home) {
-    auto* store = findLayer<StoreLayer>(scene);
+bool Autoplay::customizeStep(eng::Engine& engine, eng::Scene& scene, const RunQuery* home) {
+    auto* store = find<StoreQuery>(scene);
     if (step_ == 0) {
         if (store) {
             step_ = 1;
         } else if (home) {
-            tap(engine, home->customize_button->worldPosition());
+            tap(engine, home->control("customize").world);
             step_ = 1;
             wait(5);
         }
@@ -245,17 +256,16 @@ bool Autoplay::customizeStep(eng::Engine& engine, eng::Scene& scene, PhyGameLaye
         if (frame_ - stepStart_ > kRetry) step_ = 0;  // the tap did not open it: try again
         return true;
     }
-    if (screenSeen_.lock().get() != store) {
-        screenSeen_ = store->ptr();
+    if (screenSeen_.lock().get() != &store->screen_node()) {
+        screenSeen_ = store->screen_node().weak_from_this();
         screenSince_ = frame_;
     }
     if (frame_ - screenSince_ < kOverlaySettle) return true;
     return storeAction(engine, *store);
 }
 
-bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
-    using Kind = StoreLayer::Kind;
-    eng::ScrollView& balls = *store.list(Kind::Balls);
+bool Autoplay::storeAction(eng::Engine& engine, const StoreQuery& store) {
+    const eng::ScrollView& balls = store.list(List::Balls);
     eng::Vec2 c = store.center();
     auto go = [this](int step, int frames) {
         step_ = step;
@@ -277,17 +287,16 @@ bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
             break;
         }
         case 3:
-            tap(engine, store.tabLabel(Kind::Themes)->worldPosition());
+            tap(engine, store.control("tab_themes").world);
             go(4, kOverlaySettle);
             break;
         case 4: {
-            eng::ScrollView& themes = *store.list(Kind::Themes);
-            if (std::abs(themes.worldPosition().x - store.convertToWorldSpace(c).x) < 1)
-                note("themes tab");
-            target_ = firstEntry(store.themeRecords(), themes,
-                                 [](const StoreLayer::theme& r) { return r.owned && !r.selected; });
+            const eng::ScrollView& themes = store.list(List::Themes);
+            if (std::abs(themes.worldPosition().x - store.to_world(c).x) < 1) note("themes tab");
+            target_ = firstEntry(store.entries(List::Themes), themes,
+                                 [](const Entry& r) { return r.owned && !r.selected; });
             if (target_ >= 0) {
-                tap(engine, store.themeRecords()[size_t(target_)].button->worldPosition());
+                tap(engine, cellOf(store, List::Themes, target_));
                 go(5, 30);
             } else {
                 go(6, 0);
@@ -295,12 +304,12 @@ bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
             break;
         }
         case 5:
-            if (store.themeRecords()[size_t(target_)].selected)
+            if (store.entries(List::Themes)[size_t(target_)].selected)
                 note("equipped theme " + std::to_string(target_));
             go(6, 0);
             break;
         case 6:
-            tap(engine, store.tabLabel(Kind::Balls)->worldPosition());
+            tap(engine, store.control("tab_balls").world);
             go(7, kOverlaySettle);
             break;
         case 7:
@@ -310,20 +319,20 @@ bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
                 go(10, 0);
             } else {
                 starsBefore_ = store.stars();
-                tap(engine, store.ballRecords()[size_t(target_)].button->worldPosition());
+                tap(engine, cellOf(store, List::Balls, target_));
                 go(8, 40);
             }
             break;
         case 8: {
-            const auto& r = store.ballRecords()[size_t(target_)];
+            const Entry r = store.entries(List::Balls)[size_t(target_)];
             if (r.owned) {
                 note("bought ball " + std::to_string(target_) + " for " +
                      std::to_string(starsBefore_ - store.stars()) + " stars");
                 go(10, 0);
-            } else if (shown(store.hintPanel())) {
+            } else if (store.hint_open()) {
                 note("hint panel of ball " + std::to_string(target_) + " (" +
                      std::to_string(store.stars()) + " stars)");
-                tap(engine, store.unlockArea()->worldPosition());
+                tap(engine, store.control("unlock").world);
                 go(9, 40);
             } else {
                 note("ball " + std::to_string(target_) + " did not answer");
@@ -333,7 +342,7 @@ bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
         }
         case 9:  // still here, so the balance did not cover unlock-now
             note("not enough stars to unlock now");
-            if (driveVideo_ && shown(store.videoButton())) {
+            if (driveVideo_ && store.control("video").live) {
                 // The refusal offers stars for a video; headless, the player plays the provider.
                 if (auto& ready = engine.videoCallbacks().ready) ready();
                 go(14, 2);
@@ -343,7 +352,7 @@ bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
             break;
         case 14:
             starsBefore_ = store.stars();
-            tap(engine, store.videoButton()->worldPosition());
+            tap(engine, store.control("video").world);
             videoStep_ = 3;
             go(15, 90);  // the balance on screen follows within a second
             break;
@@ -355,18 +364,18 @@ bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
             go(16, 0);
             break;
         case 16:  // close the hint panel
-            tap(engine, store.convertToWorldSpace({c.x - 60, c.y + 140}));
+            tap(engine, store.to_world({c.x - 60, c.y + 140}));
             go(10, kOverlaySettle);
             break;
         case 10:
-            if (shown(store.hintPanel())) {  // the panel did not close: the tap again
+            if (store.hint_open()) {  // the panel did not close: the tap again
                 go(16, 0);
                 break;
             }
-            target_ = firstEntry(store.ballRecords(), balls,
-                                 [](const StoreLayer::hero& r) { return r.owned && !r.selected; });
+            target_ = firstEntry(store.entries(List::Balls), balls,
+                                 [](const Entry& r) { return r.owned && !r.selected; });
             if (target_ >= 0) {
-                tap(engine, store.ballRecords()[size_t(target_)].button->worldPosition());
+                tap(engine, cellOf(store, List::Balls, target_));
                 go(11, 30);
             } else {
                 note("no other ball owned");
@@ -374,12 +383,12 @@ bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
             }
             break;
         case 11:
-            if (store.ballRecords()[size_t(target_)].selected)
+            if (store.entries(List::Balls)[size_t(target_)].selected)
                 note("equipped ball " + std::to_string(target_));
             go(12, 0);
             break;
         case 12:
-            tap(engine, store.closeButton()->worldPosition());
+            tap(engine, store.control("close").world);
             go(13, 10);
             break;
         default:
@@ -390,8 +399,8 @@ bool Autoplay::storeAction(eng::Engine& engine, StoreLayer& store) {
 
 // --- daily rewards ----------------------------------------------------------------------
 
-bool Autoplay::dailyStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* home) {
-    auto* daily = findLayer<DailyLayer>(scene);
+bool Autoplay::dailyStep(eng::Engine& engine, eng::Scene& scene, const RunQuery* home) {
+    auto* daily = find<DailyQuery>(scene);
     auto go = [this](int step, int frames) {
         step_ = step;
         wait(frames);
@@ -401,13 +410,14 @@ bool Autoplay::dailyStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* h
             if (daily) {
                 go(1, 0);
             } else if (home) {
-                if (!shown(home->gift_button.get())) {
+                const query::Control gift = home->control("gift");
+                if (!gift.live) {
                     std::printf(
                         "autoplay: no daily rewards: the gift button is hidden "
                         "(the cohort is not 5)\n");
                     nextStage(nullptr);
                 } else {
-                    tap(engine, home->gift_button->worldPosition());
+                    tap(engine, gift.world);
                     go(1, 5);
                 }
             }
@@ -417,35 +427,35 @@ bool Autoplay::dailyStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* h
                 if (frame_ - stepStart_ > kRetry) go(0, 0);
                 break;
             }
-            if (screenSeen_.lock().get() != daily) {
-                screenSeen_ = daily->ptr();
+            if (screenSeen_.lock().get() != &daily->screen_node()) {
+                screenSeen_ = daily->screen_node().weak_from_this();
                 screenSince_ = frame_;
             }
             if (frame_ - screenSince_ < kOverlaySettle) break;
-            if (daily->collectedToday()) {
+            if (daily->collected_today()) {
                 note("already collected today");
                 go(3, 0);
             } else {
-                tap(engine, daily->claimButton()->worldPosition());
+                tap(engine, daily->control("claim").world);
                 go(2, 10);
             }
             break;
         case 2:
             if (!daily) break;
-            if (daily->collectedToday() && !daily->inputLocked()) {
+            if (daily->collected_today() && !daily->input_locked()) {
                 int day = 0;
-                for (int d = 1; d <= DailyLayer::kDays; ++d)
-                    if (daily->checkMark(d)->opacity() == 255) day = d;
+                for (int d = 1; d <= daily->days(); ++d)
+                    if (daily->checked(d)) day = d;
                 note("claimed day " + std::to_string(day));
                 go(3, 0);
-            } else if (!daily->collectedToday() && frame_ - stepStart_ > kRetry) {
+            } else if (!daily->collected_today() && frame_ - stepStart_ > kRetry) {
                 note("the claim did not answer");
                 go(3, 0);
             }
             break;
         case 3:
             if (daily) {
-                tap(engine, daily->closeButton()->worldPosition());
+                tap(engine, daily->control("close").world);
                 go(4, 10);
             } else {
                 go(4, 0);
@@ -465,7 +475,7 @@ bool Autoplay::dailyStep(eng::Engine& engine, eng::Scene& scene, PhyGameLayer* h
 
 // The challenge player does the whole visit: from the home screen to the selection, the
 // tile, one game, and back home by the selection's close button.
-bool Autoplay::challengeStep(eng::Engine& engine, eng::Scene&, PhyGameLayer* home) {
+bool Autoplay::challengeStep(eng::Engine& engine, eng::Scene&, const RunQuery* home) {
     if (!challenger_) {
         if (!home) return true;
         std::string error;
