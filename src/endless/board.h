@@ -101,12 +101,6 @@ public:
     void set_next_row(int row) { row_counter_ = row; }
     void set_tally(int score, int blocks_broken, int ball_count);
 
-    // Keep these readable by the reference members the layer still hands the built-in
-    // players (phy_game_layer.h).
-    const int& score_ref() const { return score_; }
-    const int& ball_count_ref() const { return ball_count_; }
-    const int& blocks_broken_ref() const { return blocks_broken_; }
-
 private:
     void make_block(int column, int row, bool powerCell, int starDie, int& budget);
     void add_block_shape(Block& b, int index, uint8_t opacity, float scale, float reference,

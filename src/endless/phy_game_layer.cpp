@@ -30,21 +30,7 @@ PhyGameLayer::PhyGameLayer(eng::Engine& engine)
       hud_(engine, *this, setup_),
       home_(engine, *this, setup_),
       offer_(engine, *this, setup_),
-      power_ups_(engine, *this, board_, setup_),
-      center(setup_.center),
-      visible(setup_.visible),
-      launch_point(setup_.launch_point),
-      score(board_.score_ref()),
-      ball_count(board_.ball_count_ref()),
-      blocks_broken(board_.blocks_broken_ref()),
-      pop_up_panel(home_.pop_up_panel()),
-      block_container(board_.container()),
-      revive_button(offer_.revive_button()),
-      customize_button(home_.customize_button()),
-      gift_button(home_.gift_button()),
-      challenge_button(home_.challenge_button()),
-      cannon(cannon_),
-      help_label(hud_.help_label()) {
+      power_ups_(engine, *this, board_, setup_) {
     link_parts();
 }
 PhyGameLayer::~PhyGameLayer() = default;

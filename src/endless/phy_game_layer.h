@@ -176,22 +176,4 @@ private:
     play::HitFlashes flashes_;
     std::shared_ptr<eng::Sprite> background_, top_panel_, cannon_base_, cannon_, danger_line_,
         danger_zone_;
-
-public:
-    // Read-only views the built-in players still read by name, until they read the query
-    // (RunQuery) instead; nothing else uses them. They go with the players' last use.
-    const eng::Vec2& center;
-    const eng::Size& visible;
-    const eng::Vec2& launch_point;
-    const int& score;
-    const int& ball_count;
-    const int& blocks_broken;
-    const eng::NodePtr& pop_up_panel;
-    const eng::NodePtr& block_container;
-    const std::shared_ptr<eng::Sprite>& revive_button;
-    const std::shared_ptr<eng::Sprite>& customize_button;
-    const std::shared_ptr<eng::Sprite>& gift_button;
-    const std::shared_ptr<eng::Sprite>& challenge_button;
-    const std::shared_ptr<eng::Sprite>& cannon;
-    const std::shared_ptr<eng::Label>& help_label;
 };
