@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/resources.h"
 
 namespace eng {
 
-namespace {
-
-struct Box {
+struct RenderContext::Box {
     float x0, y0, x1, y1;
     bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
     void add(const Box& o) {
@@ -23,8 +22,15 @@ struct Box {
     }
 };
 
+namespace {
+
 // How far back a quad may look for a batch of its texture; bounds the cost per quad.
 constexpr int kLookBack = 12;
+
+// The batch key of opaque fills: each vertex holds a rectangle (position: x, y; texture
+// coordinates: w, h) and its colour.
+char fillsKey;
+SDL_Texture* const kFills = reinterpret_cast<SDL_Texture*>(&fillsKey);
 
 }  // namespace
 
@@ -80,6 +86,7 @@ std::unique_ptr<RenderContext> RenderContext::createHeadless(int w, int h) {
     ctx->w_ = w;
     ctx->h_ = h;
     ctx->batch_ = std::make_unique<Batches>();
+    ctx->software_ = true;
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     return ctx;
 }
@@ -97,6 +104,8 @@ std::unique_ptr<RenderContext> RenderContext::createForWindow(SDL_Window* window
     ctx->renderer_ = r;
     ctx->window_ = window;
     SDL_GetRendererOutputSize(r, &ctx->w_, &ctx->h_);
+    SDL_RendererInfo info{};
+    ctx->software_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     ctx->batch_ = std::make_unique<Batches>();
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     return ctx;
@@ -148,11 +157,16 @@ void RenderContext::beginFrame(Color3 clear) {
     batch_->used = 0;
     clearPending_ = false;
     bool whole = areaW_ < 0 || (areaX_ <= 0 && areaY_ <= 0 && areaW_ >= w_ && areaH_ >= h_);
-    Color3 first = whole ? clear : bars_;
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, first.r, first.g, first.b, 255);
+    if (whole) {
+        // Filled with the first batch: a picture covering the screen (coverWithColor) may
+        // replace the colour before anything is drawn, and the frame is then filled once.
+        clearPending_ = true;
+        clearColor_ = clear;
+        return;
+    }
+    SDL_SetRenderDrawColor(renderer_, bars_.r, bars_.g, bars_.b, 255);
     SDL_RenderClear(renderer_);
-    if (whole) return;
     // Scenery laid out past the frame's edges must not show in the bars.
     SDL_Rect area{areaX_, areaY_, areaW_, areaH_};
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
@@ -176,7 +190,8 @@ bool RenderContext::coverWithColor(const Affine& world, float w, float h, Color3
 }
 
 void RenderContext::drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0,
-                             float v0, float u1, float v1, Color3 tint, uint8_t opacity) {
+                             float v0, float u1, float v1, Color3 tint, uint8_t opacity,
+                             Texture* pixels) {
     if (opacity == 0) return;
     Affine m = view_ * world;
     // Local y grows upwards: (0, h) is the picture's top-left corner (u0, v0).
@@ -212,28 +227,64 @@ void RenderContext::drawQuad(SDL_Texture* tex, const Affine& world, float w, flo
         for (int i = 1; i < 4; ++i) q.add({p[i].x, p[i].y, p[i].x, p[i].y});
     }
 
-    Batches& all = *batch_;
-    Batch* target = nullptr;
-    for (size_t k = all.used, seen = 0; k-- > 0 && seen < kLookBack; ++seen) {
-        Batch& b = all.pool[k];
-        if (b.texture == tex) {
-            target = &b;
-            break;
-        }
-        if (b.hits(q)) break;  // must stay drawn after b
-    }
-    if (!target) {
-        target = &all.fresh(tex);
-        target->bounds = q;
-    }
-    Batch& b = *target;
     SDL_Color c{tint.r, tint.g, tint.b, opacity};
+    if (pixels && asFill(tex, p, cs, pixels, c)) {
+        // What the software renderer makes of this quad: a copy of (sx, sy, sw, sh) to the
+        // rectangle from p[0] to p[2], which is all one colour when the copied part is.
+        Batch& b = batchFor(kFills, q);
+        b.vertices.push_back(SDL_Vertex{{p[0].x, p[0].y}, c, {p[2].x - p[0].x, p[2].y - p[0].y}});
+        b.boxes.push_back(q);
+        b.bounds.add(q);
+        return;
+    }
+    Batch& b = batchFor(tex, q);
     int base = int(b.vertices.size());
     for (int i = 0; i < 4; ++i)
         b.vertices.push_back(SDL_Vertex{{p[i].x, p[i].y}, c, {cs[i][2], cs[i][3]}});
     for (int i : {0, 1, 2, 0, 2, 3}) b.indices.push_back(base + i);
     b.boxes.push_back(q);
     b.bounds.add(q);
+}
+
+RenderContext::Batch& RenderContext::batchFor(SDL_Texture* tex, const Box& q) {
+    Batches& all = *batch_;
+    for (size_t k = all.used, seen = 0; k-- > 0 && seen < kLookBack; ++seen) {
+        Batch& b = all.pool[k];
+        if (b.texture == tex) return b;
+        if (b.hits(q)) break;  // must stay drawn after b
+    }
+    Batch& b = all.fresh(tex);
+    b.bounds = q;
+    return b;
+}
+
+// SDL's software renderer draws an upright textured quad (two triangles whose corners line
+// up) as a copy of a whole-pixel rectangle of the texture, scaled by picking the nearest
+// source pixel. When every pixel of that rectangle is the same opaque colour, each target
+// pixel the copy reaches becomes that colour times the tint, which a fill of the same
+// rectangle makes too, without reading or blending anything. The rectangles are worked
+// out as SDL works them out; anything else (flipped, turned, faded, smoothed) is drawn as
+// a quad. On success `c` holds the fill's colour.
+bool RenderContext::asFill(SDL_Texture* tex, const Vec2* p, const float (*cs)[4], Texture* pixels,
+                           SDL_Color& c) const {
+    if (!software_ || !tex || c.a != 255) return false;
+    // Corners 0 and 2 top left and bottom right, 1 and 3 in line with them.
+    if (!(p[0].x == p[3].x && p[2].y == p[3].y && p[0].y == p[1].y && p[2].x == p[1].x &&
+          p[0].x < p[2].x && p[0].y < p[2].y))
+        return false;
+    if (int(p[2].x - p[0].x) < 1 || int(p[2].y - p[0].y) < 1) return false;
+    SDL_ScaleMode mode;
+    int tw = 0, th = 0;
+    if (SDL_GetTextureScaleMode(tex, &mode) != 0 || mode != SDL_ScaleModeNearest ||
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0)
+        return false;
+    int sx = int(cs[0][2] * tw), sy = int(cs[0][3] * th);
+    int sw = int(cs[2][2] * tw - sx), sh = int(cs[2][3] * th - sy);
+    Color3 one;
+    if (sw <= 0 || sh <= 0 || !pixels->uniformColor(sx, sy, sw, sh, &one)) return false;
+    auto mod = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a * b / 255); };
+    c = {mod(one.r, c.r), mod(one.g, c.g), mod(one.b, c.b), 255};
+    return true;
 }
 
 void RenderContext::drawRect(const Affine& world, float w, float h, Color3 c, uint8_t opacity) {
@@ -254,6 +305,17 @@ void RenderContext::flush() {
     for (size_t k = 0; k < all.used; ++k) {
         Batch& b = all.pool[k];
         if (b.vertices.empty()) continue;
+        if (b.texture == kFills) {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            for (const SDL_Vertex& v : b.vertices) {
+                SDL_FRect r{v.position.x, v.position.y, v.tex_coord.x, v.tex_coord.y};
+                SDL_SetRenderDrawColor(renderer_, v.color.r, v.color.g, v.color.b, 255);
+                SDL_RenderFillRectF(renderer_, &r);
+            }
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            ++batches_;
+            continue;
+        }
         SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), int(b.vertices.size()),
                            b.indices.data(), int(b.indices.size()));
         ++batches_;

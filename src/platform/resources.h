@@ -58,6 +58,10 @@ public:
         if (solid_) *c = solidColor_;
         return solid_;
     }
+    // Whether every pixel of the rectangle (x, y, w, h) of the picture or page is the same
+    // opaque colour, and which; false when it is not, or cannot be read. Remembered per
+    // rectangle: a frame is asked about every time it is drawn.
+    bool uniformColor(int x, int y, int w, int h, Color3* c);
 
 private:
     friend class Resources;
@@ -80,6 +84,11 @@ private:
     bool warned_ = false;  // could not become a texture; said once
     bool solid_ = false;
     Color3 solidColor_;
+    struct Uniform {
+        bool one;
+        Color3 colour;
+    };
+    std::unordered_map<uint64_t, Uniform> uniform_;  // by rectangle
 };
 
 struct SpriteFrame {

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -339,4 +340,65 @@ TEST_F(Drawing, OversizedPicturesAreCutToTheScreenAndOneColourOnesBecomeAClear) 
     ASSERT_NE(shot, nullptr);
     EXPECT_NE(pixel(shot, 540, 960), 0x0a141eu);
     SDL_FreeSurface(shot);
+}
+
+TEST_F(Drawing, OneColourPartsOfAPictureAreFilledWithThePixelsACopyWouldMake) {
+    // Upright quads of the white and the green frame, tinted or not, at fractional places
+    // and sizes, 1:1, shrunk, stretched, reaching past the screen, some under a clip
+    // rectangle. Drawn once as fills (the picture's pixels at hand) and once as copies;
+    // the frames must agree to the byte. A frame of two colours is always a copy.
+    writePicture("mixed.png", 64, 64, {{0, 0, 64, 64, 0xffffffff}, {0, 0, 8, 8, 0xff0000ff}});
+    writeOneFrameAtlas("mixed.plist", "mixed.png", "mixed_frame.png");
+    Resources& res = engine->resources();
+    ASSERT_TRUE(res.loadAtlas("animation.plist"));
+    ASSERT_TRUE(res.loadAtlas("mixed.plist"));
+    RenderContext& ctx = *engine->renderContext();
+    struct Place {
+        const char* frame;
+        float x, y, sx, sy;
+        Color3 tint;
+    };
+    const Place places[] = {
+        {"square.png", 0, 0, 1, -1, {255, 255, 255}},
+        {"square.png", 100.4f, 200.6f, 0.37f, -0.91f, {34, 34, 34}},
+        {"square.png", 333.3f, 1500.7f, 4.13f, -1.77f, {255, 114, 0}},
+        {"bar.png", 17.5f, 999.49f, 2.5f, -2.5f, {255, 255, 255}},
+        {"bar.png", -50.25f, 1900.1f, 7, -3, {200, 100, 50}},
+        {"bar.png", 900.9f, -20.2f, 1.01f, -0.99f, {0, 225, 225}},
+        {"square.png", 1000.5f, 400.5f, 42, -18, {34, 34, 34}},
+        {"mixed_frame.png", 500.2f, 700.7f, 3.3f, -3.3f, {90, 200, 30}},
+    };
+    auto draw = [&](bool withPixels, const char* shot) -> SDL_Surface* {
+        ctx.setView({});
+        ctx.beginFrame({7, 8, 9});
+        for (int clip = 0; clip < 2; ++clip) {
+            if (clip) {
+                ctx.flush();
+                SDL_Rect r{150, 150, 601, 1203};
+                SDL_RenderSetClipRect(ctx.sdl(), &r);
+            }
+            for (const Place& p : places) {
+                const SpriteFrame* f = res.frame(p.frame);
+                if (!f) return nullptr;
+                Texture& t = *f->texture;
+                SDL_Texture* tex = t.sdlTexture(ctx.sdl());
+                float pw = float(t.pixelWidth()), ph = float(t.pixelHeight());
+                Affine at{p.sx, 0, 0, p.sy, p.x + clip * 31.7f, p.y + clip * 57.3f};
+                ctx.drawQuad(tex, at, float(f->w), float(f->h), f->x / pw, f->y / ph,
+                             (f->x + f->w) / pw, (f->y + f->h) / ph, p.tint, 255,
+                             withPixels ? &t : nullptr);
+            }
+        }
+        ctx.endFrame();
+        SDL_RenderSetClipRect(ctx.sdl(), nullptr);
+        return savedFrame(shot);
+    };
+    SDL_Surface* filled = draw(true, "filled.png");
+    SDL_Surface* copied = draw(false, "copied.png");
+    ASSERT_TRUE(filled && copied);
+    ASSERT_EQ(filled->h * filled->pitch, copied->h * copied->pitch);
+    EXPECT_EQ(std::memcmp(filled->pixels, copied->pixels, size_t(filled->h * filled->pitch)), 0);
+    EXPECT_EQ(pixel(filled, 110, 190), 0x222222u);  // the dark bar did come out
+    SDL_FreeSurface(filled);
+    SDL_FreeSurface(copied);
 }
