@@ -8,10 +8,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
-struct SDL_Color;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -47,8 +47,8 @@ public:
     void beginFrame(Color3 clear);
     // A quad of size (w, h) in the node's local space, from local (0, 0), with texture
     // coordinates (u0, v0)-(u1, v1) (v0 at the top of the picture), tinted and faded.
-    // `pixels`, the picture `tex` was made from, lets an upright opaque quad whose part of
-    // the picture is one colour be drawn as a fill, with the same pixels.
+    // `pixels`, the picture `tex` was made from, lets the headless target draw upright
+    // quads itself, with the pixels SDL would make.
     void drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0, float v0,
                   float u1, float v1, Color3 tint, uint8_t opacity, Texture* pixels = nullptr);
     void drawRect(const Affine& world, float w, float h, Color3 c, uint8_t opacity);
@@ -74,8 +74,8 @@ private:
     struct Batch;
     struct Batches;
     Batch& batchFor(SDL_Texture* tex, const Box& q);
-    bool asFill(SDL_Texture* tex, const Vec2* p, const float (*cs)[4], Texture* pixels,
-                SDL_Color& c) const;
+    void drawDirect(Batch& b);
+    std::vector<int> columns_;  // drawDirect's scratch
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless target
     SDL_Window* window_ = nullptr;
@@ -84,7 +84,6 @@ private:
     int batches_ = 0;
     int areaX_ = 0, areaY_ = 0, areaW_ = -1, areaH_ = -1;  // -1: the whole target
     Color3 bars_ = Color3::black();
-    bool software_ = false;      // SDL's software renderer, whose copies fills can stand in for
     bool clearPending_ = false;  // coverWithColor: clear before the next batch
     Color3 clearColor_;
     std::unique_ptr<Batches> batch_;

@@ -62,6 +62,8 @@ public:
     // opaque colour, and which; false when it is not, or cannot be read. Remembered per
     // rectangle: a frame is asked about every time it is drawn.
     bool uniformColor(int x, int y, int w, int h, Color3* c);
+    // The pixels the texture was made from (nullptr before it was made).
+    SDL_Surface* pixels() const { return surface_; }
 
 private:
     friend class Resources;

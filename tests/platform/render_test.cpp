@@ -50,7 +50,7 @@ protected:
     void TearDown() override {
         scene.reset();
         engine.reset();
-        fs::remove_all(root);
+        if (!getenv("KEEPROOT")) fs::remove_all(root);
     }
     struct Fill {
         int x, y, w, h;
@@ -342,12 +342,19 @@ TEST_F(Drawing, OversizedPicturesAreCutToTheScreenAndOneColourOnesBecomeAClear) 
     SDL_FreeSurface(shot);
 }
 
-TEST_F(Drawing, OneColourPartsOfAPictureAreFilledWithThePixelsACopyWouldMake) {
-    // Upright quads of the white and the green frame, tinted or not, at fractional places
-    // and sizes, 1:1, shrunk, stretched, reaching past the screen, some under a clip
-    // rectangle. Drawn once as fills (the picture's pixels at hand) and once as copies;
-    // the frames must agree to the byte. A frame of two colours is always a copy.
-    writePicture("mixed.png", 64, 64, {{0, 0, 64, 64, 0xffffffff}, {0, 0, 8, 8, 0xff0000ff}});
+TEST_F(Drawing, TheHeadlessTargetDrawsUprightQuadsWithThePixelsSdlWouldMake) {
+    // Upright quads of one-colour and of mixed frames (opaque, half and fully transparent
+    // pixels), tinted, faded or neither, at fractional places and sizes: 1:1, shrunk,
+    // stretched, reaching past the screen, flipped, and under a clip rectangle. Drawn by
+    // the target itself (the pictures' pixels at hand) and by SDL; the frames must agree
+    // to the byte. The first pass lets SDL scale each picture once, after which it uses
+    // the blitters the target copies.
+    writePicture("mixed.png", 64, 64,
+                 {{0, 0, 64, 64, 0xffffffff},
+                  {0, 0, 8, 8, 0xff0000ff},
+                  {8, 8, 40, 20, 0x80ff8040},
+                  {30, 40, 20, 20, 0x00000000},
+                  {50, 0, 14, 64, 0x20102030}});
     writeOneFrameAtlas("mixed.plist", "mixed.png", "mixed_frame.png");
     Resources& res = engine->resources();
     ASSERT_TRUE(res.loadAtlas("animation.plist"));
@@ -357,16 +364,22 @@ TEST_F(Drawing, OneColourPartsOfAPictureAreFilledWithThePixelsACopyWouldMake) {
         const char* frame;
         float x, y, sx, sy;
         Color3 tint;
+        uint8_t opacity;
     };
     const Place places[] = {
-        {"square.png", 0, 0, 1, -1, {255, 255, 255}},
-        {"square.png", 100.4f, 200.6f, 0.37f, -0.91f, {34, 34, 34}},
-        {"square.png", 333.3f, 1500.7f, 4.13f, -1.77f, {255, 114, 0}},
-        {"bar.png", 17.5f, 999.49f, 2.5f, -2.5f, {255, 255, 255}},
-        {"bar.png", -50.25f, 1900.1f, 7, -3, {200, 100, 50}},
-        {"bar.png", 900.9f, -20.2f, 1.01f, -0.99f, {0, 225, 225}},
-        {"square.png", 1000.5f, 400.5f, 42, -18, {34, 34, 34}},
-        {"mixed_frame.png", 500.2f, 700.7f, 3.3f, -3.3f, {90, 200, 30}},
+        {"square.png", 0, 0, 1, -1, {255, 255, 255}, 255},
+        {"square.png", 100.4f, 200.6f, 0.37f, -0.91f, {34, 34, 34}, 255},
+        {"square.png", 333.3f, 1500.7f, 4.13f, -1.77f, {255, 114, 0}, 255},
+        {"bar.png", 17.5f, 999.49f, 2.5f, -2.5f, {255, 255, 255}, 200},
+        {"bar.png", -50.25f, 1900.1f, 7, -3, {200, 100, 50}, 255},
+        {"bar.png", 900.9f, -20.2f, 1.01f, -0.99f, {0, 225, 225}, 255},
+        {"square.png", 1000.5f, 400.5f, 42, -18, {34, 34, 34}, 255},
+        {"mixed_frame.png", 500.2f, 700.7f, 3.3f, -3.3f, {90, 200, 30}, 255},
+        {"mixed_frame.png", 520.7f, 730.1f, 1, -1, {255, 255, 255}, 255},
+        {"mixed_frame.png", 540, 760, 1, -1, {255, 255, 255}, 128},
+        {"mixed_frame.png", 300.9f, 260.3f, 0.61f, -2.2f, {10, 250, 130}, 77},
+        {"mixed_frame.png", 700.5f, 900.5f, -2, -2, {255, 255, 255}, 255},
+        {"mixed_frame.png", 1040.3f, 1880.8f, 1.5f, -1.5f, {255, 0, 255}, 255},
     };
     auto draw = [&](bool withPixels, const char* shot) -> SDL_Surface* {
         ctx.setView({});
@@ -385,7 +398,7 @@ TEST_F(Drawing, OneColourPartsOfAPictureAreFilledWithThePixelsACopyWouldMake) {
                 float pw = float(t.pixelWidth()), ph = float(t.pixelHeight());
                 Affine at{p.sx, 0, 0, p.sy, p.x + clip * 31.7f, p.y + clip * 57.3f};
                 ctx.drawQuad(tex, at, float(f->w), float(f->h), f->x / pw, f->y / ph,
-                             (f->x + f->w) / pw, (f->y + f->h) / ph, p.tint, 255,
+                             (f->x + f->w) / pw, (f->y + f->h) / ph, p.tint, p.opacity,
                              withPixels ? &t : nullptr);
             }
         }
@@ -393,12 +406,13 @@ TEST_F(Drawing, OneColourPartsOfAPictureAreFilledWithThePixelsACopyWouldMake) {
         SDL_RenderSetClipRect(ctx.sdl(), nullptr);
         return savedFrame(shot);
     };
-    SDL_Surface* filled = draw(true, "filled.png");
-    SDL_Surface* copied = draw(false, "copied.png");
-    ASSERT_TRUE(filled && copied);
-    ASSERT_EQ(filled->h * filled->pitch, copied->h * copied->pitch);
-    EXPECT_EQ(std::memcmp(filled->pixels, copied->pixels, size_t(filled->h * filled->pitch)), 0);
-    EXPECT_EQ(pixel(filled, 110, 190), 0x222222u);  // the dark bar did come out
-    SDL_FreeSurface(filled);
-    SDL_FreeSurface(copied);
+    SDL_FreeSurface(draw(true, "first.png"));
+    SDL_Surface* direct = draw(true, "direct.png");
+    SDL_Surface* sdl = draw(false, "sdl.png");
+    ASSERT_TRUE(direct && sdl);
+    ASSERT_EQ(direct->h * direct->pitch, sdl->h * sdl->pitch);
+    EXPECT_EQ(std::memcmp(direct->pixels, sdl->pixels, size_t(direct->h * direct->pitch)), 0);
+    EXPECT_EQ(pixel(direct, 110, 190), 0x222222u);  // the dark bar did come out
+    SDL_FreeSurface(direct);
+    SDL_FreeSurface(sdl);
 }
