@@ -143,7 +143,8 @@ struct PhysicsBody::Impl {
         float scaleX = 1, scaleY = 1, rotation = 0;
         const Node* parent = nullptr;
         Affine parentWorld;
-        Vec2 offset;  // the node's content centre in its parent, less its position
+        Vec2 offset;         // the node's content centre in its parent, less its position
+        uint64_t stamp = 0;  // the node's placement stamp after the write-back
     } written;
 
     // Static and kinematic: the node and the placement it gave when the last sync found
@@ -440,8 +441,9 @@ struct PhysicsWorld::Impl {
         auto* bi = b->impl();
         const Node& n = *b->node_;
         const auto& w = bi->written;
-        if (bi->placed && w.valid && w.position == n.position() &&
-            PhysicsBody::Impl::sameShape(w, n) &&
+        if (bi->placed && w.valid &&
+            (n.placementStamp() == w.stamp ||
+             (w.position == n.position() && PhysicsBody::Impl::sameShape(w, n))) &&
             (!n.parent() ||
              PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))))
             return;
@@ -507,9 +509,14 @@ struct PhysicsWorld::Impl {
             Vec2 world{static_cast<float>(c.x), static_cast<float>(c.y)};
             Vec2 inParent = n.parent() ? parents.inverse(n.parent()).apply(world) : world;
             auto& w = bi->written;
-            if (asWritten) {
+            // The same when no setter touched the node since and its parent is where it
+            // was: only the position is written.
+            if (asWritten || (w.valid && n.placementStamp() == w.stamp &&
+                              (!n.parent() || PhysicsBody::Impl::sameAffine(
+                                                  w.parentWorld, parents.world(n.parent()))))) {
                 n.setPosition(inParent - w.offset);
                 w.position = n.position();
+                w.stamp = n.placementStamp();
                 continue;
             }
             if (!w.valid || !PhysicsBody::Impl::sameShape(w, n)) {
@@ -525,6 +532,7 @@ struct PhysicsWorld::Impl {
             }
             n.setPosition(inParent - w.offset);
             w.position = n.position();
+            w.stamp = n.placementStamp();
             w.parentWorld = n.parent() ? parents.world(n.parent()) : Affine{};
             w.valid = true;
             // What the node now says is where the body is: keep the body's own, more
