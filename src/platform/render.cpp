@@ -190,6 +190,8 @@ void blitNearest(const SDL_Surface* from, const SDL_Rect& fs, SDL_Surface* to, c
 struct RenderContext::Batch {
     SDL_Texture* texture = nullptr;
     Texture* pixels = nullptr;  // what `texture` was made from, when the drawer said
+    const Resources* glyphs = nullptr;  // or whose glyph atlas it is
+    int glyphGeneration = 0;            // the atlas's layout then
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     std::vector<Box> boxes;  // pixel bounds of each quad, for the overlap test
@@ -212,6 +214,7 @@ struct RenderContext::Batches {
         Batch& b = pool[used++];
         b.texture = tex;
         b.pixels = nullptr;
+        b.glyphs = nullptr;
         b.vertices.clear();
         b.indices.clear();
         b.boxes.clear();
@@ -343,7 +346,7 @@ bool RenderContext::coverWithColor(const Affine& world, float w, float h, Color3
 
 void RenderContext::drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0,
                              float v0, float u1, float v1, Color3 tint, uint8_t opacity,
-                             Texture* pixels) {
+                             Texture* pixels, const Resources* glyphs) {
     if (opacity == 0) return;
     Affine m = view_ * world;
     // Local y grows upwards: (0, h) is the picture's top-left corner (u0, v0).
@@ -382,6 +385,12 @@ void RenderContext::drawQuad(SDL_Texture* tex, const Affine& world, float w, flo
     SDL_Color c{tint.r, tint.g, tint.b, opacity};
     Batch& b = batchFor(tex, q);
     if (pixels) b.pixels = pixels;
+    if (glyphs && (!b.glyphs || b.glyphGeneration == glyphs->glyphGeneration())) {
+        b.glyphs = glyphs;
+        b.glyphGeneration = glyphs->glyphGeneration();
+    } else if (glyphs) {
+        b.glyphGeneration = -1;  // laid out anew within the batch: SDL draws it
+    }
     int base = int(b.vertices.size());
     for (int i = 0; i < 4; ++i)
         b.vertices.push_back(SDL_Vertex{{p[i].x, p[i].y}, c, {cs[i][2], cs[i][3]}});
@@ -420,7 +429,7 @@ void RenderContext::flush() {
     for (size_t k = 0; k < all.used; ++k) {
         Batch& b = all.pool[k];
         if (b.vertices.empty()) continue;
-        if (b.pixels && surface_)
+        if ((b.pixels || b.glyphs) && surface_)
             drawDirect(b);
         else
             SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), int(b.vertices.size()),
@@ -441,7 +450,9 @@ void RenderContext::drawDirect(Batch& b) {
             SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), int(b.vertices.size()),
                                b.indices.data() + 6 * from, int(6 * (to - from)));
     };
-    SDL_Surface* px = b.pixels->pixels();
+    SDL_Surface* px = b.pixels                                           ? b.pixels->pixels()
+                      : b.glyphs->glyphGeneration() == b.glyphGeneration ? b.glyphs->glyphPixels()
+                                                                         : nullptr;
     Uint32 format = 0;
     int tw = 0, th = 0;
     SDL_ScaleMode mode = SDL_ScaleModeLinear;
@@ -500,7 +511,7 @@ void RenderContext::drawDirect(Batch& b) {
         // An opaque quad over a part of one opaque colour (the bars of a screen: stretched
         // one-colour frames) makes that colour times the tint everywhere it reaches.
         Color3 one;
-        if (c.a == 255 &&
+        if (c.a == 255 && b.pixels &&
             b.pixels->uniformColor(plan.src.x, plan.src.y, plan.src.w, plan.src.h, &one)) {
             const Uint32 fill = 0xff000000u | Uint32(one.r * c.r / 255) << 16 |
                                 Uint32(one.g * c.g / 255) << 8 | Uint32(one.b * c.b / 255);

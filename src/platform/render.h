@@ -19,7 +19,8 @@ struct SDL_Window;
 
 namespace eng {
 
-class Texture;  // resources.h
+class Resources;  // resources.h
+class Texture;
 
 class RenderContext {
 public:
@@ -49,8 +50,11 @@ public:
     // coordinates (u0, v0)-(u1, v1) (v0 at the top of the picture), tinted and faded.
     // `pixels`, the picture `tex` was made from, lets the headless target draw upright
     // quads itself, with the pixels SDL would make.
+    // `glyphs`: the quad is of the glyph atlas of these resources, whose pixels are used
+    // the same way while the atlas is not laid out anew.
     void drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0, float v0,
-                  float u1, float v1, Color3 tint, uint8_t opacity, Texture* pixels = nullptr);
+                  float u1, float v1, Color3 tint, uint8_t opacity, Texture* pixels = nullptr,
+                  const Resources* glyphs = nullptr);
     void drawRect(const Affine& world, float w, float h, Color3 c, uint8_t opacity);
     // An opaque quad of one colour: when it covers the whole target, whatever was drawn
     // before is hidden, so the frame starts again from a clear to `c` and true is

@@ -699,6 +699,10 @@ SDL_Texture* Resources::glyphTexture(SDL_Renderer* r) {
     return m.atlasTexture;
 }
 
+SDL_Surface* Resources::glyphPixels() const {
+    return impl_->atlas;
+}
+
 int Resources::glyphAtlasWidth() const {
     return impl_->atlas ? impl_->atlas->w : kAtlasWidth;
 }

@@ -144,6 +144,8 @@ public:
     // The one glyph atlas texture every label draws from (one batch for all text), and a
     // small opaque white square in it for underlines.
     SDL_Texture* glyphTexture(SDL_Renderer* r);
+    // The atlas's pixels as last laid out (nullptr before the first glyph).
+    SDL_Surface* glyphPixels() const;
     int glyphAtlasWidth() const;
     int glyphAtlasHeight() const;
     Glyph whitePatch() const;

@@ -50,7 +50,7 @@ protected:
     void TearDown() override {
         scene.reset();
         engine.reset();
-        if (!getenv("KEEPROOT")) fs::remove_all(root);
+        fs::remove_all(root);
     }
     struct Fill {
         int x, y, w, h;
@@ -347,8 +347,7 @@ TEST_F(Drawing, TheHeadlessTargetDrawsUprightQuadsWithThePixelsSdlWouldMake) {
     // pixels), tinted, faded or neither, at fractional places and sizes: 1:1, shrunk,
     // stretched, reaching past the screen, flipped, and under a clip rectangle. Drawn by
     // the target itself (the pictures' pixels at hand) and by SDL; the frames must agree
-    // to the byte. The first pass lets SDL scale each picture once, after which it uses
-    // the blitters the target copies.
+    // to the byte.
     writePicture("mixed.png", 64, 64,
                  {{0, 0, 64, 64, 0xffffffff},
                   {0, 0, 8, 8, 0xff0000ff},
@@ -406,13 +405,36 @@ TEST_F(Drawing, TheHeadlessTargetDrawsUprightQuadsWithThePixelsSdlWouldMake) {
         SDL_RenderSetClipRect(ctx.sdl(), nullptr);
         return savedFrame(shot);
     };
-    SDL_FreeSurface(draw(true, "first.png"));
     SDL_Surface* direct = draw(true, "direct.png");
     SDL_Surface* sdl = draw(false, "sdl.png");
     ASSERT_TRUE(direct && sdl);
     ASSERT_EQ(direct->h * direct->pitch, sdl->h * sdl->pitch);
     EXPECT_EQ(std::memcmp(direct->pixels, sdl->pixels, size_t(direct->h * direct->pitch)), 0);
     EXPECT_EQ(pixel(direct, 110, 190), 0x222222u);  // the dark bar did come out
+    SDL_FreeSurface(direct);
+    SDL_FreeSurface(sdl);
+
+    // Text: the glyph atlas's pixels, the same way.
+    auto label = Label::create(*engine, "Quartz 0123456789", "Arial", 30);
+    ASSERT_GT(label->lineCount(), 0);
+    SDL_Texture* atlas = res.glyphTexture(ctx.sdl());
+    ASSERT_NE(atlas, nullptr);
+    auto text = [&](bool withPixels, const char* shot) -> SDL_Surface* {
+        ctx.setView({});
+        ctx.beginFrame({200, 190, 180});
+        float aw = float(res.glyphAtlasWidth()), ah = float(res.glyphAtlasHeight());
+        for (const Place& p : places) {
+            Affine at{p.sx, 0, 0, p.sy, p.x, p.y};
+            ctx.drawQuad(atlas, at, 300, 60, 0, 0, 300 / aw, 60 / ah, p.tint, p.opacity, nullptr,
+                         withPixels ? &res : nullptr);
+        }
+        ctx.endFrame();
+        return savedFrame(shot);
+    };
+    direct = text(true, "text-direct.png");
+    sdl = text(false, "text-sdl.png");
+    ASSERT_TRUE(direct && sdl);
+    EXPECT_EQ(std::memcmp(direct->pixels, sdl->pixels, size_t(direct->h * direct->pitch)), 0);
     SDL_FreeSurface(direct);
     SDL_FreeSurface(sdl);
 }
