@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/log.h"
 #include "platform/node.h"
@@ -155,7 +156,7 @@ struct PhysicsBody::Impl {
         Written node;  // position, anchor, size, scale, rotation, parent, parent's world
         cpVect centre = cpvzero;
         double angle = 0;
-    } held;
+    };
 
     // Static and kinematic: the placement the last sync worked out, with the node and its
     // parent's world transform it came from. A board moving as one (its container slides)
@@ -166,7 +167,18 @@ struct PhysicsBody::Impl {
         Written node;  // position, anchor, size, scale, rotation, parent, parent's world
         Affine local;  // the node's transform in its parent
         Placement placement;
-    } placed_;
+    };
+    // Made on a body's first static sync: a ball never needs them, and keeping them out
+    // keeps a ball's records, and the Chipmunk objects made right after them, close.
+    struct Still {
+        Held held;
+        Placed placed;
+    };
+    std::unique_ptr<Still> still;
+    Still& stillOnes() {
+        if (!still) still = std::make_unique<Still>();
+        return *still;
+    }
 
     static bool sameNode(const Written& w, const Node& n) {
         return w.position == n.position() && sameShape(w, n);
@@ -356,7 +368,7 @@ struct PhysicsWorld::Impl {
     // Where a static or kinematic body's node puts it: placementFrom(n, parents.worldOf(n)),
     // worked out again only as far as the node or its parent changed since the last time.
     Placement placementFor(PhysicsBody::Impl* bi, const Node& n) {
-        auto& c = bi->placed_;
+        auto& c = bi->stillOnes().placed;
         if (!n.parent()) {
             c.valid = false;
             return placementFrom(n, n.nodeToParentTransform());
@@ -395,7 +407,7 @@ struct PhysicsWorld::Impl {
     void syncStatic(PhysicsBody* b, double dt) {
         auto* bi = b->impl();
         const Node& n = *b->node_;
-        auto& h = bi->held;
+        auto& h = bi->stillOnes().held;
         cpVect at = bodyPosition(bi->body);
         double angle = bodyAngle(bi->body);
         bool isKinematic = isKinematicBody(bi->body);
