@@ -189,7 +189,7 @@ void blitNearest(const SDL_Surface* from, const SDL_Rect& fs, SDL_Surface* to, c
 
 struct RenderContext::Batch {
     SDL_Texture* texture = nullptr;
-    Texture* pixels = nullptr;  // what `texture` was made from, when the drawer said
+    Texture* pixels = nullptr;          // what `texture` was made from, when the drawer said
     const Resources* glyphs = nullptr;  // or whose glyph atlas it is
     int glyphGeneration = 0;            // the atlas's layout then
     std::vector<SDL_Vertex> vertices;
