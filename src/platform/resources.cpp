@@ -74,6 +74,9 @@ bool Texture::uniformColor(int x, int y, int w, int h, Color3* c) {
             }
             SDL_UnlockSurface(surface_);
         }
+        // A quad cut at the screen's edge asks about a new rectangle each frame as it
+        // slides: the answers are dropped rather than kept growing.
+        if (uniform_.size() >= 4096) uniform_.clear();
         it = uniform_.emplace(key, u).first;
     }
     if (it->second.one) *c = it->second.colour;

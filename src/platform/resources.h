@@ -60,7 +60,7 @@ public:
     }
     // Whether every pixel of the rectangle (x, y, w, h) of the picture or page is the same
     // opaque colour, and which; false when it is not, or cannot be read. Remembered per
-    // rectangle: a frame is asked about every time it is drawn.
+    // rectangle (a few thousand at most): a frame is asked about every time it is drawn.
     bool uniformColor(int x, int y, int w, int h, Color3* c);
     // The pixels the texture was made from (nullptr before it was made).
     SDL_Surface* pixels() const { return surface_; }
