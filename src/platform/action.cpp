@@ -556,6 +556,9 @@ struct ActionManager::Impl {
     bool inFrame = false;
     bool updating = false;
     int total = 0;
+    // Slots removed and targets dead since the last sweep: a frame without any has
+    // nothing to sweep.
+    int unswept = 0;
 
     Target* find(const Node* n) const {
         auto it = byNode.find(n);
@@ -564,6 +567,7 @@ struct ActionManager::Impl {
     void removeSlot(Target& t, Slot& s) {
         if (s.removed) return;
         s.removed = true;
+        ++unswept;
         s.action->stop();
         --t.live;
         --total;
@@ -601,6 +605,7 @@ void ActionManager::removeAll(Node* node) {
     if (!t) return;
     for (auto& s : t->slots) impl_->removeSlot(*t, s);
     t->dead = true;
+    ++impl_->unswept;
     impl_->byNode.erase(node);
     if (!impl_->updating) impl_->sweep();
 }
@@ -626,6 +631,8 @@ void ActionManager::beginFrame() {
 }
 
 void ActionManager::Impl::stepTarget(Target& t, float dt) {
+    // A node whose actions have all ended keeps its place in the order, with nothing to step.
+    if (t.live == 0) return;
     // A live target's node is valid: its destructor marks the target dead. The extra
     // reference keeps it alive through its own callbacks (absent for a node that is not
     // owned by a shared_ptr yet, such as one still in its constructor).
@@ -647,6 +654,8 @@ void ActionManager::Impl::stepTarget(Target& t, float dt) {
 }
 
 void ActionManager::Impl::sweep() {
+    if (unswept == 0) return;
+    unswept = 0;
     std::vector<ActionPtr> released;  // freed after the containers are consistent again
     std::vector<std::unique_ptr<Target>> gone;
     size_t w = 0;

@@ -224,12 +224,12 @@ void Label::remeasure() {
     textSize_ = {maxW / scale, textH / scale};
     setContentSize({box_.width > 0 ? box_.width : textSize_.width,
                     box_.height > 0 ? box_.height : textSize_.height});
-    rasterise(scale);
+    rasterise(scale, face);  // the last size tried is the one kept
 }
 
 // Places the measured lines' glyphs, rasterised at `scale` pixels per design unit, in the
 // content box. The lines and the content size are the measurement's, whatever the scale.
-void Label::rasterise(float scale) {
+void Label::rasterise(float scale, const FontFace* known) {
     Resources& res = engine().resources();
     auto layout = std::make_shared<Layout>();
     layout->scale = scale;
@@ -237,7 +237,7 @@ void Label::rasterise(float scale) {
     cache_ = layout;
     int px = std::max(1, int(std::lround(fontSize_ * fit_ * scale)));
     drawnPx_ = px;
-    const FontFace* face = res.face(font_, text_, px);
+    const FontFace* face = known ? known : res.face(font_, text_, px);
     if (!face || lines_.empty()) return;
     Measurer m(res, *face);
     Size size = contentSize();

@@ -15,6 +15,8 @@
 
 namespace eng {
 
+struct FontFace;  // resources.h
+
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };
 
@@ -65,7 +67,8 @@ public:
 private:
     void remeasure();
     // Glyph quads for the measured lines at `scale` pixels per design unit.
-    void rasterise(float scale);
+    // `face`: the face at the size the text is drawn, when the caller has it at hand.
+    void rasterise(float scale, const FontFace* face = nullptr);
     std::string text_, font_;
     float fontSize_ = 12;
     Size box_;

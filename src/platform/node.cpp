@@ -36,36 +36,36 @@ Node::~Node() {
 
 void Node::setPosition(Vec2 p) {
     position_ = p;
-    ++placementChanges_;
+    placementStamp_ = ++placementChanges_;
 }
 void Node::setAnchor(Vec2 a) {
     anchor_ = a;
-    ++placementChanges_;
+    placementStamp_ = ++placementChanges_;
 }
 void Node::setContentSize(Size s) {
     size_ = s;
-    ++placementChanges_;
+    placementStamp_ = ++placementChanges_;
 }
 void Node::setScale(float s) {
     scaleX_ = scaleY_ = s;
-    ++placementChanges_;
+    placementStamp_ = ++placementChanges_;
 }
 void Node::setScale(float sx, float sy) {
     scaleX_ = sx;
     scaleY_ = sy;
-    ++placementChanges_;
+    placementStamp_ = ++placementChanges_;
 }
 void Node::setScaleX(float sx) {
     scaleX_ = sx;
-    ++placementChanges_;
+    placementStamp_ = ++placementChanges_;
 }
 void Node::setScaleY(float sy) {
     scaleY_ = sy;
-    ++placementChanges_;
+    placementStamp_ = ++placementChanges_;
 }
 void Node::setRotation(float degrees) {
     rotation_ = degrees;
-    ++placementChanges_;
+    placementStamp_ = ++placementChanges_;
 }
 
 // --- tree -----------------------------------------------------------------------------
@@ -77,7 +77,7 @@ void Node::addChild(NodePtr child, int z) {
                          "addChild: the node already has a parent; call removeFromParent() first"))
         return;
     child->parent_ = this;
-    ++placementChanges_;
+    child->placementStamp_ = ++placementChanges_;
     child->z_ = z;
     child->arrival_ = nextArrival_++;
     children_.push_back(child);
@@ -102,7 +102,7 @@ void Node::removeChild(const NodePtr& child) {
     auto it = std::find(children_.begin(), children_.end(), keep);
     if (it != children_.end()) children_.erase(it);
     keep->parent_ = nullptr;
-    ++placementChanges_;
+    keep->placementStamp_ = ++placementChanges_;
 }
 
 void Node::removeFromParent() {
@@ -116,7 +116,7 @@ void Node::removeAllChildren() {
         if (c->running_) c->onExit();
         c->cleanup();
         c->parent_ = nullptr;
-        ++placementChanges_;
+        c->placementStamp_ = ++placementChanges_;
     }
 }
 

@@ -53,6 +53,8 @@ public:
     // parent), counted over the process: the physics world skips following nodes when
     // nothing has moved one since it last wrote its bodies back.
     static uint64_t placementChanges() { return placementChanges_; }
+    // That count when this node's own placement last changed: equal stamps, no change.
+    uint64_t placementStamp() const { return placementStamp_; }
     void setAnchor(Vec2 a);
     Vec2 anchor() const { return anchor_; }
     void setContentSize(Size s);
@@ -167,6 +169,7 @@ private:
     void detachBody();
 
     static inline uint64_t placementChanges_ = 0;
+    uint64_t placementStamp_ = 0;
     Vec2 position_;
     Vec2 anchor_{0, 0};
     Size size_;

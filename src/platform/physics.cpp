@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "platform/log.h"
 #include "platform/node.h"
@@ -68,24 +70,18 @@ Placement placementOf(const Node& node) {
 // chain is walked once per pass instead of once per body.
 class ParentTransforms {
 public:
-    void clear() { entries_.clear(); }
-    const Affine& world(const Node* parent) {
-        for (auto& e : entries_)
-            if (e.node == parent) return e.world;
-        entries_.push_back({parent, parent->nodeToWorldTransform(), {}, false});
-        return entries_.back().world;
+    void clear() {
+        entries_.clear();
+        last_ = nullptr;
     }
+    const Affine& world(const Node* parent) { return entry(parent).world; }
     const Affine& inverse(const Node* parent) {
-        world(parent);
-        for (auto& e : entries_)
-            if (e.node == parent) {
-                if (!e.hasInverse) {
-                    e.inverse = e.world.inverse();
-                    e.hasInverse = true;
-                }
-                return e.inverse;
-            }
-        return entries_.back().inverse;  // not reached: world() added it
+        Entry& e = entry(parent);
+        if (!e.hasInverse) {
+            e.inverse = e.world.inverse();
+            e.hasInverse = true;
+        }
+        return e.inverse;
     }
     Affine worldOf(const Node& node) {
         return node.parent() ? world(node.parent()) * node.nodeToParentTransform()
@@ -98,7 +94,17 @@ private:
         Affine world, inverse;
         bool hasInverse;
     };
+    // Bodies come in runs of one parent (the balls, the blocks of a board): the entry of
+    // the last parent asked for is tried first.
+    Entry& entry(const Node* parent) {
+        if (last_ && last_->node == parent) return *last_;
+        for (auto& e : entries_)
+            if (e.node == parent) return *(last_ = &e);
+        entries_.push_back({parent, parent->nodeToWorldTransform(), {}, false});
+        return *(last_ = &entries_.back());
+    }
     std::vector<Entry> entries_;
+    Entry* last_ = nullptr;  // into entries_; set again whenever entries_ grows
 };
 
 }  // namespace
@@ -138,7 +144,8 @@ struct PhysicsBody::Impl {
         float scaleX = 1, scaleY = 1, rotation = 0;
         const Node* parent = nullptr;
         Affine parentWorld;
-        Vec2 offset;  // the node's content centre in its parent, less its position
+        Vec2 offset;         // the node's content centre in its parent, less its position
+        uint64_t stamp = 0;  // the node's placement stamp after the write-back
     } written;
 
     // Static and kinematic: the node and the placement it gave when the last sync found
@@ -149,8 +156,42 @@ struct PhysicsBody::Impl {
         Written node;  // position, anchor, size, scale, rotation, parent, parent's world
         cpVect centre = cpvzero;
         double angle = 0;
-    } held;
+    };
 
+    // Static and kinematic: the placement the last sync worked out, with the node and its
+    // parent's world transform it came from. A board moving as one (its container slides)
+    // changes only the parent's translation: the angle and scale then stay, and the centre
+    // is the same product as before with the new translation, without the trigonometry.
+    struct Placed {
+        bool valid = false;
+        Written node;  // position, anchor, size, scale, rotation, parent, parent's world
+        Affine local;  // the node's transform in its parent
+        Placement placement;
+    };
+    // Made on a body's first static sync: a ball never needs them, and keeping them out
+    // keeps a ball's records, and the Chipmunk objects made right after them, close.
+    struct Still {
+        Held held;
+        Placed placed;
+    };
+    std::unique_ptr<Still> still;
+    Still& stillOnes() {
+        if (!still) still = std::make_unique<Still>();
+        return *still;
+    }
+
+    static bool sameNode(const Written& w, const Node& n) {
+        return w.position == n.position() && sameShape(w, n);
+    }
+    static void remember(Written& w, const Node& n) {
+        w.position = n.position();
+        w.anchor = n.anchor();
+        w.size = n.contentSize();
+        w.scaleX = n.scaleX();
+        w.scaleY = n.scaleY();
+        w.rotation = n.rotation();
+        w.parent = n.parent();
+    }
     static bool sameShape(const Written& w, const Node& n) {
         return w.anchor == n.anchor() && w.size == n.contentSize() && w.scaleX == n.scaleX() &&
                w.scaleY == n.scaleY() && w.rotation == n.rotation() && w.parent == n.parent();
@@ -324,41 +365,71 @@ struct PhysicsWorld::Impl {
             cpSpaceReindexShapesForBody(space, bi->body);
     }
 
+    // Where a static or kinematic body's node puts it: placementFrom(n, parents.worldOf(n)),
+    // worked out again only as far as the node or its parent changed since the last time.
+    Placement placementFor(PhysicsBody::Impl* bi, const Node& n) {
+        auto& c = bi->stillOnes().placed;
+        if (!n.parent()) {
+            c.valid = false;
+            return placementFrom(n, n.nodeToParentTransform());
+        }
+        const Affine& pw = parents.world(n.parent());
+        if (c.valid && PhysicsBody::Impl::sameNode(c.node, n)) {
+            const Affine& was = c.node.parentWorld;
+            if (PhysicsBody::Impl::sameAffine(was, pw)) return c.placement;
+            if (was.a == pw.a && was.b == pw.b && was.c == pw.c && was.d == pw.d) {
+                // Only the parent's translation moved: the linear part of the product, and
+                // with it the angle and the scale, are what they were.
+                Affine w = pw * c.local;
+                Size s = n.contentSize();
+                Vec2 centre = w.apply({s.width * 0.5f, s.height * 0.5f});
+                c.placement.centre = cpv(centre.x, centre.y);
+                c.node.parentWorld = pw;
+                return c.placement;
+            }
+        }
+        c.local = n.nodeToParentTransform();
+        c.placement = placementFrom(n, pw * c.local);
+        PhysicsBody::Impl::remember(c.node, n);
+        c.node.parentWorld = pw;
+        c.valid = true;
+        return c.placement;
+    }
+
+    // A kinematic body's velocities. Chipmunk's setters wake a dynamic body and check the
+    // body over; a kinematic one has nothing to wake, and the checks were most of the
+    // sync's cost on a moving board.
+    static void setMotion(cpBody* body, cpVect v, double w) {
+        body->v = v;
+        body->w = w;
+    }
+
     void syncStatic(PhysicsBody* b, double dt) {
         auto* bi = b->impl();
         const Node& n = *b->node_;
-        auto& h = bi->held;
+        auto& h = bi->stillOnes().held;
         cpVect at = bodyPosition(bi->body);
         double angle = bodyAngle(bi->body);
         bool isKinematic = isKinematicBody(bi->body);
-        if (h.valid && h.node.position == n.position() && PhysicsBody::Impl::sameShape(h.node, n) &&
-            at.x == h.centre.x && at.y == h.centre.y && angle == h.angle &&
+        if (h.valid && PhysicsBody::Impl::sameNode(h.node, n) && at.x == h.centre.x &&
+            at.y == h.centre.y && angle == h.angle &&
             (!n.parent() ||
              PhysicsBody::Impl::sameAffine(h.node.parentWorld, parents.world(n.parent())))) {
-            if (isKinematic) {
-                cpBodySetVelocity(bi->body, cpvzero);
-                cpBodySetAngularVelocity(bi->body, 0);
-            }
+            if (isKinematic) setMotion(bi->body, cpvzero, 0);
             return;
         }
         h.valid = false;
-        Placement p = placementFrom(n, parents.worldOf(n));
+        Placement p = placementFor(bi, n);
         bool rescaled = p.sx != bi->appliedSx || p.sy != bi->appliedSy;
         cpVect delta = cpvsub(p.centre, at);
-        double turn = std::remainder(p.angle - angle, 2 * M_PI);
+        // The same angle, bit for bit, is no turn: remainder(+0) is +0.
+        double turn = std::memcmp(&p.angle, &angle, sizeof angle) == 0
+                          ? 0.0
+                          : std::remainder(p.angle - angle, 2 * M_PI);
         bool moved = delta.x != 0 || delta.y != 0 || turn != 0;
         if (!moved && !rescaled) {
-            if (isKinematic) {
-                cpBodySetVelocity(bi->body, cpvzero);
-                cpBodySetAngularVelocity(bi->body, 0);
-            }
-            h.node.position = n.position();
-            h.node.anchor = n.anchor();
-            h.node.size = n.contentSize();
-            h.node.scaleX = n.scaleX();
-            h.node.scaleY = n.scaleY();
-            h.node.rotation = n.rotation();
-            h.node.parent = n.parent();
+            if (isKinematic) setMotion(bi->body, cpvzero, 0);
+            PhysicsBody::Impl::remember(h.node, n);
             h.node.parentWorld = n.parent() ? parents.world(n.parent()) : Affine{};
             h.centre = at;
             h.angle = angle;
@@ -369,25 +440,22 @@ struct PhysicsWorld::Impl {
         if (moving == MovingStatics::Kinematic && moved && !jump) {
             if (!isKinematic) setType(bi, CP_BODY_TYPE_KINEMATIC);
             bi->applyScale(p.sx, p.sy);
-            cpBodySetVelocity(bi->body, cpvmult(delta, 1.0 / dt));
-            cpBodySetAngularVelocity(bi->body, turn / dt);
+            setMotion(bi->body, cpvmult(delta, 1.0 / dt), turn / dt);
             bi->target = p.centre;
             bi->targetAngle = p.angle;
             return;
         }
         place(b);
-        if (isKinematic) {
-            cpBodySetVelocity(bi->body, cpvzero);
-            cpBodySetAngularVelocity(bi->body, 0);
-        }
+        if (isKinematic) setMotion(bi->body, cpvzero, 0);
     }
 
     void syncDynamic(PhysicsBody* b) {
         auto* bi = b->impl();
         const Node& n = *b->node_;
         const auto& w = bi->written;
-        if (bi->placed && w.valid && w.position == n.position() &&
-            PhysicsBody::Impl::sameShape(w, n) &&
+        if (bi->placed && w.valid &&
+            (n.placementStamp() == w.stamp ||
+             (w.position == n.position() && PhysicsBody::Impl::sameShape(w, n))) &&
             (!n.parent() ||
              PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))))
             return;
@@ -409,8 +477,7 @@ struct PhysicsWorld::Impl {
         // Right after a write-back (the next sub-step of a frame), with no node moved and
         // no body come, gone or changed since, every dynamic body's node says what the
         // write-back made it say: syncDynamic would find nothing to do for any of them.
-        bool asWritten = writtenBack && Node::placementChanges() == placementsAtWriteBack &&
-                         membershipChanges == membershipAtWriteBack;
+        bool asWritten = nodesAsWritten();
         for (PhysicsBody* b : bodies) {
             auto* bi = b->impl();
             if (!b->node_ || bi->spaceOwner != this) continue;
@@ -421,7 +488,17 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // Nothing moved a node and no body came, went or changed since the last write-back:
+    // every dynamic body's node still says what that write-back made it say.
+    bool nodesAsWritten() const {
+        return writtenBack && Node::placementChanges() == placementsAtWriteBack &&
+               membershipChanges == membershipAtWriteBack;
+    }
+
     void writeBack() {
+        // Then each node's shape, parent and parent's world are as recorded, and only its
+        // position is written.
+        const bool asWritten = nodesAsWritten();
         parents.clear();
         for (PhysicsBody* b : bodies) {
             auto* bi = b->impl();
@@ -444,6 +521,16 @@ struct PhysicsWorld::Impl {
             Vec2 world{static_cast<float>(c.x), static_cast<float>(c.y)};
             Vec2 inParent = n.parent() ? parents.inverse(n.parent()).apply(world) : world;
             auto& w = bi->written;
+            // The same when no setter touched the node since and its parent is where it
+            // was: only the position is written.
+            if (asWritten || (w.valid && n.placementStamp() == w.stamp &&
+                              (!n.parent() || PhysicsBody::Impl::sameAffine(
+                                                  w.parentWorld, parents.world(n.parent()))))) {
+                n.setPosition(inParent - w.offset);
+                w.position = n.position();
+                w.stamp = n.placementStamp();
+                continue;
+            }
             if (!w.valid || !PhysicsBody::Impl::sameShape(w, n)) {
                 Size s = n.contentSize();
                 Vec2 centreNow = n.nodeToParentTransform().apply({s.width * 0.5f, s.height * 0.5f});
@@ -457,6 +544,7 @@ struct PhysicsWorld::Impl {
             }
             n.setPosition(inParent - w.offset);
             w.position = n.position();
+            w.stamp = n.placementStamp();
             w.parentWorld = n.parent() ? parents.world(n.parent()) : Affine{};
             w.valid = true;
             // What the node now says is where the body is: keep the body's own, more

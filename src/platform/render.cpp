@@ -4,15 +4,15 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/resources.h"
 
 namespace eng {
 
-namespace {
-
-struct Box {
+struct RenderContext::Box {
     float x0, y0, x1, y1;
     bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
     void add(const Box& o) {
@@ -23,13 +23,175 @@ struct Box {
     }
 };
 
+namespace {
+
 // How far back a quad may look for a batch of its texture; bounds the cost per quad.
 constexpr int kLookBack = 12;
+
+// What SDL's software renderer (SDL 2.26) does with an upright textured quad, which it
+// turns into a copy of the texture rectangle `s` (whole pixels) to `d`: the rectangles it
+// ends up blitting, worked out as SDL_RenderCopyF, SW_QueueCopy, SDL_UpperBlit and
+// SDL_PrivateUpperBlitScaled work them out, on a target of `tw` x `th`... (`w` x `h`)
+// whose clip rectangle is `clip`.
+enum class CopyKind {
+    None,          // nothing is drawn
+    Plain,         // 1:1
+    Scaled,        // scaled by picking the nearest source pixel
+    Intermediate,  // scaled through a buffer (reaching past the target): left to SDL
+};
+struct CopyPlan {
+    CopyKind kind = CopyKind::None;
+    SDL_Rect src{}, dst{};
+};
+
+CopyPlan planCopy(SDL_Rect s, const SDL_FRect& d, int tw, int th, const SDL_Rect& clip, int w,
+                  int h) {
+    CopyPlan out;
+    SDL_Rect whole{0, 0, tw, th}, real;
+    if (!SDL_IntersectRect(&s, &whole, &real)) return out;
+    SDL_FRect view{0, 0, float(w), float(h)};
+    if (!SDL_HasIntersectionF(&d, &view)) return out;
+    SDL_Rect to{int(d.x), int(d.y), int(d.w), int(d.h)};
+    if (real.w == to.w && real.h == to.h) {
+        int sx = real.x, sy = real.y, cw = real.w, ch = real.h;
+        int dx = clip.x - to.x;
+        if (dx > 0) {
+            cw -= dx;
+            to.x += dx;
+            sx += dx;
+        }
+        dx = to.x + cw - clip.x - clip.w;
+        if (dx > 0) cw -= dx;
+        int dy = clip.y - to.y;
+        if (dy > 0) {
+            ch -= dy;
+            to.y += dy;
+            sy += dy;
+        }
+        dy = to.y + ch - clip.y - clip.h;
+        if (dy > 0) ch -= dy;
+        if (cw <= 0 || ch <= 0) return out;
+        out.kind = CopyKind::Plain;
+        out.src = {sx, sy, cw, ch};
+        out.dst = {to.x, to.y, cw, ch};
+        return out;
+    }
+    if (to.x < 0 || to.y < 0 || to.x + to.w > w || to.y + to.h > h) {
+        out.kind = CopyKind::Intermediate;
+        return out;
+    }
+    double scaleW = double(to.w) / real.w, scaleH = double(to.h) / real.h;
+    double dx0 = to.x, dy0 = to.y, dx1 = dx0 + to.w, dy1 = dy0 + to.h;
+    double sx0 = real.x, sy0 = real.y, sx1 = sx0 + real.w, sy1 = sy0 + real.h;
+    if (sx0 < 0) {
+        dx0 -= sx0 * scaleW;
+        sx0 = 0;
+    }
+    if (sx1 > tw) {
+        dx1 -= (sx1 - tw) * scaleW;
+        sx1 = tw;
+    }
+    if (sy0 < 0) {
+        dy0 -= sy0 * scaleH;
+        sy0 = 0;
+    }
+    if (sy1 > th) {
+        dy1 -= (sy1 - th) * scaleH;
+        sy1 = th;
+    }
+    dx0 -= clip.x;
+    dx1 -= clip.x;
+    dy0 -= clip.y;
+    dy1 -= clip.y;
+    if (dx0 < 0) {
+        sx0 -= dx0 / scaleW;
+        dx0 = 0;
+    }
+    if (dx1 > clip.w) {
+        sx1 -= (dx1 - clip.w) / scaleW;
+        dx1 = clip.w;
+    }
+    if (dy0 < 0) {
+        sy0 -= dy0 / scaleH;
+        dy0 = 0;
+    }
+    if (dy1 > clip.h) {
+        sy1 -= (dy1 - clip.h) / scaleH;
+        dy1 = clip.h;
+    }
+    dx0 += clip.x;
+    dx1 += clip.x;
+    dy0 += clip.y;
+    dy1 += clip.y;
+    SDL_Rect fs{int(SDL_round(sx0)), int(SDL_round(sy0)), int(SDL_round(sx1 - sx0)),
+                int(SDL_round(sy1 - sy0))};
+    SDL_Rect fd{int(SDL_round(dx0)), int(SDL_round(dy0)), int(SDL_round(dx1 - dx0)),
+                int(SDL_round(dy1 - dy0))};
+    SDL_IntersectRect(&whole, &fs, &fs);
+    SDL_IntersectRect(&clip, &fd, &fd);
+    // SDL gives up on these too, or goes on with sizes no blitter expects.
+    if (fd.w <= 0 || fd.h <= 0 || fs.w <= 0 || fs.h <= 0 || fs.w > 0xffff || fs.h > 0xffff ||
+        fd.w > 0xffff || fd.h > 0xffff)
+        return out;
+    out.kind = CopyKind::Scaled;
+    out.src = fs;
+    out.dst = fd;
+    return out;
+}
+
+// The blit SDL runs for a scaled copy (SDL_Blit_ARGB8888_ARGB8888_*_Scale) and for a tinted
+// or faded 1:1 one (the same without _Scale, which steps through the same pixels): tint
+// and fade applied, then blended, in the same integer steps, so the pixels are the same.
+// Fully transparent source pixels leave the target as it is there, and opaque ones replace
+// it, which the steps come to anyway.
+void blitNearest(const SDL_Surface* from, const SDL_Rect& fs, SDL_Surface* to, const SDL_Rect& fd,
+                 SDL_Color c, std::vector<int>& columns) {
+    const int incy = (fs.h << 16) / fd.h, incx = (fs.w << 16) / fd.w;
+    columns.resize(size_t(fd.w));
+    Uint32 posx = Uint32(incx / 2);
+    for (int k = 0; k < fd.w; ++k, posx += Uint32(incx)) columns[size_t(k)] = int(posx >> 16);
+    const Uint32 mr = c.r, mg = c.g, mb = c.b, ma = c.a;
+    const auto* srcBase =
+        static_cast<const Uint8*>(from->pixels) + Uint16(fs.y) * from->pitch + Uint16(fs.x) * 4;
+    auto* dstRow = static_cast<Uint8*>(to->pixels) + Uint16(fd.y) * to->pitch + Uint16(fd.x) * 4;
+    Uint32 posy = Uint32(incy / 2);
+    for (int row = 0; row < fd.h; ++row, posy += Uint32(incy), dstRow += to->pitch) {
+        const auto* src = reinterpret_cast<const Uint32*>(srcBase + int(posy >> 16) * from->pitch);
+        auto* dst = reinterpret_cast<Uint32*>(dstRow);
+        for (int k = 0; k < fd.w; ++k) {
+            const Uint32 p = src[columns[size_t(k)]];
+            Uint32 a = p >> 24;
+            if (ma != 255) a = a * ma / 255;
+            if (a == 0) continue;
+            Uint32 r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            if ((mr & mg & mb) != 255) {
+                r = r * mr / 255;
+                g = g * mg / 255;
+                b = b * mb / 255;
+            }
+            if (a == 255) {
+                dst[k] = 0xff000000u | r << 16 | g << 8 | b;
+                continue;
+            }
+            r = r * a / 255;
+            g = g * a / 255;
+            b = b * a / 255;
+            const Uint32 d = dst[k], keep = 255 - a;
+            const Uint32 dr = r + keep * ((d >> 16) & 0xff) / 255,
+                         dg = g + keep * ((d >> 8) & 0xff) / 255, db = b + keep * (d & 0xff) / 255,
+                         da = a + keep * (d >> 24) / 255;
+            dst[k] = da << 24 | dr << 16 | dg << 8 | db;
+        }
+    }
+}
 
 }  // namespace
 
 struct RenderContext::Batch {
     SDL_Texture* texture = nullptr;
+    Texture* pixels = nullptr;          // what `texture` was made from, when the drawer said
+    const Resources* glyphs = nullptr;  // or whose glyph atlas it is
+    int glyphGeneration = 0;            // the atlas's layout then
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     std::vector<Box> boxes;  // pixel bounds of each quad, for the overlap test
@@ -51,6 +213,8 @@ struct RenderContext::Batches {
         if (used == pool.size()) pool.emplace_back();
         Batch& b = pool[used++];
         b.texture = tex;
+        b.pixels = nullptr;
+        b.glyphs = nullptr;
         b.vertices.clear();
         b.indices.clear();
         b.boxes.clear();
@@ -148,11 +312,16 @@ void RenderContext::beginFrame(Color3 clear) {
     batch_->used = 0;
     clearPending_ = false;
     bool whole = areaW_ < 0 || (areaX_ <= 0 && areaY_ <= 0 && areaW_ >= w_ && areaH_ >= h_);
-    Color3 first = whole ? clear : bars_;
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, first.r, first.g, first.b, 255);
+    if (whole) {
+        // Filled with the first batch: a picture covering the screen (coverWithColor) may
+        // replace the colour before anything is drawn, and the frame is then filled once.
+        clearPending_ = true;
+        clearColor_ = clear;
+        return;
+    }
+    SDL_SetRenderDrawColor(renderer_, bars_.r, bars_.g, bars_.b, 255);
     SDL_RenderClear(renderer_);
-    if (whole) return;
     // Scenery laid out past the frame's edges must not show in the bars.
     SDL_Rect area{areaX_, areaY_, areaW_, areaH_};
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
@@ -176,7 +345,8 @@ bool RenderContext::coverWithColor(const Affine& world, float w, float h, Color3
 }
 
 void RenderContext::drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0,
-                             float v0, float u1, float v1, Color3 tint, uint8_t opacity) {
+                             float v0, float u1, float v1, Color3 tint, uint8_t opacity,
+                             Texture* pixels, const Resources* glyphs) {
     if (opacity == 0) return;
     Affine m = view_ * world;
     // Local y grows upwards: (0, h) is the picture's top-left corner (u0, v0).
@@ -212,28 +382,33 @@ void RenderContext::drawQuad(SDL_Texture* tex, const Affine& world, float w, flo
         for (int i = 1; i < 4; ++i) q.add({p[i].x, p[i].y, p[i].x, p[i].y});
     }
 
-    Batches& all = *batch_;
-    Batch* target = nullptr;
-    for (size_t k = all.used, seen = 0; k-- > 0 && seen < kLookBack; ++seen) {
-        Batch& b = all.pool[k];
-        if (b.texture == tex) {
-            target = &b;
-            break;
-        }
-        if (b.hits(q)) break;  // must stay drawn after b
-    }
-    if (!target) {
-        target = &all.fresh(tex);
-        target->bounds = q;
-    }
-    Batch& b = *target;
     SDL_Color c{tint.r, tint.g, tint.b, opacity};
+    Batch& b = batchFor(tex, q);
+    if (pixels) b.pixels = pixels;
+    if (glyphs && (!b.glyphs || b.glyphGeneration == glyphs->glyphGeneration())) {
+        b.glyphs = glyphs;
+        b.glyphGeneration = glyphs->glyphGeneration();
+    } else if (glyphs) {
+        b.glyphGeneration = -1;  // laid out anew within the batch: SDL draws it
+    }
     int base = int(b.vertices.size());
     for (int i = 0; i < 4; ++i)
         b.vertices.push_back(SDL_Vertex{{p[i].x, p[i].y}, c, {cs[i][2], cs[i][3]}});
     for (int i : {0, 1, 2, 0, 2, 3}) b.indices.push_back(base + i);
     b.boxes.push_back(q);
     b.bounds.add(q);
+}
+
+RenderContext::Batch& RenderContext::batchFor(SDL_Texture* tex, const Box& q) {
+    Batches& all = *batch_;
+    for (size_t k = all.used, seen = 0; k-- > 0 && seen < kLookBack; ++seen) {
+        Batch& b = all.pool[k];
+        if (b.texture == tex) return b;
+        if (b.hits(q)) break;  // must stay drawn after b
+    }
+    Batch& b = all.fresh(tex);
+    b.bounds = q;
+    return b;
 }
 
 void RenderContext::drawRect(const Affine& world, float w, float h, Color3 c, uint8_t opacity) {
@@ -254,11 +429,103 @@ void RenderContext::flush() {
     for (size_t k = 0; k < all.used; ++k) {
         Batch& b = all.pool[k];
         if (b.vertices.empty()) continue;
-        SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), int(b.vertices.size()),
-                           b.indices.data(), int(b.indices.size()));
+        if ((b.pixels || b.glyphs) && surface_)
+            drawDirect(b);
+        else
+            SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), int(b.vertices.size()),
+                               b.indices.data(), int(b.indices.size()));
         ++batches_;
     }
     all.used = 0;
+}
+
+// A batch of a picture whose pixels are at hand, on the headless target: each quad SDL
+// would copy with the nearest-pixel blitters is blitted here, the same way; the others go
+// to SDL in runs, in their order. SDL is told to carry out what it has queued before
+// pixels are written here.
+void RenderContext::drawDirect(Batch& b) {
+    const size_t quads = b.vertices.size() / 4;
+    auto viaSdl = [&](size_t from, size_t to) {
+        if (from < to)
+            SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), int(b.vertices.size()),
+                               b.indices.data() + 6 * from, int(6 * (to - from)));
+    };
+    SDL_Surface* px = b.pixels                                           ? b.pixels->pixels()
+                      : b.glyphs->glyphGeneration() == b.glyphGeneration ? b.glyphs->glyphPixels()
+                                                                         : nullptr;
+    Uint32 format = 0;
+    int tw = 0, th = 0;
+    SDL_ScaleMode mode = SDL_ScaleModeLinear;
+    SDL_Rect view{};
+    SDL_RenderGetViewport(renderer_, &view);
+    bool usable = px && SDL_QueryTexture(b.texture, &format, nullptr, &tw, &th) == 0 &&
+                  format == SDL_PIXELFORMAT_ARGB8888 &&
+                  px->format->format == SDL_PIXELFORMAT_ARGB8888 && px->w == tw && px->h == th &&
+                  !SDL_MUSTLOCK(px) && !SDL_MUSTLOCK(surface_) &&
+                  surface_->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+                  SDL_GetTextureScaleMode(b.texture, &mode) == 0 && mode == SDL_ScaleModeNearest &&
+                  view.x == 0 && view.y == 0 && view.w == w_ && view.h == h_;
+    // SDL refuses a whole call with a texture coordinate outside 0..1: so must this.
+    for (const SDL_Vertex& v : b.vertices)
+        if (v.tex_coord.x < 0 || v.tex_coord.y < 0 || v.tex_coord.x > 1 || v.tex_coord.y > 1)
+            return;
+    if (!usable) {
+        viaSdl(0, quads);
+        return;
+    }
+    SDL_Rect clip{0, 0, w_, h_};
+    if (SDL_RenderIsClipEnabled(renderer_)) {
+        SDL_Rect set;
+        SDL_RenderGetClipRect(renderer_, &set);
+        SDL_IntersectRect(&view, &set, &clip);
+    }
+    size_t pending = 0;  // first quad not yet handed to SDL
+    for (size_t k = 0; k < quads; ++k) {
+        const SDL_Vertex* v = &b.vertices[4 * k];
+        Vec2 p[4];
+        for (int i = 0; i < 4; ++i) p[i] = {v[i].position.x, v[i].position.y};
+        // SDL_SW_RenderGeometryRaw copies a quad as a rectangle when its two triangles line
+        // up and its corners share one colour; with corner 0 top left, as drawQuad makes
+        // an unturned, unflipped one, the rectangle runs from corner 0 to corner 2.
+        if (!(p[0].x == p[3].x && p[2].y == p[3].y && p[0].y == p[1].y && p[2].x == p[1].x &&
+              p[0].x < p[2].x && p[0].y < p[2].y) ||
+            std::memcmp(&v[0].color, &v[1].color, sizeof(SDL_Color)) != 0 ||
+            std::memcmp(&v[0].color, &v[2].color, sizeof(SDL_Color)) != 0 ||
+            std::memcmp(&v[0].color, &v[3].color, sizeof(SDL_Color)) != 0)
+            continue;
+        int sx = int(v[0].tex_coord.x * tw), sy = int(v[0].tex_coord.y * th);
+        SDL_Rect s{sx, sy, int(v[2].tex_coord.x * tw - sx), int(v[2].tex_coord.y * th - sy)};
+        if (s.w <= 0 || s.h <= 0) continue;  // flipped: a copy SDL turns around
+        SDL_FRect d{p[0].x, p[0].y, p[2].x - p[0].x, p[2].y - p[0].y};
+        CopyPlan plan = planCopy(s, d, tw, th, clip, w_, h_);
+        const SDL_Color c = v[0].color;
+        if (plan.kind == CopyKind::Intermediate) continue;
+        // SDL scales with its generated blitters, and copies 1:1 with them when the copy
+        // is tinted or faded; a plain 1:1 copy goes to another blitter, which rounds its
+        // blending otherwise, and is left to SDL.
+        if (plan.kind == CopyKind::Plain && (c.r & c.g & c.b & c.a) == 255) continue;
+        viaSdl(pending, k);
+        pending = k + 1;
+        if (plan.kind == CopyKind::None) continue;
+        SDL_RenderFlush(renderer_);
+        // An opaque quad over a part of one opaque colour (the bars of a screen: stretched
+        // one-colour frames) makes that colour times the tint everywhere it reaches.
+        Color3 one;
+        if (c.a == 255 && b.pixels &&
+            b.pixels->uniformColor(plan.src.x, plan.src.y, plan.src.w, plan.src.h, &one)) {
+            const Uint32 fill = 0xff000000u | Uint32(one.r * c.r / 255) << 16 |
+                                Uint32(one.g * c.g / 255) << 8 | Uint32(one.b * c.b / 255);
+            for (int y = plan.dst.y; y < plan.dst.y + plan.dst.h; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) +
+                                                      y * surface_->pitch) +
+                            plan.dst.x;
+                std::fill(row, row + plan.dst.w, fill);
+            }
+            continue;
+        }
+        blitNearest(px, plan.src, surface_, plan.dst, c, columns_);
+    }
+    viaSdl(pending, quads);
 }
 
 void RenderContext::endFrame() {

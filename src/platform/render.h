@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -18,7 +19,8 @@ struct SDL_Window;
 
 namespace eng {
 
-class Texture;  // resources.h
+class Resources;  // resources.h
+class Texture;
 
 class RenderContext {
 public:
@@ -46,8 +48,13 @@ public:
     void beginFrame(Color3 clear);
     // A quad of size (w, h) in the node's local space, from local (0, 0), with texture
     // coordinates (u0, v0)-(u1, v1) (v0 at the top of the picture), tinted and faded.
+    // `pixels`, the picture `tex` was made from, lets the headless target draw upright
+    // quads itself, with the pixels SDL would make.
+    // `glyphs`: the quad is of the glyph atlas of these resources, whose pixels are used
+    // the same way while the atlas is not laid out anew.
     void drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0, float v0,
-                  float u1, float v1, Color3 tint, uint8_t opacity);
+                  float u1, float v1, Color3 tint, uint8_t opacity, Texture* pixels = nullptr,
+                  const Resources* glyphs = nullptr);
     void drawRect(const Affine& world, float w, float h, Color3 c, uint8_t opacity);
     // An opaque quad of one colour: when it covers the whole target, whatever was drawn
     // before is hidden, so the frame starts again from a clear to `c` and true is
@@ -67,8 +74,12 @@ public:
 
 private:
     RenderContext() = default;
+    struct Box;
     struct Batch;
     struct Batches;
+    Batch& batchFor(SDL_Texture* tex, const Box& q);
+    void drawDirect(Batch& b);
+    std::vector<int> columns_;  // drawDirect's scratch
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless target
     SDL_Window* window_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <vector>
@@ -42,6 +43,44 @@ static bool oneOpaqueColour(SDL_Surface* s, Color3* c) {
     }
     SDL_FreeSurface(argb);
     return one;
+}
+
+bool Texture::uniformColor(int x, int y, int w, int h, Color3* c) {
+    if (!surface_ || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > surface_->w ||
+        y + h > surface_->h || w > 0xffff || h > 0xffff || x > 0xffff || y > 0xffff)
+        return false;
+    uint64_t key = uint64_t(x) << 48 | uint64_t(y) << 32 | uint64_t(w) << 16 | uint64_t(h);
+    auto it = uniform_.find(key);
+    if (it == uniform_.end()) {
+        Uniform u{false, {}};
+        if (SDL_LockSurface(surface_) == 0) {
+            const SDL_PixelFormat* f = surface_->format;
+            int bpp = f->BytesPerPixel;
+            auto at = [&](int px, int py) {
+                const uint8_t* p =
+                    static_cast<const uint8_t*>(surface_->pixels) + py * surface_->pitch + px * bpp;
+                Uint32 v = 0;
+                std::memcpy(&v, p, std::min(bpp, 4));
+                return v;
+            };
+            if (bpp >= 1 && bpp <= 4) {
+                Uint32 first = at(x, y);
+                bool one = true;
+                for (int py = y; one && py < y + h; ++py)
+                    for (int px = x; one && px < x + w; ++px) one = at(px, py) == first;
+                Uint8 r, g, b, a;
+                SDL_GetRGBA(first, f, &r, &g, &b, &a);
+                u = {one && a == 255, {r, g, b}};
+            }
+            SDL_UnlockSurface(surface_);
+        }
+        // A quad cut at the screen's edge asks about a new rectangle each frame as it
+        // slides: the answers are dropped rather than kept growing.
+        if (uniform_.size() >= 4096) uniform_.clear();
+        it = uniform_.emplace(key, u).first;
+    }
+    if (it->second.one) *c = it->second.colour;
+    return it->second.one;
 }
 
 SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
@@ -289,6 +328,7 @@ Texture* Resources::Impl::pageFor(const std::string& path, int w, int h, float d
         page->texture_ = nullptr;
         page->surface_ = nullptr;
         page->owner_ = nullptr;
+        page->uniform_.clear();
     }
     page->ph_ = pageHeightFor(page->used_);
     page->failed_ = false;
@@ -660,6 +700,10 @@ SDL_Texture* Resources::glyphTexture(SDL_Renderer* r) {
         m.atlasDirty = false;
     }
     return m.atlasTexture;
+}
+
+SDL_Surface* Resources::glyphPixels() const {
+    return impl_->atlas;
 }
 
 int Resources::glyphAtlasWidth() const {

@@ -58,6 +58,12 @@ public:
         if (solid_) *c = solidColor_;
         return solid_;
     }
+    // Whether every pixel of the rectangle (x, y, w, h) of the picture or page is the same
+    // opaque colour, and which; false when it is not, or cannot be read. Remembered per
+    // rectangle (a few thousand at most): a frame is asked about every time it is drawn.
+    bool uniformColor(int x, int y, int w, int h, Color3* c);
+    // The pixels the texture was made from (nullptr before it was made).
+    SDL_Surface* pixels() const { return surface_; }
 
 private:
     friend class Resources;
@@ -80,6 +86,11 @@ private:
     bool warned_ = false;  // could not become a texture; said once
     bool solid_ = false;
     Color3 solidColor_;
+    struct Uniform {
+        bool one;
+        Color3 colour;
+    };
+    std::unordered_map<uint64_t, Uniform> uniform_;  // by rectangle
 };
 
 struct SpriteFrame {
@@ -133,6 +144,8 @@ public:
     // The one glyph atlas texture every label draws from (one batch for all text), and a
     // small opaque white square in it for underlines.
     SDL_Texture* glyphTexture(SDL_Renderer* r);
+    // The atlas's pixels as last laid out (nullptr before the first glyph).
+    SDL_Surface* glyphPixels() const;
     int glyphAtlasWidth() const;
     int glyphAtlasHeight() const;
     Glyph whitePatch() const;

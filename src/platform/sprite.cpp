@@ -52,7 +52,8 @@ void Sprite::draw(RenderContext& ctx, const Affine& world) {
             return;
     }
     ctx.drawQuad(tex, world, s.width, s.height, frame_->x / pw, frame_->y / ph,
-                 (frame_->x + frame_->w) / pw, (frame_->y + frame_->h) / ph, color(), opacity());
+                 (frame_->x + frame_->w) / pw, (frame_->y + frame_->h) / ph, color(), opacity(),
+                 &t);
 }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -339,4 +340,101 @@ TEST_F(Drawing, OversizedPicturesAreCutToTheScreenAndOneColourOnesBecomeAClear) 
     ASSERT_NE(shot, nullptr);
     EXPECT_NE(pixel(shot, 540, 960), 0x0a141eu);
     SDL_FreeSurface(shot);
+}
+
+TEST_F(Drawing, TheHeadlessTargetDrawsUprightQuadsWithThePixelsSdlWouldMake) {
+    // Upright quads of one-colour and of mixed frames (opaque, half and fully transparent
+    // pixels), tinted, faded or neither, at fractional places and sizes: 1:1, shrunk,
+    // stretched, reaching past the screen, flipped, and under a clip rectangle. Drawn by
+    // the target itself (the pictures' pixels at hand) and by SDL; the frames must agree
+    // to the byte.
+    writePicture("mixed.png", 64, 64,
+                 {{0, 0, 64, 64, 0xffffffff},
+                  {0, 0, 8, 8, 0xff0000ff},
+                  {8, 8, 40, 20, 0x80ff8040},
+                  {30, 40, 20, 20, 0x00000000},
+                  {50, 0, 14, 64, 0x20102030}});
+    writeOneFrameAtlas("mixed.plist", "mixed.png", "mixed_frame.png");
+    Resources& res = engine->resources();
+    ASSERT_TRUE(res.loadAtlas("animation.plist"));
+    ASSERT_TRUE(res.loadAtlas("mixed.plist"));
+    RenderContext& ctx = *engine->renderContext();
+    struct Place {
+        const char* frame;
+        float x, y, sx, sy;
+        Color3 tint;
+        uint8_t opacity;
+    };
+    const Place places[] = {
+        {"square.png", 0, 0, 1, -1, {255, 255, 255}, 255},
+        {"square.png", 100.4f, 200.6f, 0.37f, -0.91f, {34, 34, 34}, 255},
+        {"square.png", 333.3f, 1500.7f, 4.13f, -1.77f, {255, 114, 0}, 255},
+        {"bar.png", 17.5f, 999.49f, 2.5f, -2.5f, {255, 255, 255}, 200},
+        {"bar.png", -50.25f, 1900.1f, 7, -3, {200, 100, 50}, 255},
+        {"bar.png", 900.9f, -20.2f, 1.01f, -0.99f, {0, 225, 225}, 255},
+        {"square.png", 1000.5f, 400.5f, 42, -18, {34, 34, 34}, 255},
+        {"mixed_frame.png", 500.2f, 700.7f, 3.3f, -3.3f, {90, 200, 30}, 255},
+        {"mixed_frame.png", 520.7f, 730.1f, 1, -1, {255, 255, 255}, 255},
+        {"mixed_frame.png", 540, 760, 1, -1, {255, 255, 255}, 128},
+        {"mixed_frame.png", 300.9f, 260.3f, 0.61f, -2.2f, {10, 250, 130}, 77},
+        {"mixed_frame.png", 700.5f, 900.5f, -2, -2, {255, 255, 255}, 255},
+        {"mixed_frame.png", 1040.3f, 1880.8f, 1.5f, -1.5f, {255, 0, 255}, 255},
+    };
+    auto draw = [&](bool withPixels, const char* shot) -> SDL_Surface* {
+        ctx.setView({});
+        ctx.beginFrame({7, 8, 9});
+        for (int clip = 0; clip < 2; ++clip) {
+            if (clip) {
+                ctx.flush();
+                SDL_Rect r{150, 150, 601, 1203};
+                SDL_RenderSetClipRect(ctx.sdl(), &r);
+            }
+            for (const Place& p : places) {
+                const SpriteFrame* f = res.frame(p.frame);
+                if (!f) return nullptr;
+                Texture& t = *f->texture;
+                SDL_Texture* tex = t.sdlTexture(ctx.sdl());
+                float pw = float(t.pixelWidth()), ph = float(t.pixelHeight());
+                Affine at{p.sx, 0, 0, p.sy, p.x + clip * 31.7f, p.y + clip * 57.3f};
+                ctx.drawQuad(tex, at, float(f->w), float(f->h), f->x / pw, f->y / ph,
+                             (f->x + f->w) / pw, (f->y + f->h) / ph, p.tint, p.opacity,
+                             withPixels ? &t : nullptr);
+            }
+        }
+        ctx.endFrame();
+        SDL_RenderSetClipRect(ctx.sdl(), nullptr);
+        return savedFrame(shot);
+    };
+    SDL_Surface* direct = draw(true, "direct.png");
+    SDL_Surface* sdl = draw(false, "sdl.png");
+    ASSERT_TRUE(direct && sdl);
+    ASSERT_EQ(direct->h * direct->pitch, sdl->h * sdl->pitch);
+    EXPECT_EQ(std::memcmp(direct->pixels, sdl->pixels, size_t(direct->h * direct->pitch)), 0);
+    EXPECT_EQ(pixel(direct, 110, 190), 0x222222u);  // the dark bar did come out
+    SDL_FreeSurface(direct);
+    SDL_FreeSurface(sdl);
+
+    // Text: the glyph atlas's pixels, the same way.
+    auto label = Label::create(*engine, "Quartz 0123456789", "Arial", 30);
+    ASSERT_GT(label->lineCount(), 0);
+    SDL_Texture* atlas = res.glyphTexture(ctx.sdl());
+    ASSERT_NE(atlas, nullptr);
+    auto text = [&](bool withPixels, const char* shot) -> SDL_Surface* {
+        ctx.setView({});
+        ctx.beginFrame({200, 190, 180});
+        float aw = float(res.glyphAtlasWidth()), ah = float(res.glyphAtlasHeight());
+        for (const Place& p : places) {
+            Affine at{p.sx, 0, 0, p.sy, p.x, p.y};
+            ctx.drawQuad(atlas, at, 300, 60, 0, 0, 300 / aw, 60 / ah, p.tint, p.opacity, nullptr,
+                         withPixels ? &res : nullptr);
+        }
+        ctx.endFrame();
+        return savedFrame(shot);
+    };
+    direct = text(true, "text-direct.png");
+    sdl = text(false, "text-sdl.png");
+    ASSERT_TRUE(direct && sdl);
+    EXPECT_EQ(std::memcmp(direct->pixels, sdl->pixels, size_t(direct->h * direct->pitch)), 0);
+    SDL_FreeSurface(direct);
+    SDL_FreeSurface(sdl);
 }
