@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/autoplay.h"
 #include "app/desktop/session.h"
 #include "bench/ball_top_up.h"
 #include "bench/collect.h"
@@ -29,6 +28,7 @@
 #include "platform/physics_index.h"
 #include "platform/render.h"
 #include "play/play_rules.h"
+#include "players/autoplay.h"
 #include "shell/app.h"
 
 namespace {

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/autoplay.h"
 #include "app/desktop/session.h"
 #include "bench/ball_top_up.h"
 #include "bench/collect.h"
@@ -28,6 +27,7 @@
 #include "platform/layer.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "players/autoplay.h"
 #include "shell/app.h"
 
 namespace {
