@@ -44,6 +44,46 @@ struct CopyPlan {
     SDL_Rect src{}, dst{};
 };
 
+// One axis of a 1:1 copy clipped to [c0, c0 + clen): the target start, the source start and
+// the length, in whole pixels.
+void clipPlainAxis(int& to, int& from, int& len, int c0, int clen) {
+    int cut = c0 - to;
+    if (cut > 0) {
+        len -= cut;
+        to += cut;
+        from += cut;
+    }
+    cut = to + len - c0 - clen;
+    if (cut > 0) len -= cut;
+}
+
+// One axis of a scaled copy, as SDL_PrivateUpperBlitScaled clips it, in doubles: the source
+// span [s0, s1) to the texture's [0, texLen), then the target span [d0, d1) to the clip
+// rectangle's [c0, c0 + clen), each cut carried over to the other span by the scale.
+void clipScaledAxis(double& s0, double& s1, double& d0, double& d1, double scale, int texLen,
+                    int c0, int clen) {
+    if (s0 < 0) {
+        d0 -= s0 * scale;
+        s0 = 0;
+    }
+    if (s1 > texLen) {
+        d1 -= (s1 - texLen) * scale;
+        s1 = texLen;
+    }
+    d0 -= c0;
+    d1 -= c0;
+    if (d0 < 0) {
+        s0 -= d0 / scale;
+        d0 = 0;
+    }
+    if (d1 > clen) {
+        s1 -= (d1 - clen) / scale;
+        d1 = clen;
+    }
+    d0 += c0;
+    d1 += c0;
+}
+
 CopyPlan planCopy(SDL_Rect s, const SDL_FRect& d, int tw, int th, const SDL_Rect& clip, int w,
                   int h) {
     CopyPlan out;
@@ -54,22 +94,8 @@ CopyPlan planCopy(SDL_Rect s, const SDL_FRect& d, int tw, int th, const SDL_Rect
     SDL_Rect to{int(d.x), int(d.y), int(d.w), int(d.h)};
     if (real.w == to.w && real.h == to.h) {
         int sx = real.x, sy = real.y, cw = real.w, ch = real.h;
-        int dx = clip.x - to.x;
-        if (dx > 0) {
-            cw -= dx;
-            to.x += dx;
-            sx += dx;
-        }
-        dx = to.x + cw - clip.x - clip.w;
-        if (dx > 0) cw -= dx;
-        int dy = clip.y - to.y;
-        if (dy > 0) {
-            ch -= dy;
-            to.y += dy;
-            sy += dy;
-        }
-        dy = to.y + ch - clip.y - clip.h;
-        if (dy > 0) ch -= dy;
+        clipPlainAxis(to.x, sx, cw, clip.x, clip.w);
+        clipPlainAxis(to.y, sy, ch, clip.y, clip.h);
         if (cw <= 0 || ch <= 0) return out;
         out.kind = CopyKind::Plain;
         out.src = {sx, sy, cw, ch};
@@ -83,46 +109,8 @@ CopyPlan planCopy(SDL_Rect s, const SDL_FRect& d, int tw, int th, const SDL_Rect
     double scaleW = double(to.w) / real.w, scaleH = double(to.h) / real.h;
     double dx0 = to.x, dy0 = to.y, dx1 = dx0 + to.w, dy1 = dy0 + to.h;
     double sx0 = real.x, sy0 = real.y, sx1 = sx0 + real.w, sy1 = sy0 + real.h;
-    if (sx0 < 0) {
-        dx0 -= sx0 * scaleW;
-        sx0 = 0;
-    }
-    if (sx1 > tw) {
-        dx1 -= (sx1 - tw) * scaleW;
-        sx1 = tw;
-    }
-    if (sy0 < 0) {
-        dy0 -= sy0 * scaleH;
-        sy0 = 0;
-    }
-    if (sy1 > th) {
-        dy1 -= (sy1 - th) * scaleH;
-        sy1 = th;
-    }
-    dx0 -= clip.x;
-    dx1 -= clip.x;
-    dy0 -= clip.y;
-    dy1 -= clip.y;
-    if (dx0 < 0) {
-        sx0 -= dx0 / scaleW;
-        dx0 = 0;
-    }
-    if (dx1 > clip.w) {
-        sx1 -= (dx1 - clip.w) / scaleW;
-        dx1 = clip.w;
-    }
-    if (dy0 < 0) {
-        sy0 -= dy0 / scaleH;
-        dy0 = 0;
-    }
-    if (dy1 > clip.h) {
-        sy1 -= (dy1 - clip.h) / scaleH;
-        dy1 = clip.h;
-    }
-    dx0 += clip.x;
-    dx1 += clip.x;
-    dy0 += clip.y;
-    dy1 += clip.y;
+    clipScaledAxis(sx0, sx1, dx0, dx1, scaleW, tw, clip.x, clip.w);
+    clipScaledAxis(sy0, sy1, dy0, dy1, scaleH, th, clip.y, clip.h);
     SDL_Rect fs{int(SDL_round(sx0)), int(SDL_round(sy0)), int(SDL_round(sx1 - sx0)),
                 int(SDL_round(sy1 - sy0))};
     SDL_Rect fd{int(SDL_round(dx0)), int(SDL_round(dy0)), int(SDL_round(dx1 - dx0)),
