@@ -25,40 +25,38 @@ ChaGameQuery::Block::Shape shape_of(int kind) {
     }
 }
 
-class ChallengeGameQuery final : public ChaGameQuery {
+class ChallengeGameQuery final : public query::Adapter<ChaGameQuery, ChaGameLayer> {
 public:
-    explicit ChallengeGameQuery(const ChaGameLayer& game) : game_(game) {}
-
-    const eng::Node& screen_node() const override { return game_; }
+    using Adapter::Adapter;
 
     query::Control control(std::string_view name) const override {
-        if (name == "back") return query::control_of(game_.back_button.get());
-        if (name == "close") return query::control_of(game_.close_mark.get());
+        if (name == "back") return query::control_of(screen_.back_button.get());
+        if (name == "close") return query::control_of(screen_.close_mark.get());
         if (name == "retry") {
             // A touch area, never drawn: it takes taps once the lost panel raised it.
-            if (!game_.retry_area) return {};
-            return {game_.retry_area->opacity() == 255, game_.retry_area->worldPosition()};
+            if (!screen_.retry_area) return {};
+            return {screen_.retry_area->opacity() == 255, screen_.retry_area->worldPosition()};
         }
         return {};
     }
 
-    ChallengeState run_state() const override { return game_.run_state(); }
-    bool started() const override { return game_.started(); }
-    bool over() const override { return game_.over(); }
-    int challenge_number() const override { return game_.challenge_number; }
-    int type() const override { return game_.type; }
-    int descent_speed() const override { return game_.descent_speed; }
+    ChallengeState run_state() const override { return screen_.run_state(); }
+    bool started() const override { return screen_.started(); }
+    bool over() const override { return screen_.over(); }
+    int challenge_number() const override { return screen_.challenge_number; }
+    int type() const override { return screen_.type; }
+    int descent_speed() const override { return screen_.descent_speed; }
     float descent_interval() const override { return ChaGameLayer::kDescentInterval; }
 
     std::vector<Block> blocks() const override {
         std::vector<Block> out;
-        for (const ChaGameLayer::block& b : game_.blocks) {
+        for (const ChaGameLayer::block& b : screen_.blocks) {
             if (b.kind == play::kKindGone || !b.sprite) continue;
             if (b.kind == play::kKindPowerUp && b.sprite->physicsBody() &&
                 b.sprite->physicsBody()->contactTestBitmask() == 0)
                 continue;  // a collected cherry fading out
             Block out_block{shape_of(b.kind),
-                            game_.convertToNodeSpace(b.sprite->worldPosition()),
+                            screen_.convertToNodeSpace(b.sprite->worldPosition()),
                             {b.sprite->contentSize().width * std::fabs(b.sprite->scaleX()),
                              b.sprite->contentSize().height * std::fabs(b.sprite->scaleY())},
                             b.hits};
@@ -68,23 +66,22 @@ public:
     }
 
     std::optional<float> ball_radius() const override {
-        if (game_.balls.empty() || !game_.balls.front().sprite) return std::nullopt;
-        const eng::Node& b = *game_.balls.front().sprite;
+        if (screen_.balls.empty() || !screen_.balls.front().sprite) return std::nullopt;
+        const eng::Node& b = *screen_.balls.front().sprite;
         return 0.5f * b.contentSize().width * b.scaleX();
     }
 
     Shot shot(float angle) const override {
         play::FiringPair fp = play::firing_pair(angle, ChaGameLayer::kSpeedFactor);
-        return {play::muzzle_point(game_.launch_point, fp), play::launch_impulse(fp)};
+        return {play::muzzle_point(screen_.launch_point, fp), play::launch_impulse(fp)};
     }
 
-    eng::Vec2 center() const override { return game_.center; }
-    eng::Vec2 launch_point() const override { return game_.launch_point; }
-    float cannon_angle() const override { return game_.cannon ? game_.cannon->rotation() : 0.f; }
-    eng::Vec2 to_world(eng::Vec2 p) const override { return game_.convertToWorldSpace(p); }
-
-private:
-    const ChaGameLayer& game_;
+    eng::Vec2 center() const override { return screen_.center; }
+    eng::Vec2 launch_point() const override { return screen_.launch_point; }
+    float cannon_angle() const override {
+        return screen_.cannon ? screen_.cannon->rotation() : 0.f;
+    }
+    eng::Vec2 to_world(eng::Vec2 p) const override { return screen_.convertToWorldSpace(p); }
 };
 
 }  // namespace

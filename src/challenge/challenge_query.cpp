@@ -6,38 +6,33 @@
 
 namespace {
 
-class SelectionQuery final : public ChallengeQuery {
+class SelectionQuery final : public query::Adapter<ChallengeQuery, ChallengeLayer> {
 public:
-    explicit SelectionQuery(const ChallengeLayer& sel) : sel_(sel) {}
-
-    const eng::Node& screen_node() const override { return sel_; }
+    using Adapter::Adapter;
 
     query::Control control(std::string_view name) const override {
-        if (name == "close") return query::control_of(sel_.close_button.get());
+        if (name == "close") return query::control_of(screen_.close_button.get());
         if (name == "play") {
             // A touch area, never drawn: it takes taps while the panel is open.
-            if (!sel_.play_area) return {};
-            return {panel_open(), sel_.play_area->worldPosition()};
+            if (!screen_.play_area) return {};
+            return {panel_open(), screen_.play_area->worldPosition()};
         }
         return {};
     }
 
-    int challenge_count() const override { return static_cast<int>(sel_.challenges.size()); }
-    bool locked(int k) const override { return sel_.challenges[size_t(k)].locked != 0; }
+    int challenge_count() const override { return static_cast<int>(screen_.challenges.size()); }
+    bool locked(int k) const override { return screen_.challenges[size_t(k)].locked != 0; }
     std::optional<eng::Vec2> tile(int k) const override {
-        const eng::Node* button = sel_.challenges[size_t(k)].button.get();
+        const eng::Node* button = screen_.challenges[size_t(k)].button.get();
         if (!button) return std::nullopt;
         return button->worldPosition();
     }
-    int selected() const override { return sel_.selected; }
-    bool panel_open() const override { return sel_.panel && sel_.panel->opacity() == 255; }
+    int selected() const override { return screen_.selected; }
+    bool panel_open() const override { return screen_.panel && screen_.panel->opacity() == 255; }
 
-    eng::Vec2 center() const override { return sel_.center; }
+    eng::Vec2 center() const override { return screen_.center; }
     float list_height() const override { return ChallengeLayer::kListHeight; }
-    eng::Vec2 to_world(eng::Vec2 p) const override { return sel_.convertToWorldSpace(p); }
-
-private:
-    const ChallengeLayer& sel_;
+    eng::Vec2 to_world(eng::Vec2 p) const override { return screen_.convertToWorldSpace(p); }
 };
 
 }  // namespace

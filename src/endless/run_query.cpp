@@ -9,47 +9,42 @@ namespace {
 // Block sprites in the block container carry these tags; balls and effects do not.
 constexpr int kFirstBlockTag = 100, kLastBlockTag = 999999;
 
-class EndlessRunQuery final : public RunQuery {
+class EndlessRunQuery final : public query::Adapter<RunQuery, PhyGameLayer> {
 public:
-    explicit EndlessRunQuery(const PhyGameLayer& game) : game_(game) {}
-
-    const eng::Node& screen_node() const override { return game_; }
+    using Adapter::Adapter;
 
     query::Control control(std::string_view name) const override {
-        if (name == "revive") return game_.continue_offer().revive_control();
-        if (name == "skip") return query::control_of(game_.hud().help_label().get());
-        return game_.home_screen().control(name);
+        if (name == "revive") return screen_.continue_offer().revive_control();
+        if (name == "skip") return query::control_of(screen_.hud().help_label().get());
+        return screen_.home_screen().control(name);
     }
 
-    RunState run_state() const override { return game_.run_state(); }
-    int second_chance_state() const override { return game_.second_chance_state(); }
-    int score() const override { return game_.board().score(); }
-    int ball_count() const override { return game_.board().ball_count(); }
-    int blocks_broken() const override { return game_.board().blocks_broken(); }
+    RunState run_state() const override { return screen_.run_state(); }
+    int second_chance_state() const override { return screen_.second_chance_state(); }
+    int score() const override { return screen_.board().score(); }
+    int ball_count() const override { return screen_.board().ball_count(); }
+    int blocks_broken() const override { return screen_.board().blocks_broken(); }
 
-    eng::Vec2 center() const override { return game_.setup().center; }
-    eng::Size visible() const override { return game_.setup().visible; }
-    eng::Vec2 launch_point() const override { return game_.setup().launch_point; }
+    eng::Vec2 center() const override { return screen_.setup().center; }
+    eng::Size visible() const override { return screen_.setup().visible; }
+    eng::Vec2 launch_point() const override { return screen_.setup().launch_point; }
     float cannon_angle() const override {
-        return game_.barrel() ? game_.barrel()->rotation() : 0.f;
+        return screen_.barrel() ? screen_.barrel()->rotation() : 0.f;
     }
 
     std::vector<eng::Vec2> shown_blocks() const override {
         std::vector<eng::Vec2> out;
-        const eng::NodePtr& container = game_.board().container();
+        const eng::NodePtr& container = screen_.board().container();
         if (!container) return out;
         for (const auto& child : container->children()) {
             if (child->tag() < kFirstBlockTag || child->tag() > kLastBlockTag || !child->visible())
                 continue;
-            out.push_back(game_.convertToNodeSpace(child->worldPosition()));
+            out.push_back(screen_.convertToNodeSpace(child->worldPosition()));
         }
         return out;
     }
 
-    eng::Vec2 to_world(eng::Vec2 p) const override { return game_.convertToWorldSpace(p); }
-
-private:
-    const PhyGameLayer& game_;
+    eng::Vec2 to_world(eng::Vec2 p) const override { return screen_.convertToWorldSpace(p); }
 };
 
 }  // namespace

@@ -5,22 +5,17 @@
 
 namespace {
 
-class PromptQuery final : public AlertQuery {
+class PromptQuery final : public query::Adapter<AlertQuery, AlertLayer> {
 public:
-    explicit PromptQuery(const AlertLayer& alert) : alert_(alert) {}
-
-    const eng::Node& screen_node() const override { return alert_; }
+    using Adapter::Adapter;
 
     query::Control control(std::string_view name) const override {
-        if (name == "now") return query::control_of(alert_.nowButton());
-        if (name == "later") return query::control_of(alert_.laterButton());
+        if (name == "now") return query::control_of(screen_.nowButton());
+        if (name == "later") return query::control_of(screen_.laterButton());
         return {};
     }
 
-    int mode() const override { return alert_.mode(); }
-
-private:
-    const AlertLayer& alert_;
+    int mode() const override { return screen_.mode(); }
 };
 
 }  // namespace

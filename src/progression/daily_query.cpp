@@ -5,28 +5,23 @@
 
 namespace {
 
-class CalendarQuery final : public DailyQuery {
+class CalendarQuery final : public query::Adapter<DailyQuery, DailyLayer> {
 public:
-    explicit CalendarQuery(const DailyLayer& daily) : daily_(daily) {}
-
-    const eng::Node& screen_node() const override { return daily_; }
+    using Adapter::Adapter;
 
     query::Control control(std::string_view name) const override {
-        if (name == "claim") return query::control_of(daily_.claimButton());
-        if (name == "close") return query::control_of(daily_.closeButton());
+        if (name == "claim") return query::control_of(screen_.claimButton());
+        if (name == "close") return query::control_of(screen_.closeButton());
         return {};
     }
 
     int days() const override { return DailyLayer::kDays; }
     bool checked(int day) const override {
-        const eng::Sprite* check = daily_.checkMark(day);
+        const eng::Sprite* check = screen_.checkMark(day);
         return check && check->opacity() == 255;
     }
-    bool collected_today() const override { return daily_.collectedToday(); }
-    bool input_locked() const override { return daily_.inputLocked(); }
-
-private:
-    const DailyLayer& daily_;
+    bool collected_today() const override { return screen_.collectedToday(); }
+    bool input_locked() const override { return screen_.inputLocked(); }
 };
 
 }  // namespace

@@ -10,23 +10,22 @@ StoreLayer::Kind kind_of(StoreQuery::List list) {
     return list == StoreQuery::List::Balls ? StoreLayer::Kind::Balls : StoreLayer::Kind::Themes;
 }
 
-class CustomizeQuery final : public StoreQuery {
+class CustomizeQuery final : public query::Adapter<StoreQuery, StoreLayer> {
 public:
-    explicit CustomizeQuery(const StoreLayer& store) : store_(store) {}
-
-    const eng::Node& screen_node() const override { return store_; }
+    using Adapter::Adapter;
 
     query::Control control(std::string_view name) const override {
-        if (name == "close") return query::control_of(store_.closeButton());
-        if (name == "tab_balls") return query::control_of(store_.tabLabel(StoreLayer::Kind::Balls));
+        if (name == "close") return query::control_of(screen_.closeButton());
+        if (name == "tab_balls")
+            return query::control_of(screen_.tabLabel(StoreLayer::Kind::Balls));
         if (name == "tab_themes")
-            return query::control_of(store_.tabLabel(StoreLayer::Kind::Themes));
-        if (name == "unlock") return query::control_of(store_.unlockArea());
-        if (name == "video") return query::control_of(store_.videoButton());
+            return query::control_of(screen_.tabLabel(StoreLayer::Kind::Themes));
+        if (name == "unlock") return query::control_of(screen_.unlockArea());
+        if (name == "video") return query::control_of(screen_.videoButton());
         return {};
     }
 
-    int stars() const override { return store_.stars(); }
+    int stars() const override { return screen_.stars(); }
 
     std::vector<Entry> entries(List list) const override {
         std::vector<Entry> out;
@@ -40,20 +39,17 @@ public:
             out.push_back(e);
         };
         if (list == List::Balls)
-            for (const auto& r : store_.ballRecords()) add(r);
+            for (const auto& r : screen_.ballRecords()) add(r);
         else
-            for (const auto& r : store_.themeRecords()) add(r);
+            for (const auto& r : screen_.themeRecords()) add(r);
         return out;
     }
 
-    const eng::ScrollView& list(List list) const override { return *store_.list(kind_of(list)); }
-    bool hint_open() const override { return query::control_of(store_.hintPanel()).live; }
+    const eng::ScrollView& list(List list) const override { return *screen_.list(kind_of(list)); }
+    bool hint_open() const override { return query::control_of(screen_.hintPanel()).live; }
 
-    eng::Vec2 center() const override { return store_.center(); }
-    eng::Vec2 to_world(eng::Vec2 p) const override { return store_.convertToWorldSpace(p); }
-
-private:
-    const StoreLayer& store_;
+    eng::Vec2 center() const override { return screen_.center(); }
+    eng::Vec2 to_world(eng::Vec2 p) const override { return screen_.convertToWorldSpace(p); }
 };
 
 }  // namespace

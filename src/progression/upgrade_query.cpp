@@ -5,22 +5,17 @@
 
 namespace {
 
-class UpgradeScreenQuery final : public UpgradeQuery {
+class UpgradeScreenQuery final : public query::Adapter<UpgradeQuery, UpgradeLayer> {
 public:
-    explicit UpgradeScreenQuery(const UpgradeLayer& upgrade) : upgrade_(upgrade) {}
-
-    const eng::Node& screen_node() const override { return upgrade_; }
+    using Adapter::Adapter;
 
     query::Control control(std::string_view name) const override {
-        if (name == "close") return query::control_of(upgrade_.closeButton());
-        if (name == "video") return query::control_of(upgrade_.videoButton());
+        if (name == "close") return query::control_of(screen_.closeButton());
+        if (name == "video") return query::control_of(screen_.videoButton());
         return {};
     }
 
-    int mode() const override { return upgrade_.mode(); }
-
-private:
-    const UpgradeLayer& upgrade_;
+    int mode() const override { return screen_.mode(); }
 };
 
 }  // namespace

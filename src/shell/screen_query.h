@@ -28,6 +28,17 @@ public:
     virtual Control control(std::string_view name) const = 0;
 };
 
+// The base of a screen's query: it reads the screen it was made for, whose node it is.
+template <class Interface, class Screen>
+class Adapter : public Interface {
+public:
+    explicit Adapter(const Screen& screen) : screen_(screen) {}
+    const eng::Node& screen_node() const override { return screen_; }
+
+protected:
+    const Screen& screen_;
+};
+
 // A screen that others may read.
 class Readable {
 public:
