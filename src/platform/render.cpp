@@ -127,18 +127,49 @@ CopyPlan planCopy(SDL_Rect s, const SDL_FRect& d, int tw, int th, const SDL_Rect
     return out;
 }
 
+// One source pixel `p` over the target pixel `d` as SDL's generated and triangle blitters
+// put it there: tint and fade applied, then blended, in the same integer steps. A fully
+// transparent result leaves the target as it is, and an opaque one replaces it, which the
+// steps come to anyway.
+struct PixelBlend {
+    Uint32 mr, mg, mb, ma;
+    bool tinted;
+    explicit PixelBlend(SDL_Color c)
+        : mr(c.r), mg(c.g), mb(c.b), ma(c.a), tinted((c.r & c.g & c.b) != 255) {}
+    void operator()(Uint32 p, Uint32& d) const {
+        Uint32 a = p >> 24;
+        if (ma != 255) a = a * ma / 255;
+        if (a == 0) return;
+        Uint32 r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        if (tinted) {
+            r = r * mr / 255;
+            g = g * mg / 255;
+            b = b * mb / 255;
+        }
+        if (a == 255) {
+            d = 0xff000000u | r << 16 | g << 8 | b;
+            return;
+        }
+        r = r * a / 255;
+        g = g * a / 255;
+        b = b * a / 255;
+        const Uint32 keep = 255 - a;
+        const Uint32 dr = r + keep * ((d >> 16) & 0xff) / 255,
+                     dg = g + keep * ((d >> 8) & 0xff) / 255, db = b + keep * (d & 0xff) / 255,
+                     da = a + keep * (d >> 24) / 255;
+        d = da << 24 | dr << 16 | dg << 8 | db;
+    }
+};
+
 // The blit SDL runs for a scaled copy (SDL_Blit_ARGB8888_ARGB8888_*_Scale) and for a tinted
-// or faded 1:1 one (the same without _Scale, which steps through the same pixels): tint
-// and fade applied, then blended, in the same integer steps, so the pixels are the same.
-// Fully transparent source pixels leave the target as it is there, and opaque ones replace
-// it, which the steps come to anyway.
+// or faded 1:1 one (the same without _Scale, which steps through the same pixels).
 void blitNearest(const SDL_Surface* from, const SDL_Rect& fs, SDL_Surface* to, const SDL_Rect& fd,
                  SDL_Color c, std::vector<int>& columns) {
     const int incy = (fs.h << 16) / fd.h, incx = (fs.w << 16) / fd.w;
     columns.resize(size_t(fd.w));
     Uint32 posx = Uint32(incx / 2);
     for (int k = 0; k < fd.w; ++k, posx += Uint32(incx)) columns[size_t(k)] = int(posx >> 16);
-    const Uint32 mr = c.r, mg = c.g, mb = c.b, ma = c.a;
+    const PixelBlend blend(c);
     const auto* srcBase =
         static_cast<const Uint8*>(from->pixels) + Uint16(fs.y) * from->pitch + Uint16(fs.x) * 4;
     auto* dstRow = static_cast<Uint8*>(to->pixels) + Uint16(fd.y) * to->pitch + Uint16(fd.x) * 4;
@@ -146,30 +177,113 @@ void blitNearest(const SDL_Surface* from, const SDL_Rect& fs, SDL_Surface* to, c
     for (int row = 0; row < fd.h; ++row, posy += Uint32(incy), dstRow += to->pitch) {
         const auto* src = reinterpret_cast<const Uint32*>(srcBase + int(posy >> 16) * from->pitch);
         auto* dst = reinterpret_cast<Uint32*>(dstRow);
-        for (int k = 0; k < fd.w; ++k) {
-            const Uint32 p = src[columns[size_t(k)]];
-            Uint32 a = p >> 24;
-            if (ma != 255) a = a * ma / 255;
-            if (a == 0) continue;
-            Uint32 r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            if ((mr & mg & mb) != 255) {
-                r = r * mr / 255;
-                g = g * mg / 255;
-                b = b * mb / 255;
-            }
-            if (a == 255) {
-                dst[k] = 0xff000000u | r << 16 | g << 8 | b;
-                continue;
-            }
-            r = r * a / 255;
-            g = g * a / 255;
-            b = b * a / 255;
-            const Uint32 d = dst[k], keep = 255 - a;
-            const Uint32 dr = r + keep * ((d >> 16) & 0xff) / 255,
-                         dg = g + keep * ((d >> 8) & 0xff) / 255, db = b + keep * (d & 0xff) / 255,
-                         da = a + keep * (d >> 24) / 255;
-            dst[k] = da << 24 | dr << 16 | dg << 8 | db;
+        for (int k = 0; k < fd.w; ++k) blend(src[columns[size_t(k)]], dst[k]);
+    }
+}
+
+// A corner of a triangle as SDL's software renderer keeps it: the target point in half
+// pixels (the float place cut to a whole pixel, then doubled) and the texture point in
+// whole texels.
+struct TriangleCorner {
+    int x, y;    // target, half pixels
+    int sx, sy;  // texture
+};
+
+// A triangle as SDL_SW_BlitTriangle sets it up, ready to fill; `ok` is false where SDL's
+// own integers could overflow, and SDL is then left to draw it.
+struct TrianglePlan {
+    TriangleCorner c[3];
+    Sint64 area = 0;  // twice the area, in the doubled grid
+    bool clockwise = false;
+    bool ok = false;
+};
+
+TrianglePlan planTriangle(TriangleCorner c0, TriangleCorner c1, TriangleCorner c2) {
+    TrianglePlan t;
+    t.c[0] = c0;
+    t.c[1] = c1;
+    t.c[2] = c2;
+    for (const TriangleCorner& c : t.c)
+        if (std::abs(c.x) > 8192 || std::abs(c.y) > 8192 || c.sx < 0 || c.sy < 0 || c.sx > 8192 ||
+            c.sy > 8192)
+            return t;
+    const Sint64 area = Sint64(c1.x - c0.x) * (c2.y - c0.y) - Sint64(c1.y - c0.y) * (c2.x - c0.x);
+    t.clockwise = area > 0;
+    t.area = std::abs(area);
+    // Texture points on the box's far edges are pulled in by one: the weights reach them.
+    const int maxX = std::max({c0.sx, c1.sx, c2.sx}), minX = std::min({c0.sx, c1.sx, c2.sx});
+    const int maxY = std::max({c0.sy, c1.sy, c2.sy}), minY = std::min({c0.sy, c1.sy, c2.sy});
+    for (TriangleCorner& c : t.c) {
+        if (maxX > minX && c.sx == maxX) --c.sx;
+        if (maxY > minY && c.sy == maxY) --c.sy;
+    }
+    t.ok = Sint64(t.c[2].sx) * t.area <= INT32_MAX && Sint64(t.c[2].sy) * t.area <= INT32_MAX;
+    return t;
+}
+
+// How SDL_SW_BlitTriangle fills a textured triangle of one colour with blending: every
+// pixel of the triangle's bounding box whose centre passes the three edge tests (with the
+// top-left rule's bias) takes the texel its barycentric weights point at, truncated. The
+// same integer steps here; only the two divisions a pixel are done another way, through a
+// reciprocal and a correction, which gives the same quotients.
+void blitTriangle(const SDL_Surface* from, const TrianglePlan& t, SDL_Surface* to,
+                  const SDL_Rect& clip, SDL_Color color) {
+    if (t.area == 0) return;
+    const TriangleCorner &c0 = t.c[0], &c1 = t.c[1], &c2 = t.c[2];
+    const int minX = std::min({c0.x, c1.x, c2.x}), maxX = std::max({c0.x, c1.x, c2.x});
+    const int minY = std::min({c0.y, c1.y, c2.y}), maxY = std::max({c0.y, c1.y, c2.y});
+    SDL_Rect box{minX >> 1, minY >> 1, (maxX - minX) >> 1, (maxY - minY) >> 1};
+    SDL_Rect whole{0, 0, to->w, to->h};
+    SDL_IntersectRect(&box, &whole, &box);
+    SDL_IntersectRect(&box, &clip, &box);
+    if (box.w <= 0 || box.h <= 0) return;
+
+    const Sint64 sign = t.clockwise ? 1 : -1;
+    auto cross = [](const TriangleCorner& a, const TriangleCorner& b, int px, int py) {
+        return Sint64(b.x - a.x) * (py - a.y) - Sint64(b.y - a.y) * (px - a.x);
+    };
+    // Steps of the three weights along x and y, in the doubled grid.
+    const Sint64 w0dx = sign * (c1.y - c2.y) * 2, w1dx = sign * (c2.y - c0.y) * 2,
+                 w2dx = sign * (c0.y - c1.y) * 2;
+    const Sint64 w0dy = sign * (c2.x - c1.x) * 2, w1dy = sign * (c0.x - c2.x) * 2,
+                 w2dy = sign * (c1.x - c0.x) * 2;
+    const int px = box.x * 2 + 1, py = box.y * 2 + 1;  // the first pixel's centre
+    Sint64 w0row = sign * cross(c1, c2, px, py), w1row = sign * cross(c2, c0, px, py),
+           w2row = sign * cross(c0, c1, px, py);
+    auto topLeft = [&t](const TriangleCorner& a, const TriangleCorner& b) {
+        if (t.clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
+        return (a.y == b.y && b.x < a.x) || a.y < b.y;
+    };
+    const Sint64 bias0 = topLeft(c1, c2) ? 0 : -1, bias1 = topLeft(c2, c0) ? 0 : -1,
+                 bias2 = topLeft(c0, c1) ? 0 : -1;
+
+    const Sint64 area = t.area;
+    const Sint64 u0 = c0.sx - c2.sx, u1 = c1.sx - c2.sx, v0 = c0.sy - c2.sy, v1 = c1.sy - c2.sy;
+    const Sint64 uBase = c2.sx * area, vBase = c2.sy * area;
+    const double inverse = 1.0 / double(area);
+    // n / area truncated towards zero, as C divides.
+    auto quotient = [area, inverse](Sint64 n) {
+        const Sint64 m = n < 0 ? -n : n;
+        Sint64 q = Sint64(double(m) * inverse);
+        while (q * area > m) --q;
+        while ((q + 1) * area <= m) ++q;
+        return int(n < 0 ? -q : q);
+    };
+    const PixelBlend blend(color);
+    const auto* src = static_cast<const Uint8*>(from->pixels);
+    auto* dstRow = static_cast<Uint8*>(to->pixels) + box.y * to->pitch + box.x * 4;
+    for (int y = 0; y < box.h; ++y, dstRow += to->pitch) {
+        Sint64 w0 = w0row, w1 = w1row, w2 = w2row;
+        auto* dst = reinterpret_cast<Uint32*>(dstRow);
+        for (int x = 0; x < box.w; ++x, w0 += w0dx, w1 += w1dx, w2 += w2dx) {
+            if (w0 + bias0 < 0 || w1 + bias1 < 0 || w2 + bias2 < 0) continue;
+            const int sx = quotient(w0 * u0 + w1 * u1 + uBase),
+                      sy = quotient(w0 * v0 + w1 * v1 + vBase);
+            blend(reinterpret_cast<const Uint32*>(src + sy * from->pitch)[sx], dst[x]);
         }
+        w0row += w0dy;
+        w1row += w1dy;
+        w2row += w2dy;
     }
 }
 
@@ -453,6 +567,11 @@ void RenderContext::drawDirect(Batch& b) {
                   surface_->format->format == SDL_PIXELFORMAT_ARGB8888 &&
                   SDL_GetTextureScaleMode(b.texture, &mode) == 0 && mode == SDL_ScaleModeNearest &&
                   view.x == 0 && view.y == 0 && view.w == w_ && view.h == h_;
+    // Triangles take the blend of the texture itself; the copies here blend as drawQuad
+    // asks for, which is this one.
+    SDL_BlendMode textureBlend = SDL_BLENDMODE_NONE;
+    const bool blending = SDL_GetTextureBlendMode(b.texture, &textureBlend) == 0 &&
+                          textureBlend == SDL_BLENDMODE_BLEND;
     // SDL refuses a whole call with a texture coordinate outside 0..1: so must this.
     for (const SDL_Vertex& v : b.vertices)
         if (v.tex_coord.x < 0 || v.tex_coord.y < 0 || v.tex_coord.x > 1 || v.tex_coord.y > 1)
@@ -475,12 +594,33 @@ void RenderContext::drawDirect(Batch& b) {
         // SDL_SW_RenderGeometryRaw copies a quad as a rectangle when its two triangles line
         // up and its corners share one colour; with corner 0 top left, as drawQuad makes
         // an unturned, unflipped one, the rectangle runs from corner 0 to corner 2.
+        const bool oneColour = std::memcmp(&v[0].color, &v[1].color, sizeof(SDL_Color)) == 0 &&
+                               std::memcmp(&v[0].color, &v[2].color, sizeof(SDL_Color)) == 0 &&
+                               std::memcmp(&v[0].color, &v[3].color, sizeof(SDL_Color)) == 0;
+        if (!oneColour) continue;
         if (!(p[0].x == p[3].x && p[2].y == p[3].y && p[0].y == p[1].y && p[2].x == p[1].x &&
-              p[0].x < p[2].x && p[0].y < p[2].y) ||
-            std::memcmp(&v[0].color, &v[1].color, sizeof(SDL_Color)) != 0 ||
-            std::memcmp(&v[0].color, &v[2].color, sizeof(SDL_Color)) != 0 ||
-            std::memcmp(&v[0].color, &v[3].color, sizeof(SDL_Color)) != 0)
+              p[0].x < p[2].x && p[0].y < p[2].y)) {
+            // A quad whose corners share no x and no y is no rectangle to SDL either: it
+            // fills its two triangles (0, 1, 2) and (0, 2, 3), which is done here the same way.
+            bool turned = blending;
+            for (int i = 0; i < 4 && turned; ++i)
+                for (int j = i + 1; j < 4; ++j)
+                    if (p[i].x == p[j].x || p[i].y == p[j].y) turned = false;
+            if (!turned) continue;
+            auto corner = [&](const SDL_Vertex& c) {
+                return TriangleCorner{int(c.position.x) * 2, int(c.position.y) * 2,
+                                      int(c.tex_coord.x * tw), int(c.tex_coord.y * th)};
+            };
+            const TrianglePlan first = planTriangle(corner(v[0]), corner(v[1]), corner(v[2])),
+                               second = planTriangle(corner(v[0]), corner(v[2]), corner(v[3]));
+            if (!first.ok || !second.ok) continue;
+            viaSdl(pending, k);
+            pending = k + 1;
+            SDL_RenderFlush(renderer_);
+            blitTriangle(px, first, surface_, clip, v[0].color);
+            blitTriangle(px, second, surface_, clip, v[0].color);
             continue;
+        }
         int sx = int(v[0].tex_coord.x * tw), sy = int(v[0].tex_coord.y * th);
         SDL_Rect s{sx, sy, int(v[2].tex_coord.x * tw - sx), int(v[2].tex_coord.y * th - sy)};
         if (s.w <= 0 || s.h <= 0) continue;  // flipped: a copy SDL turns around
@@ -503,12 +643,13 @@ void RenderContext::drawDirect(Batch& b) {
             b.pixels->uniformColor(plan.src.x, plan.src.y, plan.src.w, plan.src.h, &one)) {
             const Uint32 fill = 0xff000000u | Uint32(one.r * c.r / 255) << 16 |
                                 Uint32(one.g * c.g / 255) << 8 | Uint32(one.b * c.b / 255);
-            for (int y = plan.dst.y; y < plan.dst.y + plan.dst.h; ++y) {
-                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) +
-                                                      y * surface_->pitch) +
-                            plan.dst.x;
-                std::fill(row, row + plan.dst.w, fill);
-            }
+            // SDL_FillRect keeps to the surface's clip rectangle, which SDL sets only as it
+            // draws; the rectangle is already clipped here.
+            SDL_Rect kept;
+            SDL_GetClipRect(surface_, &kept);
+            SDL_SetClipRect(surface_, nullptr);
+            SDL_FillRect(surface_, &plan.dst, fill);
+            SDL_SetClipRect(surface_, &kept);
             continue;
         }
         blitNearest(px, plan.src, surface_, plan.dst, c, columns_);

@@ -343,11 +343,12 @@ TEST_F(Drawing, OversizedPicturesAreCutToTheScreenAndOneColourOnesBecomeAClear) 
 }
 
 TEST_F(Drawing, TheHeadlessTargetDrawsUprightQuadsWithThePixelsSdlWouldMake) {
-    // Upright quads of one-colour and of mixed frames (opaque, half and fully transparent
-    // pixels), tinted, faded or neither, at fractional places and sizes: 1:1, shrunk,
-    // stretched, reaching past the screen, flipped, and under a clip rectangle. Drawn by
-    // the target itself (the pictures' pixels at hand) and by SDL; the frames must agree
-    // to the byte.
+    // Quads of one-colour and of mixed frames (opaque, half and fully transparent pixels),
+    // tinted, faded or neither, at fractional places and sizes: 1:1, shrunk, stretched,
+    // reaching past the screen, flipped, turned (a quarter turn, which SDL copies as a
+    // rectangle, and other angles, which it fills as two triangles), and under a clip
+    // rectangle. Drawn by the target itself (the pictures' pixels at hand) and by SDL; the
+    // frames must agree to the byte.
     writePicture("mixed.png", 64, 64,
                  {{0, 0, 64, 64, 0xffffffff},
                   {0, 0, 8, 8, 0xff0000ff},
@@ -364,6 +365,7 @@ TEST_F(Drawing, TheHeadlessTargetDrawsUprightQuadsWithThePixelsSdlWouldMake) {
         float x, y, sx, sy;
         Color3 tint;
         uint8_t opacity;
+        float turn = 0;  // degrees, counter-clockwise on the screen
     };
     const Place places[] = {
         {"square.png", 0, 0, 1, -1, {255, 255, 255}, 255},
@@ -379,6 +381,14 @@ TEST_F(Drawing, TheHeadlessTargetDrawsUprightQuadsWithThePixelsSdlWouldMake) {
         {"mixed_frame.png", 300.9f, 260.3f, 0.61f, -2.2f, {10, 250, 130}, 77},
         {"mixed_frame.png", 700.5f, 900.5f, -2, -2, {255, 255, 255}, 255},
         {"mixed_frame.png", 1040.3f, 1880.8f, 1.5f, -1.5f, {255, 0, 255}, 255},
+        {"mixed_frame.png", 610.4f, 1210.6f, 2.2f, -2.2f, {255, 255, 255}, 255, 30},
+        {"mixed_frame.png", 200.5f, 1300.2f, 1.3f, -0.7f, {90, 200, 30}, 160, -71.3f},
+        {"square.png", 800.7f, 300.1f, 3.1f, -1.2f, {255, 114, 0}, 255, 133},
+        {"bar.png", 450.2f, 1000.9f, 0.8f, -2.6f, {255, 255, 255}, 90, 200.5f},
+        {"mixed_frame.png", 1060.1f, 10.6f, 2, -2, {255, 255, 255}, 255, 12},
+        {"mixed_frame.png", -20.7f, 1650.3f, 1.7f, -1.7f, {10, 250, 130}, 255, 301},
+        {"mixed_frame.png", 380.6f, 420.3f, 1.4f, -1.4f, {255, 255, 255}, 255, 90},
+        {"mixed_frame.png", 520.5f, 1500.5f, 0.2f, -0.25f, {255, 255, 255}, 255, 45},
     };
     auto draw = [&](bool withPixels, const char* shot) -> SDL_Surface* {
         ctx.setView({});
@@ -395,7 +405,10 @@ TEST_F(Drawing, TheHeadlessTargetDrawsUprightQuadsWithThePixelsSdlWouldMake) {
                 Texture& t = *f->texture;
                 SDL_Texture* tex = t.sdlTexture(ctx.sdl());
                 float pw = float(t.pixelWidth()), ph = float(t.pixelHeight());
-                Affine at{p.sx, 0, 0, p.sy, p.x + clip * 31.7f, p.y + clip * 57.3f};
+                const float turn = p.turn * float(M_PI) / 180, cs = std::cos(turn),
+                            sn = std::sin(turn);
+                Affine at{p.sx * cs, -p.sx * sn,         p.sy * sn,
+                          p.sy * cs, p.x + clip * 31.7f, p.y + clip * 57.3f};
                 ctx.drawQuad(tex, at, float(f->w), float(f->h), f->x / pw, f->y / ph,
                              (f->x + f->w) / pw, (f->y + f->h) / ph, p.tint, p.opacity,
                              withPixels ? &t : nullptr);
