@@ -327,7 +327,7 @@ void Label::draw(RenderContext& ctx, const Affine& world) {
     for (const auto& q : layout->quads) {
         Affine at = world * Affine{1, 0, 0, 1, q.x, q.y};
         ctx.drawQuad(tex, at, q.w, q.h, q.g.x / aw, q.g.y / ah, (q.g.x + q.g.w) / aw,
-                     (q.g.y + q.g.h) / ah, color(), opacity());
+                     (q.g.y + q.g.h) / ah, color(), opacity(), nullptr, &res);
     }
 }
 
