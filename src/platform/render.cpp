@@ -600,13 +600,17 @@ void RenderContext::drawDirect(Batch& b) {
         if (!oneColour) continue;
         if (!(p[0].x == p[3].x && p[2].y == p[3].y && p[0].y == p[1].y && p[2].x == p[1].x &&
               p[0].x < p[2].x && p[0].y < p[2].y)) {
-            // A quad whose corners share no x and no y is no rectangle to SDL either: it
-            // fills its two triangles (0, 1, 2) and (0, 2, 3), which is done here the same way.
-            bool turned = blending;
-            for (int i = 0; i < 4 && turned; ++i)
+            // A quad whose corners share no x and no y is no rectangle to SDL either, and
+            // one turned by a quarter (its texture's rows running down the screen) is none
+            // to SDL's rectangle test of the texture coordinates: it fills their two
+            // triangles (0, 1, 2) and (0, 2, 3), which is done here the same way.
+            bool slanted = true;
+            for (int i = 0; i < 4 && slanted; ++i)
                 for (int j = i + 1; j < 4; ++j)
-                    if (p[i].x == p[j].x || p[i].y == p[j].y) turned = false;
-            if (!turned) continue;
+                    if (p[i].x == p[j].x || p[i].y == p[j].y) slanted = false;
+            const bool quarter = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x &&
+                                 p[3].y == p[0].y && p[0].y != p[1].y && p[1].x != p[2].x;
+            if (!blending || !(slanted || quarter)) continue;
             auto corner = [&](const SDL_Vertex& c) {
                 return TriangleCorner{int(c.position.x) * 2, int(c.position.y) * 2,
                                       int(c.tex_coord.x * tw), int(c.tex_coord.y * th)};

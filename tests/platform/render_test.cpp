@@ -388,6 +388,9 @@ TEST_F(Drawing, TheHeadlessTargetDrawsUprightQuadsWithThePixelsSdlWouldMake) {
         {"mixed_frame.png", 1060.1f, 10.6f, 2, -2, {255, 255, 255}, 255, 12},
         {"mixed_frame.png", -20.7f, 1650.3f, 1.7f, -1.7f, {10, 250, 130}, 255, 301},
         {"mixed_frame.png", 380.6f, 420.3f, 1.4f, -1.4f, {255, 255, 255}, 255, 90},
+        {"mixed_frame.png", 700.2f, 1700.5f, 2.3f, -1.1f, {0, 225, 225}, 255, -90},
+        {"square.png", 880.5f, 1400.4f, 1.9f, -0.6f, {255, 255, 255}, 128, 270},
+        {"mixed_frame.png", 100.5f, 600.5f, 1.5f, -1.5f, {40, 80, 120}, 255, 180},
         {"mixed_frame.png", 520.5f, 1500.5f, 0.2f, -0.25f, {255, 255, 255}, 255, 45},
     };
     auto draw = [&](bool withPixels, const char* shot) -> SDL_Surface* {
@@ -405,8 +408,12 @@ TEST_F(Drawing, TheHeadlessTargetDrawsUprightQuadsWithThePixelsSdlWouldMake) {
                 Texture& t = *f->texture;
                 SDL_Texture* tex = t.sdlTexture(ctx.sdl());
                 float pw = float(t.pixelWidth()), ph = float(t.pixelHeight());
-                const float turn = p.turn * float(M_PI) / 180, cs = std::cos(turn),
-                            sn = std::sin(turn);
+                // Quarter turns exactly, as the nodes make them.
+                const float turn = p.turn * float(M_PI) / 180,
+                            cs = std::fmod(p.turn, 90) == 0 ? std::round(std::cos(turn))
+                                                            : std::cos(turn),
+                            sn = std::fmod(p.turn, 90) == 0 ? std::round(std::sin(turn))
+                                                            : std::sin(turn);
                 Affine at{p.sx * cs, -p.sx * sn,         p.sy * sn,
                           p.sy * cs, p.x + clip * 31.7f, p.y + clip * 57.3f};
                 ctx.drawQuad(tex, at, float(f->w), float(f->h), f->x / pw, f->y / ph,
