@@ -277,8 +277,9 @@ void blitTriangle(const SDL_Surface* from, const TrianglePlan& t, SDL_Surface* t
         auto* dst = reinterpret_cast<Uint32*>(dstRow);
         for (int x = 0; x < box.w; ++x, w0 += w0dx, w1 += w1dx, w2 += w2dx) {
             if (w0 + bias0 < 0 || w1 + bias1 < 0 || w2 + bias2 < 0) continue;
-            const int sx = quotient(w0 * u0 + w1 * u1 + uBase),
-                      sy = quotient(w0 * v0 + w1 * v1 + vBase);
+            // Within the texture whatever the edges' bias does: SDL would read past it.
+            const int sx = std::clamp(quotient(w0 * u0 + w1 * u1 + uBase), 0, from->w - 1),
+                      sy = std::clamp(quotient(w0 * v0 + w1 * v1 + vBase), 0, from->h - 1);
             blend(reinterpret_cast<const Uint32*>(src + sy * from->pitch)[sx], dst[x]);
         }
         w0row += w0dy;
