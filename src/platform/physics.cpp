@@ -224,42 +224,47 @@ cpBody* initBody(cpBody* body) {
 
 // --- PhysicsBody ---------------------------------------------------------------------------
 
-struct PhysicsBody::Impl {
+// The sync and write-back passes visit every body three times a frame. What they read of
+// a ball comes first and fits one cache line: with hundreds of balls the passes' records,
+// the nodes and Chipmunk's own bodies do not all stay in the core's cache between steps.
+struct alignas(64) PhysicsBody::Impl {
+    cpBody* body = nullptr;
+    // Membership of a Chipmunk space, which can lag behind world_ while a step runs.
+    PhysicsWorld::Impl* spaceOwner = nullptr;
+    bool dynamic = true;
+    bool placed = false;  // has taken its node's placement at least once
+
+    // Dynamic: the node as the last write-back left it. While neither the node nor its
+    // parent's world transform has changed since, the node still says what the body says,
+    // and the next sync has nothing to do.
+    struct Written {
+        uint64_t stamp = 0;  // the node's placement stamp after the write-back
+        Vec2 offset;         // the node's content centre in its parent, less its position
+        Vec2 position;
+        bool valid = false;
+        Affine parentWorld;
+        const Node* parent = nullptr;
+        Vec2 anchor;
+        Size size;
+        float scaleX = 1, scaleY = 1, rotation = 0;
+    } written;
+
     ShapeKind kind = ShapeKind::Circle;
     float radius = 0;
     Size size;
     std::vector<Vec2> points;
     PhysicsMaterial material;
 
-    cpBody* body = nullptr;
     cpShape* shape = nullptr;
-    bool dynamic = true;
     bool gravity = true;
     bool enabled = true;
     int group = 0;
     int category = -1, collision = -1, contactTest = 0;
 
-    // Membership of a Chipmunk space, which can lag behind world_ while a step runs.
-    PhysicsWorld::Impl* spaceOwner = nullptr;
     bool queued = false;  // on spaceOwner's (or world's) list of pending changes
-    bool placed = false;  // has taken its node's placement at least once
     double appliedSx = 1, appliedSy = 1;
     cpVect target = cpvzero;  // non-dynamic: where the node wants the body after the step
     double targetAngle = 0;
-
-    // Dynamic: the node as the last write-back left it. While neither the node nor its
-    // parent's world transform has changed since, the node still says what the body says,
-    // and the next sync has nothing to do.
-    struct Written {
-        bool valid = false;
-        Vec2 position, anchor;
-        Size size;
-        float scaleX = 1, scaleY = 1, rotation = 0;
-        const Node* parent = nullptr;
-        Affine parentWorld;
-        Vec2 offset;         // the node's content centre in its parent, less its position
-        uint64_t stamp = 0;  // the node's placement stamp after the write-back
-    } written;
 
     // Static and kinematic: the node and the placement it gave when the last sync found
     // the body where the node wants it. While the node, its parent's world transform and
