@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <memory>
 
 #include "platform/log.h"
@@ -137,10 +136,8 @@ using PolySlot = Slot<cpPolyShape>;  // boxes and polygons
 static_assert(offsetof(CircleSlot, body) == 0 && offsetof(PolySlot, body) == 0);
 
 // Slots of one kind, in chunks that never move (a space keeps pointers to the bodies and
-// shapes) and are never given back. The free slot lowest in memory is handed out first:
-// bodies made one after another (a new run's balls, after the last run's were freed in
-// whatever order) then lie in memory in the order Chipmunk walks them, as fresh ones do.
-// Not thread-safe: bodies are made and freed on the main thread.
+// shapes) and are never given back. The slot freed last is handed out first, while it is
+// likely still in the cache. Not thread-safe: bodies are made and freed on the main thread.
 //
 // With AddressSanitizer, a free slot is poisoned, so a body or shape used after its
 // PhysicsBody is gone is reported, and it waits behind the other freed slots before it is
@@ -152,7 +149,6 @@ public:
     S* take() {
         S* s;
         if (!free_.empty()) {
-            std::pop_heap(free_.begin(), free_.end(), lowestFirst);
             s = free_.back();
             free_.pop_back();
         } else {
@@ -177,7 +173,6 @@ public:
         waiting_.pop_front();
 #endif
         free_.push_back(s);
-        std::push_heap(free_.begin(), free_.end(), lowestFirst);
     }
 
 private:
@@ -199,8 +194,7 @@ private:
 #endif
     std::vector<std::unique_ptr<S[]>> chunks_;
     size_t used_ = 0;  // slots handed out from the last chunk
-    static constexpr std::greater<S*> lowestFirst{};
-    std::vector<S*> free_;  // a heap, lowest address on top
+    std::vector<S*> free_;
 };
 
 // Never destroyed: a PhysicsBody held by a static outlives every other static.
