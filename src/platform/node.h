@@ -170,6 +170,7 @@ private:
 
     static inline uint64_t placementChanges_ = 0;
     uint64_t placementStamp_ = 0;
+    Node* parent_ = nullptr;  // beside the placement: the physics write-back reads all three
     Vec2 position_;
     Vec2 anchor_{0, 0};
     Size size_;
@@ -181,7 +182,6 @@ private:
     int z_ = 0;
     unsigned arrival_ = 0;  // insertion order among siblings
     std::string name_;
-    Node* parent_ = nullptr;
     bool running_ = false;
     mutable bool childrenDirty_ = false;
     mutable std::vector<NodePtr> children_;

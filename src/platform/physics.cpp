@@ -6,12 +6,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 #include "platform/log.h"
 #include "platform/node.h"
 #include "platform/physics_index.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNELLO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNELLO_ASAN 1
+#endif
+#endif
+#ifdef VARNELLO_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace eng {
 
@@ -107,46 +120,151 @@ private:
     Entry* last_ = nullptr;  // into entries_; set again whenever entries_ grows
 };
 
+// --- where bodies live ----------------------------------------------------------------------
+
+// A body and its one shape, side by side. Chipmunk's passes over every body of a space
+// (velocities, positions, impulses) and over every shape run each step; made one by one
+// with cpBodyNew and cpShapeNew, a ball's objects landed wherever the heap had room between
+// nodes, sprites and records, and those passes touched that much more memory.
+template <class Shape>
+struct Slot {
+    cpBody body;
+    Shape shape;
+};
+using CircleSlot = Slot<cpCircleShape>;
+using PolySlot = Slot<cpPolyShape>;  // boxes and polygons
+static_assert(offsetof(CircleSlot, body) == 0 && offsetof(PolySlot, body) == 0);
+
+// Slots of one kind, in chunks that never move (a space keeps pointers to the bodies and
+// shapes) and are never given back. The slot freed last is handed out first, while it is
+// likely still in the cache. Not thread-safe: bodies are made and freed on the main thread.
+//
+// With AddressSanitizer, a free slot is poisoned, so a body or shape used after its
+// PhysicsBody is gone is reported, and it waits behind the other freed slots before it is
+// handed out again, as freed heap memory waits in ASan's quarantine.
+template <class S>
+class SlotPool {
+public:
+    // A zeroed slot, as cpBodyAlloc and the shape allocators' calloc give.
+    S* take() {
+        S* s;
+        if (!free_.empty()) {
+            s = free_.back();
+            free_.pop_back();
+        } else {
+            if (chunks_.empty() || used_ == kChunkSlots) {
+                chunks_.emplace_back(new S[kChunkSlots]);
+                poison(chunks_.back().get(), kChunkSlots * sizeof(S));
+                used_ = 0;
+            }
+            s = &chunks_.back()[used_++];
+        }
+        unpoison(s, sizeof(S));
+        std::memset(static_cast<void*>(s), 0, sizeof(S));
+        return s;
+    }
+    // Takes back a slot whose body and shape are destroyed.
+    void give(S* s) {
+        poison(s, sizeof(S));
+#ifdef VARNELLO_ASAN
+        waiting_.push_back(s);
+        if (waiting_.size() <= kQuarantineSlots) return;
+        s = waiting_.front();
+        waiting_.pop_front();
+#endif
+        free_.push_back(s);
+    }
+
+private:
+    // 128 balls' slots are 63 KB: small enough to come from the heap, few enough chunks
+    // for thousands of balls.
+    static constexpr size_t kChunkSlots = 128;
+#ifdef VARNELLO_ASAN
+    static constexpr size_t kQuarantineSlots = 4096;
+    std::deque<S*> waiting_;
+    static void poison(const void* p, size_t n) {
+        ASAN_POISON_MEMORY_REGION(p, n);
+    }
+    static void unpoison(const void* p, size_t n) {
+        ASAN_UNPOISON_MEMORY_REGION(p, n);
+    }
+#else
+    static void poison(const void*, size_t) {}
+    static void unpoison(const void*, size_t) {}
+#endif
+    std::vector<std::unique_ptr<S[]>> chunks_;
+    size_t used_ = 0;  // slots handed out from the last chunk
+    std::vector<S*> free_;
+};
+
+// Never destroyed: a PhysicsBody held by a static outlives every other static.
+template <class S>
+SlotPool<S>& slots() {
+    static auto* pool = new SlotPool<S>();
+    return *pool;
+}
+
+// Destroys a body and the shape made with it in one slot, and frees the slot.
+void freeBodyAndShape(cpBody* body, cpShape* shape) {
+    bool circle = shape->klass->type == CP_CIRCLE_SHAPE;
+    cpShapeDestroy(shape);  // frees a polygon's planes kept outside the slot
+    cpBodyDestroy(body);
+    if (circle)
+        slots<CircleSlot>().give(reinterpret_cast<CircleSlot*>(body));
+    else
+        slots<PolySlot>().give(reinterpret_cast<PolySlot*>(body));
+}
+
+// Unit mass and no rotation from contacts: an impulse (ix, iy) is a velocity change.
+cpBody* initBody(cpBody* body) {
+    return cpBodyInit(body, 1, INFINITY);
+}
+
 }  // namespace
 
 // --- PhysicsBody ---------------------------------------------------------------------------
 
-struct PhysicsBody::Impl {
+// The sync and write-back passes visit every body three times a frame. What they read of
+// a ball comes first and fits one cache line: with hundreds of balls the passes' records,
+// the nodes and Chipmunk's own bodies do not all stay in the core's cache between steps.
+struct alignas(64) PhysicsBody::Impl {
+    cpBody* body = nullptr;
+    // Membership of a Chipmunk space, which can lag behind world_ while a step runs.
+    PhysicsWorld::Impl* spaceOwner = nullptr;
+    bool dynamic = true;
+    bool placed = false;  // has taken its node's placement at least once
+
+    // Dynamic: the node as the last write-back left it. While neither the node nor its
+    // parent's world transform has changed since, the node still says what the body says,
+    // and the next sync has nothing to do.
+    struct Written {
+        uint64_t stamp = 0;  // the node's placement stamp after the write-back
+        Vec2 offset;         // the node's content centre in its parent, less its position
+        Vec2 position;
+        bool valid = false;
+        Affine parentWorld;
+        const Node* parent = nullptr;
+        Vec2 anchor;
+        Size size;
+        float scaleX = 1, scaleY = 1, rotation = 0;
+    } written;
+
     ShapeKind kind = ShapeKind::Circle;
     float radius = 0;
     Size size;
     std::vector<Vec2> points;
     PhysicsMaterial material;
 
-    cpBody* body = nullptr;
     cpShape* shape = nullptr;
-    bool dynamic = true;
     bool gravity = true;
     bool enabled = true;
     int group = 0;
     int category = -1, collision = -1, contactTest = 0;
 
-    // Membership of a Chipmunk space, which can lag behind world_ while a step runs.
-    PhysicsWorld::Impl* spaceOwner = nullptr;
     bool queued = false;  // on spaceOwner's (or world's) list of pending changes
-    bool placed = false;  // has taken its node's placement at least once
     double appliedSx = 1, appliedSy = 1;
     cpVect target = cpvzero;  // non-dynamic: where the node wants the body after the step
     double targetAngle = 0;
-
-    // Dynamic: the node as the last write-back left it. While neither the node nor its
-    // parent's world transform has changed since, the node still says what the body says,
-    // and the next sync has nothing to do.
-    struct Written {
-        bool valid = false;
-        Vec2 position, anchor;
-        Size size;
-        float scaleX = 1, scaleY = 1, rotation = 0;
-        const Node* parent = nullptr;
-        Affine parentWorld;
-        Vec2 offset;         // the node's content centre in its parent, less its position
-        uint64_t stamp = 0;  // the node's placement stamp after the write-back
-    } written;
 
     // Static and kinematic: the node and the placement it gave when the last sync found
     // the body where the node wants it. While the node, its parent's world transform and
@@ -344,8 +462,7 @@ struct PhysicsWorld::Impl {
             for (auto [body, shape] : dead) {
                 if (cpShapeGetSpace(shape)) cpSpaceRemoveShape(space, shape);
                 if (cpBodyGetSpace(body)) cpSpaceRemoveBody(space, body);
-                cpShapeFree(shape);
-                cpBodyFree(body);
+                freeBodyAndShape(body, shape);
             }
             dead.clear();
         }
@@ -630,7 +747,9 @@ std::shared_ptr<PhysicsBody> PhysicsBody::createCircle(float radius, PhysicsMate
     bi->kind = ShapeKind::Circle;
     bi->radius = radius;
     bi->material = m;
-    bi->shape = cpCircleShapeNew(bi->body, radius, cpvzero);
+    CircleSlot* slot = slots<CircleSlot>().take();
+    bi->body = initBody(&slot->body);
+    bi->shape = &cpCircleShapeInit(&slot->shape, bi->body, radius, cpvzero)->shape;
     b->finishShape();
     return b;
 }
@@ -641,7 +760,9 @@ std::shared_ptr<PhysicsBody> PhysicsBody::createBox(Size size, PhysicsMaterial m
     bi->kind = ShapeKind::Box;
     bi->size = size;
     bi->material = m;
-    bi->shape = cpBoxShapeNew(bi->body, size.width, size.height, 0);
+    PolySlot* slot = slots<PolySlot>().take();
+    bi->body = initBody(&slot->body);
+    bi->shape = &cpBoxShapeInit(&slot->shape, bi->body, size.width, size.height, 0)->shape;
     b->finishShape();
     return b;
 }
@@ -660,16 +781,16 @@ std::shared_ptr<PhysicsBody> PhysicsBody::createPolygon(const std::vector<Vec2>&
         v.assign({cpv(-0.01, -0.01), cpv(0.01, -0.01), cpv(0, 0.01)});
         bi->points = {{-0.01f, -0.01f}, {0.01f, -0.01f}, {0, 0.01f}};
     }
-    bi->shape =
-        cpPolyShapeNew(bi->body, static_cast<int>(v.size()), v.data(), cpTransformIdentity, 0);
+    PolySlot* slot = slots<PolySlot>().take();
+    bi->body = initBody(&slot->body);
+    bi->shape = &cpPolyShapeInit(&slot->shape, bi->body, static_cast<int>(v.size()), v.data(),
+                                 cpTransformIdentity, 0)
+                     ->shape;
     b->finishShape();
     return b;
 }
 
-PhysicsBody::PhysicsBody() : impl_(std::make_unique<Impl>()) {
-    // Unit mass and no rotation from contacts: an impulse (ix, iy) is a velocity change.
-    impl_->body = cpBodyNew(1, INFINITY);
-}
+PhysicsBody::PhysicsBody() : impl_(std::make_unique<Impl>()) {}
 
 void PhysicsBody::finishShape() {
     auto* bi = impl_.get();
@@ -699,8 +820,7 @@ PhysicsBody::~PhysicsBody() {
         cpSpaceRemoveShape(owner->space, bi->shape);
         cpSpaceRemoveBody(owner->space, bi->body);
     }
-    cpShapeFree(bi->shape);
-    cpBodyFree(bi->body);
+    freeBodyAndShape(bi->body, bi->shape);
 }
 
 void PhysicsBody::reconcileSoon() {
