@@ -198,6 +198,12 @@ struct TrianglePlan {
     bool ok = false;
 };
 
+// The cross product (b - a) x (p - a), in the doubled grid: twice the signed area of the
+// triangle a, b, p, and the edge function of a, b at p.
+Sint64 cross(const TriangleCorner& a, const TriangleCorner& b, int px, int py) {
+    return Sint64(b.x - a.x) * (py - a.y) - Sint64(b.y - a.y) * (px - a.x);
+}
+
 TrianglePlan planTriangle(TriangleCorner c0, TriangleCorner c1, TriangleCorner c2) {
     TrianglePlan t;
     t.c[0] = c0;
@@ -207,7 +213,7 @@ TrianglePlan planTriangle(TriangleCorner c0, TriangleCorner c1, TriangleCorner c
         if (std::abs(c.x) > 8192 || std::abs(c.y) > 8192 || c.sx < 0 || c.sy < 0 || c.sx > 8192 ||
             c.sy > 8192)
             return t;
-    const Sint64 area = Sint64(c1.x - c0.x) * (c2.y - c0.y) - Sint64(c1.y - c0.y) * (c2.x - c0.x);
+    const Sint64 area = cross(c0, c1, c2.x, c2.y);
     t.clockwise = area > 0;
     t.area = std::abs(area);
     // Texture points on the box's far edges are pulled in by one: the weights reach them.
@@ -239,9 +245,6 @@ void blitTriangle(const SDL_Surface* from, const TrianglePlan& t, SDL_Surface* t
     if (box.w <= 0 || box.h <= 0) return;
 
     const Sint64 sign = t.clockwise ? 1 : -1;
-    auto cross = [](const TriangleCorner& a, const TriangleCorner& b, int px, int py) {
-        return Sint64(b.x - a.x) * (py - a.y) - Sint64(b.y - a.y) * (px - a.x);
-    };
     // Steps of the three weights along x and y, in the doubled grid.
     const Sint64 w0dx = sign * (c1.y - c2.y) * 2, w1dx = sign * (c2.y - c0.y) * 2,
                  w2dx = sign * (c0.y - c1.y) * 2;
