@@ -7,7 +7,9 @@
 // "Arial", "KohinoorTelugu-Light"); they resolve through fontconfig to installed faces,
 // with a fallback that covers the text's characters (Cyrillic, Chinese, Japanese).
 // Lines break where the Unicode line-breaking rules allow it (libunibreak), preferring word
-// boundaries, so a katakana word is not split while the line has another place to break.
+// boundaries, so a katakana word is not split while the line has another place to break;
+// Chinese and Japanese break between phrases (the resources' phrase model), a number
+// stays with the word after it, and wrapped lines are balanced.
 // The anchor defaults to (0.5, 0.5).
 #pragma once
 
@@ -15,7 +17,13 @@
 
 namespace eng {
 
-struct FontFace;  // resources.h
+struct FontFace;    // resources.h
+class PhraseModel;  // phrases.h
+
+// Where a line of `text` may end after each character: 2 at a word or phrase boundary, 1
+// inside a word where nothing better is at hand, 0 nowhere. `phrases` (may be null) is
+// the model Chinese and Japanese break by.
+std::vector<char> lineBreaks(const std::u32string& text, const PhraseModel* phrases);
 
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };
