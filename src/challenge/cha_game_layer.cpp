@@ -160,7 +160,7 @@ void ChaGameLayer::build_screen() {
     star_label->setAnchor({0, 0.5f});
     star_label->setAlignment(eng::HAlign::Left, eng::VAlign::Center);
     star_label->setColor(hx("ffd300"));
-    star_label->setMaxWidth(kBalanceWidth, 0.4f);
+    star_label->setMaxWidth(kBalanceWidth, eng::Label::kMinFit);
     addChild(star_label, 6000);
     star_icon = frame(e, "star_color.png", {}, 0.5f);
     addChild(star_icon, 6000);
@@ -367,6 +367,7 @@ void ChaGameLayer::start_game() {
     back_button->runAction(act::fadeTo(0.2f, 255));
     star_icon->runAction(act::moveTo(0.2f, {center.x - 79, center.y + 145}));
     star_label->runAction(act::moveTo(0.2f, {center.x - 68, center.y + 144}));
+    star_label->setString(screen::short_count(star_balance));  // beside the countdown
     guide_dots.setOpacity(255);
     goal_label->runAction(act::sequence({act::delay(5), act::fadeTo(0.2f, 0)}));
 }

@@ -508,9 +508,7 @@ void ChaGameLayer::update_star() {
     st.setInt(profile::kStar, star_balance);
     // The tier of this win is already stored; the stars it paid must survive too.
     st.flush();
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", star_balance);
-    star_label->setString(text);
+    star_label->setString(screen::short_count(star_balance));
     star_label->runAction(act::sequence({act::easeSineOut(act::scaleBy(0.3f, 1.1f)),
                                          act::easeSineIn(act::scaleTo(0.3f, 0.9090909f))}));
 }

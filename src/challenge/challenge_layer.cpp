@@ -322,6 +322,11 @@ void ChallengeLayer::select_challenge(int k) {
     unlock_label->setOpacity(rec.locked ? 255 : 0);
     unlock_price->stopAllActions();
     unlock_price->setOpacity(rec.locked ? 255 : 0);
+    // One button at a time: a locked challenge shows only its unlock button, which is
+    // narrower than the play button it takes the place of.
+    if (show_play) play_button->stopAction(show_play);
+    show_play.reset();
+    play_button->setVisible(!rec.locked);
 
     const int t = rec.best;
     // The line names the tier the next win reaches; every selection writes it, so a
@@ -397,8 +402,10 @@ void ChallengeLayer::unlock_selected() {
     auto& st = e.store();
     int star = st.getInt(profile::kStar);
     if (star < kUnlockPrice) {
-        message_.show(*this, text_of("lb_not_enough_stars"), "HelveticaNeue-Light", 6,
-                      {center.x, center.y - 85}, 5000);
+        // inside the panel, under its buttons and clear of its border; a long text wraps
+        if (auto l = message_.show(*this, text_of("lb_not_enough_stars"), "HelveticaNeue-Light", 6,
+                                   {center.x, center.y - 80}, 5000))
+            l->setBox({118, 0});
         return;
     }
     st.setInt(profile::kStar, star - kUnlockPrice);
@@ -408,6 +415,9 @@ void ChallengeLayer::unlock_selected() {
     unlock_button->runAction(act::fadeTo(0.2f, 0));
     unlock_label->runAction(act::fadeTo(0.2f, 0));
     unlock_price->runAction(act::fadeTo(0.2f, 0));
+    // the play button comes back as the unlock button has gone
+    show_play = play_button->runAction(
+        act::sequence({act::delay(0.2f), act::call([](eng::Node* n) { n->setVisible(true); })}));
 }
 
 void ChallengeLayer::start_selected() {

@@ -63,6 +63,7 @@ public:
     std::shared_ptr<eng::Label> progress_label, tier_label, number_label, goal_label, reward_label,
         unlock_label, unlock_price;
     eng::NodePtr list, list_inner;  // the scroll view and its inner area
+    eng::ActionPtr show_play;       // brings the play button back after an unlock
 
     static constexpr float kListWidth = 160, kListHeight = 230, kInnerHeight = 1150;
     static constexpr int kUnlockPrice = 500;

@@ -23,6 +23,12 @@ namespace {
 
 const char* kPowerUpColors[4] = {"ffffff", "ec4051", "d5c900", "32a2f2"};
 
+// A block's number: white on the dark inside of the outlined styles (2, 3) and of the
+// glowing one (5), black on the solid shapes.
+const char* number_colour(int deco) {
+    return deco == 2 || deco == 3 || deco == 5 ? "ffffff" : "000000";
+}
+
 }  // namespace
 
 Board::Board(eng::Engine& engine, eng::Node& layer, const RunSetup& setup)
@@ -177,7 +183,7 @@ void Board::make_block(int c, int r, bool powerCell, int starDie, int& budget) {
     b.label = eng::Label::create(e, play::number_text(b.hits, b.kind == play::kKindTriangle),
                                  "KohinoorTelugu-Light", 8);
     b.label->setPosition(b.x, b.y);
-    b.label->setColor(hx(deco == 2 || deco == 3 || deco == 5 ? "ffffff" : "000000"));
+    b.label->setColor(hx(number_colour(deco)));
     b.label->setOpacity(powerCell ? 0 : opacity);
     container_->addChild(b.label, 110);
 
@@ -206,7 +212,8 @@ void Board::make_block(int c, int r, bool powerCell, int starDie, int& budget) {
         container_->addChild(star, 109);
         b.star = star;
         b.stars = 1;
-        b.label->setColor(hx("000000"));
+        // The number no longer sits on the star: it keeps the style's own colour, white on
+        // the dark inside of the outlined and glowing styles.
     }
     if (b.kind == play::kKindCircle) {
         auto bonus = play::make_bonus_ball(e, *container_, {b.x, b.y}, setup_.ball_index, opacity);
@@ -273,7 +280,8 @@ void Board::create_boss(int c, Block b) {
     star->setScale(0.6f);
     container_->addChild(star, 109);
     b.star = star;
-    b.label->setColor(hx("000000"));
+    // Off the star, the number takes the style's colour, as on every block.
+    b.label->setColor(hx(number_colour(setup_.deco)));
 
     clear_cells_under_boss(c, r);
     append(std::move(b));

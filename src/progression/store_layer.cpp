@@ -30,8 +30,9 @@ float innerHeightFor(size_t entries) {
     float rows = float((entries + 2) / 3);
     return std::max(kViewHeight, 66 * rows + 54);
 }
-constexpr float kListsY = -25;      // below the visible centre
-constexpr float kLoweredBy = 1000;  // out of view while the hint panel is open
+constexpr float kListsY = -25;        // below the visible centre
+constexpr float kLoweredBy = 1000;    // out of view while the hint panel is open
+constexpr float kMessageWidth = 118;  // the hint panel's inner width, less a margin
 // The close button turns this red once a press on it is released or abandoned.
 constexpr const char* kCloseRed = "f34135";
 
@@ -214,7 +215,9 @@ void StoreLayer::show_collection() {
 
 // A new message takes the place of the one on screen.
 void StoreLayer::show_message(const std::string& text) {
-    message_.show(*this, text, "HelveticaNeue-Light", 6, {cx_, cy_ - 85}, 5000);
+    // Inside the hint panel, under its buttons and clear of its border; a long text wraps.
+    if (auto l = message_.show(*this, text, "HelveticaNeue-Light", 6, {cx_, cy_ - 80}, 5000))
+        l->setBox({kMessageWidth, 0});
 }
 
 void StoreLayer::place_star_counter() {

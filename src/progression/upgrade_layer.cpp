@@ -180,12 +180,20 @@ void UpgradeLayer::add_upgrade_button(Upgrade u, float x) {
     arrow->setScale(0.5f, 0.8f);
     button->addChild(arrow, 1);
 
-    auto text = screen::label(engine_, cost == kMaxed ? "max" : progression::num(cost),
-                              "HelveticaNeue-Bold", 9, {bs.width / 2 + 5, bs.height / 2 - 6});
+    // A maxed upgrade says so in the language's word, centred, with no star: it costs
+    // nothing any more.
+    const bool maxed = cost == kMaxed;
+    std::string maxWord = text_of("lb_max");
+    if (maxWord.empty()) maxWord = "max";
+    auto text =
+        screen::label(engine_, maxed ? maxWord : progression::num(cost), "HelveticaNeue-Bold", 9,
+                      {bs.width / 2 + (maxed ? 0 : 5), bs.height / 2 - 6});
     text->setColor(hx("ffffff"));
     text->setScale(1, 1.25f);
+    text->setMaxWidth(bs.width - 4);
     button->addChild(text, 10);
     prices_[u] = text;
+    if (maxed) return;
 
     auto star =
         screen::frame(engine_, "star_color.png",
@@ -291,6 +299,9 @@ void UpgradeLayer::video_for_stars() {
     request.loadBeforeOnShown = true;
     request.cacheBeforeLoad = true;
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        progression::showMessage(message_, *this, text_of("lb_loading_video"), {cx_, cy_ + 57},
-                                 200);
+        // At the top of the upgrade panel, under the balance: the gap between the panel and
+        // the video button is too narrow for a line.
+        if (auto l = progression::showMessage(message_, *this, text_of("lb_loading_video"),
+                                              {cx_, cy_ + 48}, 200))
+            l->setMaxWidth(140);
 }

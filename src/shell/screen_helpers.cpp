@@ -78,6 +78,19 @@ std::shared_ptr<eng::Label> MessageSlot::show(eng::Node& parent, const std::stri
     return label;
 }
 
+std::string short_count(int n) {
+    char text[16];
+    if (n < 100000)
+        std::snprintf(text, sizeof text, "%d", n);
+    else if (n < 1000000)
+        std::snprintf(text, sizeof text, "%dk", n / 1000);
+    else if (n < 10000000)
+        std::snprintf(text, sizeof text, "%d.%dm", n / 1000000, n / 100000 % 10);
+    else
+        std::snprintf(text, sizeof text, "%dm", n / 1000000);
+    return text;
+}
+
 std::shared_ptr<eng::Sprite> frame(eng::Engine& engine, const std::string& name, eng::Vec2 at,
                                    float scale) {
     auto s = eng::Sprite::createWithFrame(engine, name);

@@ -48,6 +48,10 @@ inline std::string text_of(const std::string& key) {
     return text_of(key.c_str());
 }
 
+// A star balance where room is short (beside a score): in full up to 99999, then in
+// thousands and millions, rounded down, at most five characters ("123k", "1.2m", "2147m").
+std::string short_count(int n);
+
 // The button sound of every screen: "sound/button.mp3".
 void play_button_sound(eng::Engine& engine);
 
