@@ -156,7 +156,9 @@ void writeNode(Writer& w, const eng::Node& n) {
     writeKey(w, "rotation");
     writeFloat(w, n.rotation());
     writeKey(w, "opacity");
-    w.Int(n.opacity());
+    // a label written on a picture is seen at the picture's opacity too
+    const auto* drawn = dynamic_cast<const eng::Label*>(&n);
+    w.Int(drawn ? drawn->drawnOpacity() : n.opacity());
     writeKey(w, "color");
     writeString(w, hexColor(n.color()));
     writeKey(w, "visible");

@@ -31,6 +31,7 @@ namespace act = eng::act;
 namespace {
 // In play the balance starts at cx - 68 and must end short of the countdown, whose widest
 // text ("00.00s") reaches cx - 27: a longer balance shrinks into that room.
+constexpr int kGoalPlateOpacity = 200;  // the goal's plate: the balls show through a little
 constexpr float kBalanceWidth = 36;
 }  // namespace
 
@@ -177,6 +178,16 @@ void ChaGameLayer::build_screen() {
     // The goal stays readable until a few seconds into play.
     goal_label = label(e, goal_text, "HelveticaNeue-Light", 8, {cx, cy - 80}, {130, 60});
     addChild(goal_label, 200);
+    // A dark plate under it keeps it readable over the balls (the golden cannon's stream runs
+    // straight through it from the first frame).
+    const eng::Rect goal_rect = goal_label->textRect();
+    goal_plate = frame(e, "square_rounded.png",
+                       {cx - 65 + goal_rect.origin.x + goal_rect.size.width / 2,
+                        cy - 110 + goal_rect.origin.y + goal_rect.size.height / 2});
+    goal_plate->setScale((goal_rect.size.width + 8) / 32, (goal_rect.size.height + 4) / 32);
+    goal_plate->setColor(hx("191919"));
+    goal_plate->setOpacity(kGoalPlateOpacity);
+    addChild(goal_plate, 199);
 
     block_container = eng::Node::create(e);
     block_container->setPosition(center);
@@ -370,6 +381,7 @@ void ChaGameLayer::start_game() {
     star_label->setString(screen::short_count(star_balance));  // beside the countdown
     guide_dots.setOpacity(255);
     goal_label->runAction(act::sequence({act::delay(5), act::fadeTo(0.2f, 0)}));
+    goal_plate->runAction(act::sequence({act::delay(5), act::fadeTo(0.2f, 0)}));
 }
 
 void ChaGameLayer::move_block_row(float) {

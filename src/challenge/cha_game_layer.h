@@ -118,7 +118,7 @@ public:
 
     std::shared_ptr<eng::Sprite> fade_cover, background, back_button, star_icon, cannon_base,
         cannon, danger_line, danger_zone, ball_icon, result_panel, close_mark, reward_star, tick,
-        panel_button, retry_area;
+        panel_button, retry_area, goal_plate;
     std::shared_ptr<eng::Label> status_label, star_label, ball_count_label, goal_label,
         heading_label, tier_label, result_label, panel_goal, reward_caption, reward_label,
         button_label, paused_label, resume_label;

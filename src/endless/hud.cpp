@@ -140,7 +140,11 @@ void Hud::show_for_run() {
     multiplier_button_->stopAllActions();
     multiplier_button_->runAction(act::fadeTo(0.2f, 0));
     multiplier_button_->runAction(act::moveTo(0.2f, {cx, cy + 143}));
-    multiplier_timer_->runAction(act::moveBy(0.2f, {kTimerRunShift, 0}));
+    // In a run the bonus timer leaves the field, where it would cover the top row's blocks,
+    // for the floor beside the cannon.
+    multiplier_timer_->stopAllActions();
+    multiplier_timer_->setLocalZOrder(kTimerRunZ);
+    multiplier_timer_->runAction(act::moveTo(0.2f, {cx + kTimerRunX, cy + kTimerRunY}));
 }
 
 // The restart button sits where the pause button was. It appears only once the pause panel
@@ -343,8 +347,12 @@ void Hud::tick_multiplier(bool home) {
     st.setInt(profile::kStarMultiplier, 1);
     st.setInt(profile::kStarMultiplierTime, 0);
     st.flush();
-    multiplier_timer_->runAction(
-        act::sequence({act::delay(0.5f), act::easeSineOut(act::moveBy(1, {0, 20}))}));
+    if (in_run_)  // on the floor: it goes as the bonus does
+        multiplier_timer_->runAction(act::sequence(
+            {act::delay(0.5f), act::call([](eng::Node* n) { n->setVisible(false); })}));
+    else
+        multiplier_timer_->runAction(
+            act::sequence({act::delay(0.5f), act::easeSineOut(act::moveBy(1, {0, 20}))}));
     if (home) {
         multiplier_button_->setOpacity(255);
         multiplier_button_->runAction(act::sequence(

@@ -26,8 +26,11 @@ class Hud {
 public:
     // The double-star controls, offsets from the visible centre: the button waits and the
     // timer shows just below the ceiling (cy + 130), the timer parks under it; in a run the
-    // timer slides left but stays inside the field, and the balance keeps left of the score.
-    static constexpr float kMultiplierButtonY = 116, kTimerParkY = 144, kTimerRunShift = -56;
+    // timer moves to the floor beside the cannon, and the balance keeps left of the score.
+    static constexpr float kMultiplierButtonY = 116, kTimerParkY = 144;
+    // in a run: on the floor cover, left of the cannon, drawn over the cover
+    static constexpr float kTimerRunX = -52, kTimerRunY = -138;
+    static constexpr int kTimerRunZ = 102;
     static constexpr float kRunStarWidth = 32;
     static constexpr float kScoreGap = 6;
     static constexpr float kRunStarX =

@@ -398,6 +398,11 @@ Rect Label::textRect() const {
     return {{x, y}, textSize_};
 }
 
+uint8_t Label::drawnOpacity() const {
+    if (!followParent_ || !parent()) return opacity();
+    return uint8_t(opacity() * parent()->opacity() / 255);
+}
+
 void Label::draw(RenderContext& ctx, const Affine& world) {
     Resources& res = engine().resources();
     // Pixels per design unit of the target: the glyphs are made for this size.
@@ -417,7 +422,7 @@ void Label::draw(RenderContext& ctx, const Affine& world) {
     for (const auto& q : layout->quads) {
         Affine at = world * Affine{1, 0, 0, 1, q.x, q.y};
         ctx.drawQuad(tex, at, q.w, q.h, q.g.x / aw, q.g.y / ah, (q.g.x + q.g.w) / aw,
-                     (q.g.y + q.g.h) / ah, color(), opacity(), nullptr, &res);
+                     (q.g.y + q.g.h) / ah, color(), drawnOpacity(), nullptr, &res);
     }
 }
 

@@ -67,6 +67,11 @@ public:
     int missingGlyphs() const { return missing_; }
     // Pixel size of the glyphs of the last drawing (0 before the first).
     int drawnPixelSize() const { return drawnPx_; }
+    // A word written on a picture (a badge) fades with it: the label is drawn at its own
+    // opacity times its parent's.
+    void setFollowsParentOpacity(bool on) { followParent_ = on; }
+    // The opacity the label is drawn at.
+    uint8_t drawnOpacity() const;
 
     const char* typeName() const override { return "Label"; }
     const std::string* text() const override { return &text_; }
@@ -85,6 +90,7 @@ private:
     HAlign h_ = HAlign::Center;
     VAlign v_ = VAlign::Center;
     bool underline_ = false;
+    bool followParent_ = false;
     // The measurement: lines as laid out, the fit and the extent.
     std::vector<std::u32string> lines_;
     float fit_ = 1;

@@ -371,7 +371,7 @@ void StoreLayer::build_cell(Kind kind, hero& r, int i, eng::ScrollView& list) {
     inner.addChild(check, 120);
     r.check_mark = check;
 
-    auto badge = screen::frame(engine_, "new.png", {x + 14, y + 19}, 0.5f);
+    auto badge = screen::new_badge(engine_, {x + 14, y + 19}, 0.5f);
     badge->setRotation(20);
     badge->setOpacity(0);
     inner.addChild(badge, 130);

@@ -78,6 +78,19 @@ std::shared_ptr<eng::Label> MessageSlot::show(eng::Node& parent, const std::stri
     return label;
 }
 
+std::shared_ptr<eng::Sprite> new_badge(eng::Engine& engine, eng::Vec2 at, float scale) {
+    std::string word = text_of("lb_new");
+    if (word.empty() || !engine.resources().hasFrame("badge.png"))
+        return frame(engine, "new.png", at, scale);  // the English word drawn in
+    auto badge = frame(engine, "badge.png", at, scale);
+    eng::Size s = badge->contentSize();
+    auto text = label(engine, word, "HelveticaNeue-Bold", 9, {s.width / 2, s.height / 2});
+    text->setMaxWidth(s.width - 6);
+    text->setFollowsParentOpacity(true);
+    badge->addChild(text, 1);
+    return badge;
+}
+
 std::string short_count(int n) {
     char text[16];
     if (n < 100000)
