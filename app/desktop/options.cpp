@@ -232,9 +232,11 @@ const char* usageText() {
   --lang CODE           the device language code, e.g. en, pt, zh (default: the locale)
   --seed N              seed every random source with N instead of the clock
   --clock EPOCH         the wall clock starts at EPOCH (seconds since 1970); headless, it
-                        advances by exactly 1/fps s per frame
+                        advances by exactly 1/fps s per frame (1/60 s per game tick)
   --tz ZONE             the local time zone (default: the environment's)
-  --fps N               headless: the frame rate the engine measures and reports (default 60)
+  --fps N               headless: frames of 1/N s (default 60); the game runs in fixed
+                        ticks of 1/60 s, floor(k * 60 / N) of them in the first k frames,
+                        so every N plays the same game
   --script FILE         timed input, one "<frame> <verb> [arguments]" a line ("-": stdin)
   --dump FILE           write the state as JSON at exit
   --screenshot FILE     write a PNG of the last frame at exit

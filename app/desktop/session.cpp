@@ -23,7 +23,6 @@ eng::EngineConfig engineConfigFor(const Options& o, bool headless, int w, int h)
     c.seed = o.seed;
     c.clock = o.clock;
     c.timeZone = o.tz;
-    c.fps = o.fps;
     return c;
 }
 

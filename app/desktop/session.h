@@ -37,7 +37,7 @@ bool createSession(const Options& o, bool headless, int w, int h, ProviderMode m
 // The game's launch steps, with the --cohort hook.
 void launchGame(const Options& o, Session& session);
 
-// One frame's worth of work of the simulated providers (window mode).
+// One tick's worth of work of the simulated providers (window mode): dt is game time.
 void tickProviders(Session& session, float dt);
 
 }  // namespace host

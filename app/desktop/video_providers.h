@@ -5,7 +5,8 @@
 // completes and closes them. Simulated mode (a window): they behave like real providers:
 // a load becomes ready after a moment, a shown video covers the window with a stand-in
 // counting down about five seconds that the player may close early, and the callbacks
-// arrive on the main thread from tick(), which the window loop calls once per frame.
+// arrive on the main thread from tick(), which the window loop calls once per game tick
+// with the tick's 1/60 s, so their timing is game time and a recorded run replays.
 #pragma once
 
 #include <map>
@@ -29,7 +30,7 @@ public:
     SimulatedVideoHost(eng::Engine& engine, ProviderMode mode);
     void loadRewardAd() override;
     void showRewardAd() override;
-    // Simulated mode: real seconds since the last tick.
+    // Simulated mode: game seconds since the last tick.
     void tick(float dt);
     VideoStandIn* standIn() const { return standIn_.get(); }
 

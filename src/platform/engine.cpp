@@ -84,8 +84,8 @@ void Engine::setRenderContext(std::unique_ptr<RenderContext> r) {
     if (resources_ && render_) resources_->setMaxTextureHeight(render_->maxTextureHeight());
 }
 
-void Engine::frame(float dt, bool draw) {
-    if (!director_.isAnimating()) return;
+bool Engine::step(float dt) {
+    if (!director_.isAnimating()) return false;
     director_.applyPendingScene();
     director_.advanceTime(dt);
     actions_.beginFrame();
@@ -93,8 +93,14 @@ void Engine::frame(float dt, bool draw) {
     actions_.update(dt);
     if (auto scene = director_.runningScene())
         if (PhysicsWorld* w = scene->physicsWorld(); w && w->autoStep()) w->step(dt);
-    if (draw && render_) drawScene();
     store_->flushIfDue();
+    director_.countTick();
+    return true;
+}
+
+void Engine::frame(float dt, bool draw) {
+    if (!step(dt)) return;
+    if (draw && render_) drawScene();
     director_.countFrame();
 }
 

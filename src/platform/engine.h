@@ -1,5 +1,6 @@
 // The engine: one object that owns every service of the engine layer. The host makes one,
-// sets it up, queues input, and calls frame() once per frame. Tests make as many as they
+// sets it up, delivers input, runs the game ticks that fall due (tick(), a fixed 1/60 s
+// each) and draws once per displayed frame. Tests make as many as they
 // like, side by side; nothing here is process-global except lrand48 itself.
 #pragma once
 
@@ -34,7 +35,7 @@ struct EngineConfig {
     std::optional<long> seed;      // fixed seed for every random source
     std::optional<int64_t> clock;  // fixed wall clock start (advances 1/fps per frame)
     std::string timeZone;          // "" = the environment's
-    int fps = 60;                  // headless: the measured and reported frame rate
+    int fps = 60;                  // the rate the game's pace follows (60; tests lower it)
 };
 
 class Engine {
@@ -73,10 +74,16 @@ public:
     void setRenderContext(std::unique_ptr<RenderContext> r);
     RenderContext* renderContext() { return render_.get(); }
 
-    // One frame: pending scene change, then the scheduler, then actions, then (when
-    // `draw` and a render context exist) drawing. Input is delivered by the host through
-    // touch() before calling frame(). dt in seconds. Does nothing while the director is
-    // stopped (background).
+    // The game's fixed step: every tick advances everything the game does by 1/60 s.
+    static constexpr int kTicksPerSecond = 60;
+    static constexpr float kTickSeconds = 1.0f / kTicksPerSecond;
+    // One game tick: pending scene change, then the scheduler (the game layers step their
+    // physics from it, three sub-steps of 1/180 s), then actions. Input that arrived since
+    // the last tick was delivered by the host through touch() before. Does nothing while
+    // the director is stopped (background).
+    void tick() { step(kTickSeconds); }
+    // A step of any length, then (when `draw` and a render context exist) drawing: for
+    // tests and benchmarks that drive the engine by hand. The hosts run tick().
     void frame(float dt, bool draw);
     // Draws the running scene now (for screenshots).
     void drawScene();
@@ -94,6 +101,7 @@ public:
     void removeLifeCycleListener(int id);
 
 private:
+    bool step(float dt);
     EngineConfig config_;
     Director director_;
     FileService files_;
