@@ -11,6 +11,7 @@
 #include "platform/tick_pacer.h"
 #include "players/autoplay.h"
 #include "players/challenge_autoplay.h"
+#include "replay.h"
 #include "script_player.h"
 #include "session.h"
 #include "shell/app.h"
@@ -39,17 +40,23 @@ bool autoplayDone(const Options& o, const Autoplay& autoplay) {
 
 }  // namespace
 
-int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
+int runHeadless(const Options& given, std::vector<ScriptEvent> script) {
+    Options o = given;
+    if (!o.record.empty()) prepareRecording(o);
     Session s;
     std::string error;
     if (!createSession(o, true, o.frameWidth, o.frameHeight, ProviderMode::Scripted, s, error)) {
         return fail(error);
     }
+    if (!o.record.empty() && !attachRecorder(o, s, ProviderMode::Scripted, o.record, error))
+        return fail(error);
     eng::Engine& engine = *s.engine;
     auto target = eng::RenderContext::createHeadless(o.frameWidth, o.frameHeight);
     if (!target) return fail("cannot create the headless renderer");
     engine.setRenderContext(std::move(target));
     launchGame(o, s);
+    Recorder* recorder = s.recorder.get();
+    if (recorder) recorder->afterLaunch();
 
     ScriptPlayer player(std::move(script));
     const int64_t frames = frameCount(o, player);
@@ -71,10 +78,12 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
         // while the game is away and its ticks run nothing.
         FrameRequests req = player.deliver(f, engine, s.adPlugin);
         for (int t = eng::ticksInFrame(f, o.fps); t > 0; --t) {
+            if (recorder) recorder->beforeTick();
             if (autoplay) autoplay->beforeTick(engine);
             if (challenges) challenges->beforeTick(engine);
             engine.tick();
             if (engine.clock().isFixed()) engine.clock().advance(1.0 / 60);
+            if (recorder) recorder->afterTick();
         }
         // Drawn apart from the ticks so that a frame in the background, which runs
         // nothing, still shows what the screen last showed.
@@ -95,6 +104,7 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         printAutoplaySummary(autoplay->stats(), last + 1, secs);
     }
+    if (recorder) recorder->finish();
     if (error.empty()) writeExitOutputs(o, s, static_cast<long>(last), error);
     shell::quit(engine);
     if (!error.empty()) return fail(error);

@@ -9,6 +9,7 @@
 // with the tick's 1/60 s, so their timing is game time and a recorded run replays.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,9 @@ public:
     void setAvailable(const std::string& placement, bool on);
     void notifyReward(const std::string& placement);
     void notifyDismiss(const std::string& placement);
+    // Hears the three calls above as the script's verbs ("plugin-reward", ...), for a
+    // recording.
+    std::function<void(const std::string&)> inputObserver;
 
     void tick(float dt);
     VideoStandIn* standIn() const { return standIn_.get(); }

@@ -21,6 +21,7 @@
 #include "platform/tick_pacer.h"
 #include "players/autoplay.h"
 #include "players/challenge_autoplay.h"
+#include "replay.h"
 #include "script_player.h"
 #include "session.h"
 #include "shell/app.h"
@@ -140,11 +141,14 @@ private:
 // One tick of the game: the players decide, the simulated providers move on by the tick
 // (so their timing is game time, and a run replays with them), then the engine's tick.
 void WindowLoop::runTick() {
+    Recorder* recorder = s_.recorder.get();
+    if (recorder) recorder->beforeTick();
     if (autoplay_) autoplay_->beforeTick(engine_);
     if (challenges_) challenges_->beforeTick(engine_);
     tickProviders(s_, eng::Engine::kTickSeconds);
     engine_.tick();
     if (engine_.clock().isFixed()) engine_.clock().advance(1.0 / 60);
+    if (recorder) recorder->afterTick();
 }
 
 bool WindowLoop::runFrame(double dt, std::string& error) {
@@ -276,9 +280,23 @@ std::unique_ptr<eng::RenderContext> renderTargetFor(SDL_Window* window) {
     return eng::RenderContext::createForWindow(window, true);
 }
 
+// Where a window session is recorded: --record, else a new file among the kept ones beside
+// the profile ("" for an in-memory profile, which keeps nothing).
+std::string recordingPathFor(const Options& o) {
+    if (!o.record.empty()) return o.record;
+    std::string folder = recordingsFolderFor(profilePathFor(o));
+    if (folder.empty()) return "";
+    std::string error;
+    std::string path = newRecordingPath(folder, error);
+    if (path.empty()) eng::logLine("%s; this session is not recorded", error.c_str());
+    return path;
+}
+
 }  // namespace
 
-int runWindow(const Options& o, std::vector<ScriptEvent> script) {
+int runWindow(const Options& given, std::vector<ScriptEvent> script) {
+    Options o = given;
+    prepareRecording(o);
     // The click that focuses the window is the player's first tap, not lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -304,6 +322,19 @@ int runWindow(const Options& o, std::vector<ScriptEvent> script) {
     int pw = 0, ph = 0;
     SDL_GetWindowSizeInPixels(window, &pw, &ph);
     s.engine->director().setFrameSize(static_cast<float>(pw), static_cast<float>(ph));
+    // Recorded as it goes, so a crash keeps the session up to its last tick.
+    if (std::string path = recordingPathFor(o); !path.empty()) {
+        std::string recordError;
+        if (!attachRecorder(o, s, ProviderMode::Simulated, path, recordError)) {
+            if (!o.record.empty()) {
+                s.engine.reset();
+                SDL_DestroyWindow(window);
+                SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+                return fail(recordError);
+            }
+            eng::logLine("%s; this session is not recorded", recordError.c_str());
+        }
+    }
 
     int status = 0;
     if (auto target = renderTargetFor(window); !target) {
@@ -314,6 +345,7 @@ int runWindow(const Options& o, std::vector<ScriptEvent> script) {
         SDL_ShowWindow(window);
         s.engine->device().setLinkOpener(openWithSystem);
         launchGame(o, s);
+        if (s.recorder) s.recorder->afterLaunch();
         ScriptPlayer player(std::move(script));
         SdlWindowPort port(window);
         WindowLoop loop(o, window, port, s, player);
@@ -322,7 +354,9 @@ int runWindow(const Options& o, std::vector<ScriptEvent> script) {
             shell::quit(*s.engine);
             status = 2;
         } else {
-            if (loop.run(error)) writeExitOutputs(o, s, loop.lastFrame(), error);
+            bool ran = loop.run(error);
+            if (s.recorder) s.recorder->finish();
+            if (ran) writeExitOutputs(o, s, loop.lastFrame(), error);
             saveWindow(s.engine->store(), port.last());
             shell::quit(*s.engine);
             status = error.empty() ? loop.challengeStatus() : fail(error);

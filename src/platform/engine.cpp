@@ -56,6 +56,8 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     if (config.seed) {
         random_.seed(uint64_t(*config.seed));
         seeder_.setFixedSeed(*config.seed);
+    } else if (config.uniformSeed) {
+        random_.seed(*config.uniformSeed);
     }
     if (config.clock) clock_.setFixed(*config.clock);
     if (!config.timeZone.empty()) clock_.setTimeZone(config.timeZone);
@@ -122,6 +124,7 @@ void Engine::drawScene() {
 
 void Engine::enterBackground() {
     if (!director_.isAnimating()) return;
+    if (lifeCycleObserver) lifeCycleObserver(true);
     director_.stopAnimation();
     touch_.cancelCurrent();
     audio_->pauseAll();
@@ -131,6 +134,7 @@ void Engine::enterBackground() {
 
 void Engine::enterForeground() {
     if (director_.isAnimating()) return;
+    if (lifeCycleObserver) lifeCycleObserver(false);
     director_.startAnimation();
     audio_->resumeAll();
     if (onForeground) onForeground();

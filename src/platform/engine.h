@@ -4,6 +4,8 @@
 // like, side by side; nothing here is process-global except lrand48 itself.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,10 +31,13 @@ struct EngineConfig {
     bool headless = true;   // no window, no audio device
     int frameWidth = 1080;  // device frame in pixels
     int frameHeight = 1920;
-    std::string resourceDir;       // resource root (first search path)
-    std::string profilePath;       // settings store file; "" = in memory
-    std::string language;          // "" = from the locale
-    std::optional<long> seed;      // fixed seed for every random source
+    std::string resourceDir;   // resource root (first search path)
+    std::string profilePath;   // settings store file; "" = in memory
+    std::string language;      // "" = from the locale
+    std::optional<long> seed;  // fixed seed for every random source
+    // Without `seed`: the seed of the engine's uniform source (lrand48 follows the clock);
+    // a recording keeps it so the run replays.
+    std::optional<uint64_t> uniformSeed;
     std::optional<int64_t> clock;  // fixed wall clock start (advances 1/fps per frame)
     std::string timeZone;          // "" = the environment's
     int fps = 60;                  // the rate the game's pace follows (60; tests lower it)
@@ -99,6 +104,9 @@ public:
     // listener is safe (the change applies from the next event).
     int addLifeCycleListener(std::function<void(bool toBackground)> listener);
     void removeLifeCycleListener(int id);
+    // Hears the host's background and foreground calls first, before anything of the game
+    // (a recording of the run keeps them). Only calls that change the state reach it.
+    std::function<void(bool toBackground)> lifeCycleObserver;
 
 private:
     bool step(float dt);

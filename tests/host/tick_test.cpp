@@ -30,9 +30,9 @@ TEST(TickPacer, FramesOfEveryRate) {
         double speed;  // game seconds per real second
     };
     const std::vector<Case> cases = {
-        {60, 0.001, 1, 1, 1.0},  {120, 0.0005, 1, 0, 1.0}, {144, 0.0005, 1, 0, 1.0},
-        {240, 0.0002, 1, 0, 1.0}, {90, 0.0005, 1, 0, 1.0}, {50, 0.001, 2, 1, 1.0},
-        {30, 0.001, 2, 2, 1.0},  {24, 0.001, 3, 2, 1.0},  {15, 0.0, 4, 4, 1.0},
+        {60, 0.001, 1, 1, 1.0},     {120, 0.0005, 1, 0, 1.0}, {144, 0.0005, 1, 0, 1.0},
+        {240, 0.0002, 1, 0, 1.0},   {90, 0.0005, 1, 0, 1.0},  {50, 0.001, 2, 1, 1.0},
+        {30, 0.001, 2, 2, 1.0},     {24, 0.001, 3, 2, 1.0},   {15, 0.0, 4, 4, 1.0},
         {10, 0.0, 4, 4, 40.0 / 60},  // below 15 Hz the game slows as a whole
         {5, 0.0, 4, 4, 20.0 / 60},
     };
@@ -102,9 +102,8 @@ TEST(FixedTick, SameGameAtEveryFrameRate) {
         std::vector<std::pair<double, std::string>> lines;
         for (const Event& e : events) lines.emplace_back(e.at, e.line);
         for (size_t i = 0; i < times.size(); ++i)
-            lines.emplace_back(times[i] - 0.5 / fps,
-                               "dump " + dir + "/" + std::to_string(fps) + "_" +
-                                   std::to_string(times[i]) + ".json");
+            lines.emplace_back(times[i] - 0.5 / fps, "dump " + dir + "/" + std::to_string(fps) +
+                                                         "_" + std::to_string(times[i]) + ".json");
         std::sort(lines.begin(), lines.end());
         for (const auto& [at, text] : lines) {
             long frame = std::lround(at * fps - (text.rfind("dump", 0) == 0 ? 0.5 : 0));
@@ -127,8 +126,8 @@ TEST(FixedTick, SameGameAtEveryFrameRate) {
                 first[i] = dump;
                 continue;
             }
-            EXPECT_TRUE(dump == first[i]) << fps << " fps differs from " << rates[0]
-                                          << " fps at " << times[i] << " s";
+            EXPECT_TRUE(dump == first[i])
+                << fps << " fps differs from " << rates[0] << " fps at " << times[i] << " s";
         }
     }
     // A run was started and played on.
