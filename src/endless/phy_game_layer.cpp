@@ -319,9 +319,17 @@ void PhyGameLayer::tap_waiting(Vec2) {
 // The double-star offer: the video callbacks turn 300 into 301 (bonus granted) and 302
 // (closed), and the mailbox poll then builds a fresh home screen that reads the bonus.
 // The mailbox is written before asking, since a host may answer before the call returns.
+// While a video is on its way (this button's, or a star video asked for on the screen just
+// left) a further tap asks nothing: it would find no video ready and wipe that request.
 void PhyGameLayer::request_double_star_video() {
     auto& e = engine();
     auto& st = e.store();
+    if (int v = st.getInt(profile::kVideoContinue); v == profile::mailbox::kDoubleStarAsked ||
+                                                    v == profile::mailbox::kDoubleStarGranted ||
+                                                    v == profile::mailbox::kStarVideo) {
+        dropped("double-star tap");
+        return;
+    }
     screen::play_button_sound(e);
     st.setInt(profile::kVideoContinue, profile::mailbox::kDoubleStarAsked);
     st.flush();

@@ -247,6 +247,54 @@ TEST(RunStateEndless, EventSequences) {
     }
 }
 
+// --- the home screen's videos ------------------------------------------------------------
+
+// Where a node is, as a script's tap.
+std::string at(const eng::Node& n) {
+    eng::Vec2 p = n.worldPosition();
+    return std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
+struct HomeCase {
+    const char* name;
+    std::function<void(ScriptedGame&)> events;  // the checks are the row's own
+};
+
+const std::vector<HomeCase>& home_cases() {
+    static const std::vector<HomeCase> cases = {
+        // A second tap on the double-star button while the video starts asks nothing: the
+        // request in flight stays, and the watched video grants the bonus.
+        {"double tap on the double-star button",
+         [](ScriptedGame& g) {
+             auto home = g.find<PhyGameLayer>();
+             ASSERT_TRUE(home);
+             const std::string x2 = at(*home->hud().multiplier_button());
+             g.play("80 video-ready\n90 tap " + x2 + "\n94 tap " + x2 + "\n");
+             EXPECT_EQ(g.profile("video_continue"), 300);
+             g.play("40 video-complete\n41 video-close\n");
+             g.frames(10);
+             EXPECT_EQ(g.profile("star_multiplier"), 2);
+             auto next = g.find<PhyGameLayer>();
+             ASSERT_TRUE(next);
+             EXPECT_TRUE(next != home) << "the home screen is built again with the bonus";
+             EXPECT_EQ(next->hud().star_multiplier(), 2);
+             EXPECT_EQ(next->run_state(), RunState::Home);
+             EXPECT_EQ(g.profile("video_continue"), 0);
+         }},
+    };
+    return cases;
+}
+
+TEST(RunStateHome, EventSequences) {
+    for (const HomeCase& c : home_cases()) {
+        SCOPED_TRACE(c.name);
+        ScriptedGame g("runstate-home");
+        ASSERT_TRUE(g.until([&] { return g.find<PhyGameLayer>() != nullptr; }));
+        c.events(g);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 // A script can wait for a state: the game layer's node in the dump names it.
 TEST(RunStateEndless, TheDumpNamesTheState) {
     Endless t("runstate-dump", "");
