@@ -59,18 +59,32 @@ public:
     explicit RewardService(eng::Engine& engine);
     ~RewardService();
 
-    // Host callbacks (rewardVideoReady / Completed / Closed).
+    // Host callbacks (rewardVideoReady / Completed / Closed). The outcome of a showing is
+    // decided on its pair of callbacks, whichever comes first: a completion that follows
+    // the close of the same showing, before any screen took the close's 3 from the
+    // mailbox, counts as watched (the rules run as if it had come first).
     void rewardVideoReady();
     void rewardVideoCompleted();
     void rewardVideoClosed();
+
+    // A new video is shown: a close seen earlier belongs to another showing.
+    void newShowing();
+    // The last close came before any completion and its 3 is still in the mailbox.
+    bool closedBeforeCompletion();
 
     IMListener& listener() { return listener_; }
     eng::Engine& engine() { return engine_; }
 
 private:
     friend class IMListener;
+    bool closed_early_locked() const;
+
     eng::Engine& engine_;
     std::mutex mutex_;  // one mailbox rule at a time
+    // The mailbox value a close of the current showing found when no completion had come
+    // yet (0, 100, 200 or 300: what the video was asked for); -1 when there is none.
+    int closed_early_from_ = -1;
+    bool completed_ = false;  // the current showing's completion has come
     IMListener listener_;
 };
 

@@ -165,6 +165,17 @@ const std::vector<EndlessCase>& endless_cases() {
              EXPECT_EQ(t.state(), RunState::GameOver);
          },
          RunState::GameOver, true},
+        // The close and the completion of one showing in the same poll, the close first:
+        // a watched video, so the run goes on.
+        {"video closed, then completed within one poll", "80 video-ready\n",
+         [](Endless& t) {
+             ASSERT_TRUE(t.die());
+             t.g.play(tap(30, kRevive) + "90 video-close\n90 video-complete\n");
+             t.g.frames(10);
+             EXPECT_EQ(t.run->second_chance_state(), 2);
+             EXPECT_EQ(t.g.profile("video_continue"), 0);
+         },
+         RunState::Playing, false},
         {"video closed early", "80 video-ready\n",
          [](Endless& t) {
              ASSERT_TRUE(t.die());
