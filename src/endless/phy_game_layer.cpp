@@ -80,8 +80,17 @@ bool PhyGameLayer::init() {
     for (const char* atlas : {"animation.plist", "anim.plist", "customize.plist"})
         e.resources().loadAtlas(atlas);
 
-    e.store().setInt(profile::kVideoContinue, 0);
-    e.store().flush();
+    // The mailbox starts idle, except for a star video asked for on the screen just left:
+    // it pays when it completes, and this screen tells the player.
+    star_video_.arm(e.store());
+    if (star_video_.armed()) {
+        eng::logLine("run: a star video asked for on the last screen is on its way");
+        schedule(
+            "check_star_video", [this](float dt) { check_star_video(dt); }, 0.1f);
+    } else {
+        e.store().setInt(profile::kVideoContinue, 0);
+        e.store().flush();
+    }
 
     setup_ = read_run_setup(e, visibleCenter(), visibleSize());
     clock_.reset();
@@ -339,6 +348,17 @@ void PhyGameLayer::request_double_star_video() {
         st.setInt(profile::kVideoContinue, profile::mailbox::kIdle);
         st.flush();
     }
+}
+
+void PhyGameLayer::check_star_video(float) {
+    int paid = star_video_.poll(engine().store());
+    if (paid < 0) return;
+    unschedule("check_star_video");
+    if (paid == 0) return;
+    hud_.sync_stars(state_ == RunState::Home);
+    // Between the double-star button and the title.
+    screen::show_message(*this, text_of("lb_reward_collected") + " +" + std::to_string(paid),
+                         "HelveticaNeue-Light", 6, {setup_.center.x, setup_.center.y + 98}, 6000);
 }
 
 void PhyGameLayer::replace_with_new_game() {

@@ -187,6 +187,23 @@ std::shared_ptr<RewardService> serviceFor(eng::Engine& engine) {
     return it == registry().end() ? nullptr : it->second.lock();
 }
 
+// --- a star video on its way --------------------------------------------------------------
+
+void StarVideoWatch::arm(const eng::SettingsStore& store) {
+    stars_ = store.getInt(profile::kVideoContinue) == mb::kStarVideo
+                 ? std::max(0, store.getInt(profile::kVideoContinueStar))
+                 : 0;
+}
+
+int StarVideoWatch::poll(const eng::SettingsStore& store) {
+    if (stars_ <= 0 || store.getInt(profile::kVideoContinue) == mb::kStarVideo) return -1;
+    // The completion clears the stars it paid; a close alone, or a request that took the
+    // mailbox over, leaves them.
+    int paid = store.getInt(profile::kVideoContinueStar) == 0 ? stars_ : 0;
+    stars_ = 0;
+    return paid;
+}
+
 // --- requests -----------------------------------------------------------------------------
 
 void android_load_reward_ad(eng::Engine& engine) {

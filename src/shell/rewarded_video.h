@@ -101,6 +101,22 @@ std::shared_ptr<RewardService> serviceFor(eng::Engine& engine);
 void android_load_reward_ad(eng::Engine& engine);
 void android_show_reward_ad(eng::Engine& engine);
 
+// A star video (mailbox 100) may be asked for on one screen and finish on another: its
+// completion pays wherever it arrives, and the screen that is up tells the player, once.
+// A screen arms the watch when it finds such a request on its way and polls it.
+class StarVideoWatch {
+public:
+    // Watches when the mailbox holds a star video asked for; else stays idle.
+    void arm(const eng::SettingsStore& store);
+    bool armed() const { return stars_ > 0; }
+    // -1 while idle or the video is still on its way; once its result is in, the stars
+    // it paid (0: not watched to its end), and the watch goes idle.
+    int poll(const eng::SettingsStore& store);
+
+private:
+    int stars_ = 0;
+};
+
 // Which branch of the request order ran.
 enum class VideoBranch {
     HostShown,    // the host had a video ready and shows it

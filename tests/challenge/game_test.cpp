@@ -293,6 +293,19 @@ TEST(ChallengeGame, TierAndRewardBookkeeping) {
     }
 }
 
+// Stars a video paid during the game are kept by the win's reward.
+TEST(ChallengeGame, TheRewardAddsToStarsPaidDuringTheGame) {
+    Pack pack({{.reward = 25, .level = "11,0,0,0,0,0,0\n"}});
+    Session s({{"star", 100}}, pack.dir());
+    auto g = s.open_game(0);
+    s.tap({s.center.x, s.center.y});
+    s.engine.store().setInt("star", 120);  // a star video completed meanwhile
+    break_record(*g, 0);
+    ASSERT_TRUE(g->over());
+    s.seconds(1.2f);
+    EXPECT_EQ(s.profile("star"), 145);
+}
+
 TEST(ChallengeGame, TrackBlockAfterALossButNotAfterTheBackButton) {
     // Strong blocks, so that the balls falling at the start break none of them.
     Pack pack({{.difficulty_adjust = 100, .y_adjust = 10, .level = "19,19,19,0,0,0,0\n"},
