@@ -101,16 +101,27 @@ def ratio(a, b):
 
 
 def contrasts(dump_file, shot_file, state):
-    """(ratio, state, text) for every visible label of a state: its colour against the
-    pixels behind it, taken as the half of its box's pixels least like the text's colour."""
+    """(ratio, state, text) for every visible label of the state's top screen: its colour
+    against the pixels behind it, taken as the half of its box's pixels least like the text's
+    colour."""
     dump = json.load(open(dump_file))
     shot = Image.open(shot_file).convert("RGB")
     W, H = shot.size
     ox, oy = dump["visible"]["origin"]
     vw, vh = dump["visible"]["size"]
-    out = []
+    out, dimmers = [], []  # (order, ...) in drawing order
+    order = [0]
 
     def walk(n, sx, sy, alpha, shown):
+        order[0] += 1
+        if (n.get("frame") in ("background_solid.png", "alert_view_back.png", "square.png")
+                and shown and n["visible"] and alpha * n["opacity"] / 255 >= 0.4):
+            w, h = n["size"]
+            s0, s1 = sx * n["scale"][0], sy * n["scale"][1]
+            x0 = n["world"][0] - w * n["anchor"][0] * s0
+            y0 = n["world"][1] - h * n["anchor"][1] * s1
+            dimmers.append((order[0], min(x0, x0 + w * s0), min(y0, y0 + h * s1),
+                            max(x0, x0 + w * s0), max(y0, y0 + h * s1)))
         sx *= n["scale"][0]
         sy *= n["scale"][1]
         shown = shown and n["visible"]
@@ -132,12 +143,24 @@ def contrasts(dump_file, shot_file, state):
                 pixels.sort(key=lambda p: -sum((p[i] - text[i]) ** 2 for i in range(3)))
                 back = pixels[: max(1, len(pixels) // 2)]
                 mean = tuple(sum(p[i] for p in back) / len(back) for i in range(3))
-                out.append((ratio(text, mean), state, n["text"].replace("\n", " ")))
-        for k in n["children"]:
+                mx, my = (x0 + x1) / 2, (y0 + y1) / 2
+                out.append((order[0], mx, my, ratio(text, mean), n["text"].replace("\n", " ")))
+        kids = n["children"]
+        behind = [k for k in kids if k["z"] < 0]
+        for k in behind:
+            walk(k, sx, sy, alpha, shown)
+        for k in kids[len(behind):]:
             walk(k, sx, sy, alpha, shown)
 
-    walk(dump["scene"], 1, 1, 1, True)
-    return out
+    # the screen on top: what lies under it is dimmed or covered on purpose
+    screens = [k for k in dump["scene"]["children"] if "class" in k and k["class"] != "BackLayer"]
+    if screens:
+        top = max(enumerate(screens), key=lambda e: (e[1]["z"], e[0]))[1]
+        walk(top, 1, 1, 1, True)
+    # a text under a dimmer, a bar or a panel drawn after it is not meant to be read
+    seen = [(r, state, t) for o, mx, my, r, t in out
+            if not any(d[0] > o and d[1] <= mx <= d[3] and d[2] <= my <= d[4] for d in dimmers)]
+    return seen
 
 
 def sheet(out, lang, shots, names, weak=()):
