@@ -140,11 +140,13 @@ void Hud::show_for_run() {
     multiplier_button_->stopAllActions();
     multiplier_button_->runAction(act::fadeTo(0.2f, 0));
     multiplier_button_->runAction(act::moveTo(0.2f, {cx, cy + 143}));
-    // In a run the bonus timer leaves the field, where it would cover the top row's blocks,
-    // for the floor beside the cannon.
-    multiplier_timer_->stopAllActions();
-    multiplier_timer_->setLocalZOrder(kTimerRunZ);
-    multiplier_timer_->runAction(act::moveTo(0.2f, {cx + kTimerRunX, cy + kTimerRunY}));
+    // In a run a running bonus's timer leaves the field, where it would cover the top row's
+    // blocks, for the floor beside the cannon; without a bonus it stays parked out of sight.
+    if (star_multiplier_ > 1) {
+        multiplier_timer_->stopAllActions();
+        multiplier_timer_->setLocalZOrder(kTimerRunZ);
+        multiplier_timer_->runAction(act::moveTo(0.2f, {cx + kTimerRunX, cy + kTimerRunY}));
+    }
 }
 
 // The restart button sits where the pause button was. It appears only once the pause panel
