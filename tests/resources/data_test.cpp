@@ -223,9 +223,10 @@ TEST(LanguageFiles, HoldEveryKeyOfTheEnglishFile) {
     std::string error;
     auto en = loadLanguage("en", &error);
     ASSERT_TRUE(error.empty()) << error;
-    for (const char* key : {"lb_ooops", "lb_collect_stars", "lb_unlock_to_play", "lb_premium",
-                            "lb_back", "lb_ok", "lb_video_host", "lb_video_ad", "lb_close",
-                            "lb_quit_prompt", "lb_quit", "lb_cancel", "lb_reward_in", "lb_max", "lb_new"})
+    for (const char* key :
+         {"lb_ooops", "lb_collect_stars", "lb_unlock_to_play", "lb_premium", "lb_back", "lb_ok",
+          "lb_video_host", "lb_video_ad", "lb_close", "lb_quit_prompt", "lb_quit", "lb_cancel",
+          "lb_reward_in", "lb_max", "lb_new"})
         EXPECT_TRUE(en.count(key)) << key;
     for (const auto& lang : kLanguages) {
         auto texts = loadLanguage(lang, &error);
