@@ -92,7 +92,7 @@ int run(const std::vector<std::string>& args) {
         return usageError(printable(error->message, 400));
     const Options& o = std::get<Options>(parsed);
     if (o.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     if (o.version) {

@@ -389,15 +389,29 @@ TEST_F(Events, BackInAChallengeGameIsTheGames) {
     EXPECT_EQ(events->quitPrompt(), nullptr);
 }
 
-// On the desktop, rating the game opens its project page, not a phone store.
-TEST_F(Events, TheRatingPromptOpensTheProjectPage) {
-    scene().addChild(AlertLayer::create(*s.engine, 3), 900);
-    frames(2);
-    eng::Vec2 c = game()->setup().center;
-    s.engine->touch().touchBegan({c.x + 32, c.y - 30});
-    s.engine->touch().touchEnded({c.x + 32, c.y - 30});
-    ASSERT_EQ(s.engine->events().links.size(), 1u);
-    EXPECT_EQ(s.engine->events().links[0], VARNELLO_PROJECT_URL);
+// On the desktop, rating the game opens its project page, not a phone store; a build that
+// names no page only records the answer.
+TEST_F(Events, TheRatingPromptOpensTheProjectPageOrNone) {
+    for (std::string page : {std::string("https://games.test/varnello"), std::string()}) {
+        SCOPED_TRACE(page);
+        s.engine->device().setStorePageLink(page);
+        size_t before = s.engine->events().links.size();
+        s.engine->store().setInt("star", 0);
+        scene().addChild(AlertLayer::create(*s.engine, 3), 900);
+        frames(2);
+        eng::Vec2 c = game()->setup().center;
+        s.engine->touch().touchBegan({c.x + 32, c.y - 30});
+        s.engine->touch().touchEnded({c.x + 32, c.y - 30});
+        EXPECT_EQ(s.engine->store().getInt("reviewed"), 2);
+        EXPECT_EQ(s.engine->store().getInt("star"), 100);
+        if (page.empty()) {
+            EXPECT_EQ(s.engine->events().links.size(), before);
+        } else {
+            ASSERT_EQ(s.engine->events().links.size(), before + 1);
+            EXPECT_EQ(s.engine->events().links[before], page);
+        }
+    }
+    EXPECT_EQ(std::string(VARNELLO_PROJECT_URL).find("example"), std::string::npos);
 }
 
 TEST_F(Events, BackClosesTheDailyCalendarOverTheHomeScreen) {
