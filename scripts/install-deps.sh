@@ -9,7 +9,7 @@ PACKAGES=(
   # engine libraries
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libchipmunk-dev libplist-dev rapidjson-dev libsqlite3-dev libfontconfig-dev
-  libunibreak-dev
+  libunibreak-dev libx11-dev
   # fonts the labels resolve to (Latin, Cyrillic, Chinese, Japanese)
   fonts-dejavu-core fonts-liberation2 fonts-noto-cjk fontconfig
   # tests, benchmarks, fuzzing

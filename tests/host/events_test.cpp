@@ -295,10 +295,21 @@ TEST_F(Events, FocusAndMinimiseGoToTheBackground) {
             if (before) before();
         };
         events->handle(c.away);
-        EXPECT_TRUE(events->inBackground());
-        EXPECT_FALSE(animating());
         EXPECT_EQ(backgrounds, 1);
         EXPECT_EQ(game()->run_state(), RunState::Paused) << "the run paused on the way out";
+        if (std::string(c.name) == "focus") {
+            // The window is still in sight: the pause screen fades in before the frames stop.
+            EXPECT_FALSE(events->inBackground());
+            EXPECT_TRUE(animating());
+            for (int i = 0; i < 30; ++i) {
+                events->tick(1.0f / 60);
+                frames(1);
+            }
+            EXPECT_EQ(game()->hud().paused_label()->opacity(), 255) << "the pause screen shows";
+            events->tick(1.0f / 60);
+        }
+        EXPECT_TRUE(events->inBackground());
+        EXPECT_FALSE(animating());
         // Keys wait for the way back: the pause key does not resume the run meanwhile.
         events->handle(key(SDLK_p));
         EXPECT_EQ(game()->run_state(), RunState::Paused);
@@ -343,6 +354,7 @@ TEST_F(Events, TheClickThatFocusesTheWindowCounts) {
         SCOPED_TRACE(focusFirst ? "focus, then the click" : "the click, then the focus");
         SetUp();
         events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+        events->tick(host::HostEvents::kSettleTime);
         ASSERT_TRUE(events->inBackground());
         if (focusFirst) events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
         events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, field.x, field.y));
