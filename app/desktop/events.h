@@ -93,8 +93,8 @@ public:
 
     // Degrees a second the cannon turns at a full stick or a held key.
     static constexpr float kAimSpeed = 90;
-    // Seconds the pause screen fades in for after a focus loss.
-    static constexpr float kSettleTime = 0.5f;
+    // Seconds the pause screen fades in for after a focus loss (its restart button last).
+    static constexpr float kSettleTime = 1.1f;
 
 private:
     void handleKey(const SDL_KeyboardEvent& key);
