@@ -18,6 +18,8 @@ PACKAGES=(
   xvfb xauth python3 python3-pil python3-numpy lame
   # the package's checks (the install test)
   lintian desktop-file-utils appstream
+  # the real-window test (tests/window): a window manager, input, window pictures, resources
+  openbox xdotool x11-apps x11-utils x11-xserver-utils
 )
 
 missing=()

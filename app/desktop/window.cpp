@@ -257,18 +257,18 @@ SDL_Window* openWindow(const Options& o, eng::SettingsStore& profile) {
     const int defaultH = static_cast<int>(kWindowHeight * scale + 0.5f);
     int w = o.frameSizeGiven ? o.frameWidth : saved ? saved->w : defaultW;
     int h = o.frameSizeGiven ? o.frameHeight : saved ? saved->h : defaultH;
+    Placement at = placeWindow(w, h, saved, usableAreas());
+    return SDL_CreateWindow("Varnello", at.x ? *at.x : int(SDL_WINDOWPOS_CENTERED),
+                            at.y ? *at.y : int(SDL_WINDOWPOS_CENTERED), at.size.w, at.size.h,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+}
+
+// Small enough for any screen, large enough that the field's buttons stay tappable. Set
+// once the renderer is made: making it may remake the window, which forgets the hint.
+void setMinimumSize(SDL_Window* window) {
     std::vector<WindowRect> areas = usableAreas();
-    Placement at = placeWindow(w, h, saved, areas);
-    SDL_Window* window =
-        SDL_CreateWindow("Varnello", at.x ? *at.x : int(SDL_WINDOWPOS_CENTERED),
-                         at.y ? *at.y : int(SDL_WINDOWPOS_CENTERED), at.size.w, at.size.h,
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    if (window) {
-        // Small enough for any screen, large enough that the field's buttons stay tappable.
-        WindowRect least = minimumWindow(scale, areas.empty() ? WindowRect{} : areas.front());
-        SDL_SetWindowMinimumSize(window, least.w, least.h);
-    }
-    return window;
+    WindowRect least = minimumWindow(displayScale(), areas.empty() ? WindowRect{} : areas.front());
+    SDL_SetWindowMinimumSize(window, least.w, least.h);
 }
 
 void setIcon(SDL_Window* window, const std::string& resourceDir) {
@@ -327,6 +327,7 @@ int runWindow(const Options& o, std::vector<ScriptEvent> script) {
     } else {
         target->setBarColor(kBarColor);
         s.engine->setRenderContext(std::move(target));
+        setMinimumSize(window);
         SDL_ShowWindow(window);
         s.engine->device().setLinkOpener(openWithSystem);
         launchGame(o, s);
