@@ -106,7 +106,7 @@ int run(const std::vector<std::string>& args) {
 
     // Renaming or opening a folder as the profile would take the whole folder with it.
     if (std::string profile = profilePathFor(o); std::filesystem::is_directory(profile))
-        return failure("the profile " + profile + " is a directory, not a file");
+        return failAtStart(o, "the profile " + profile + " is a directory, not a file");
 
     std::vector<ScriptEvent> script;
     if (!o.script.empty()) {

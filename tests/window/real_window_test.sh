@@ -6,7 +6,8 @@
 #   - a focus loss during a run leaves the pause screen on the window (the yellow "Paused"
 #     label is on the picture kept as focus-lost.png);
 #   - a click in the bar beside the field leaves the paused run paused; a click on the
-#     field resumes it.
+#     field resumes it;
+#   - a fatal error at start shows its line in a message box (fatal-error-box.png).
 # Usage: real_window_test.sh VARNELLO OUTDIR. Exits 0 when every check holds.
 set -uo pipefail
 BIN=$1
@@ -103,10 +104,36 @@ check "a click on the field resumes it" [ "$(paused_label field-clicked $(at 240
 
 xdotool key --window "$win" ctrl+q
 for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
+kill -9 $game 2>/dev/null
 wait $game; status=$?
 game=
 check "Ctrl+Q quits with status 0 ($status)" [ $status -eq 0 ]
 check "nothing on standard error" [ ! -s "$OUT/stderr.txt" ]
 [ -s "$OUT/stderr.txt" ] && cat "$OUT/stderr.txt"
+# A fatal error at start, with no terminal to print it on: the same line in a message box,
+# and the same exit status once it is closed.
+VARNELLO_RESOURCES=/nonexistent/varnello SDL_AUDIODRIVER=dummy "$BIN" \
+  --profile "$OUT/profile.sqlite" >/dev/null 2>"$OUT/fatal.txt" &
+game=$!
+win=
+for _ in $(seq 100); do  # (xdotool does not find SDL's message box; xwininfo does)
+  win=$(xwininfo -root -tree | awk '/"Varnello"/ {print $1; exit}')
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+check "a fatal start error opens a message box" [ -n "$win" ]
+if [ -n "$win" ]; then
+  sleep 1
+  shot fatal-error-box
+  xdotool key --window "$win" Return
+fi
+for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
+kill -9 $game 2>/dev/null
+wait $game; status=$?
+game=
+check "it exits with status 1 ($status)" [ $status -eq 1 ]
+check "and says it in one line on standard error ($(cat "$OUT/fatal.txt"))" \
+  [ "$(cat "$OUT/fatal.txt")" = "varnello: the resources /nonexistent/varnello are not a folder" ]
+
 echo "pictures in $OUT"
 [ $failures -eq 0 ]
