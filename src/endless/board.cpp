@@ -21,6 +21,7 @@ namespace act = eng::act;
 
 namespace {
 
+constexpr float kTriangleNumberWidth = 11;  // design units, in the triangle's wide part
 const char* kPowerUpColors[4] = {"ffffff", "ec4051", "d5c900", "32a2f2"};
 
 // A block's number: white on the dark inside of the outlined styles (2, 3) and of the
@@ -200,6 +201,10 @@ void Board::make_block(int c, int r, bool powerCell, int starDie, int& budget) {
         b.label->setPosition(b.x + kLabelOffset[turn].x, b.y + kLabelOffset[turn].y);
     }
     if (deco == 1 || deco == 2 || deco == 3 || deco == 5) b.label->setScale(0.7f, 0.8f);
+    // A triangle's number sits in its wide part, which holds two digits: a longer one
+    // ("21k") shrinks rather than spill over the slanted side.
+    if (b.kind == play::kKindTriangle)
+        b.label->setMaxWidth(kTriangleNumberWidth / b.label->scaleX(), eng::Label::kMinFit);
 
     b.stars = 0;
     if (starDie == 1 && (b.kind == play::kKindSquare || b.kind == play::kKindHexagon)) {

@@ -120,6 +120,26 @@ TEST(Board, TrianglesOnlyAboveTwentyBallsAndPastRowFive) {
     }
 }
 
+// A triangle's number stays in the triangle's wide part: "21k" shrinks to 11 units, not
+// below 60 % of its size; other blocks keep theirs.
+TEST(Board, ATrianglesNumberFitsItsTriangle) {
+    Game g;
+    auto& l = *g.layer;
+    make_room(l);
+    l.board_for_test().set_tally(0, 0, 21);
+    for (int i = 0; i < 100; ++i) l.board_for_test().generate_row();
+    int triangles = 0;
+    for (const Block& b : l.board().blocks()) {
+        if (b.kind != play::kKindTriangle || !b.label) continue;
+        ++triangles;
+        b.label->setString("21k");
+        EXPECT_LE(b.label->textSize().width * b.label->scaleX(), 11.01f);
+        EXPECT_GE(b.label->fitScale(), eng::Label::kMinFit - 1e-3f);
+        EXPECT_LT(b.label->fitScale(), 1.0f);
+    }
+    EXPECT_GT(triangles, 0);
+}
+
 TEST(Board, PowerUpRowsShareTheirCellWithAHiddenSquare) {
     Game g;
     auto& l = *g.layer;
