@@ -23,10 +23,11 @@ def centre(binary, frame, work):
                     "--profile", os.path.join(work, "probe.sqlite"), "--dump", dump],
                    check=True, capture_output=True)
     v = json.load(open(dump))["visible"]
-    return v["origin"][0] + v["size"][0] / 2, v["origin"][1] + v["size"][1] / 2
+    return (v["origin"][0] + v["size"][0] / 2, v["origin"][1] + v["size"][1] / 2,
+            v["origin"][1] + v["size"][1])
 
 
-def script_of(tour, cx, cy, out):
+def script_of(tour, cx, cy, top, out):
     args, lines, states = [], [], []
     for line in open(tour, encoding="utf-8"):
         line = line.strip()
@@ -43,7 +44,9 @@ def script_of(tour, cx, cy, out):
             lines.append(" ".join([frame, "dump", os.path.join(out, rest[0] + ".json")]))
             continue
         if verb == "tap" or verb.startswith("touch-"):
-            rest = [str(cx + float(rest[0])), str(cy + float(rest[1]))]
+            # Y is from the centre, or from the top of the visible area as "t-120"
+            y = top + float(rest[1][1:]) if rest[1].startswith("t") else cy + float(rest[1])
+            rest = [str(cx + float(rest[0])), str(y)]
         lines.append(" ".join([frame, verb] + rest))
     return args, "\n".join(lines) + "\n", states
 
@@ -60,13 +63,13 @@ def main():
     tours = sorted(os.path.join(a.tours, f) for f in os.listdir(a.tours) if f.endswith(".tour"))
     os.makedirs(a.out, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
-        cx, cy = centre(a.binary, a.frame, work)
+        cx, cy, top = centre(a.binary, a.frame, work)
         for lang in langs:
             shots = os.path.join(a.out, lang)
             os.makedirs(shots, exist_ok=True)
             names = []
             for tour in tours:
-                args, script, states = script_of(tour, cx, cy, shots)
+                args, script, states = script_of(tour, cx, cy, top, shots)
                 stem = os.path.splitext(os.path.basename(tour))[0]
                 cmd = [a.binary, "--headless", "--frame-size", a.frame, "--lang", lang,
                        "--seed", "7", "--clock", "1798761600", "--tz", "UTC",

@@ -57,6 +57,7 @@ public:
     int selected = -1;
     std::string pressed;
     eng::Vec2 center;
+    float tall = 0;  // how much taller than 16:9 the field is, on each side
 
     std::shared_ptr<eng::Sprite> close_button, progress_fill, play_area, panel, fade_cover,
         reward_star, tick, play_button, unlock_button;

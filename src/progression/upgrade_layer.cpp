@@ -1,5 +1,7 @@
 #include "progression/upgrade_layer.h"
 
+#include <algorithm>
+
 #include "platform/action.h"
 #include "progression/alert_layer.h"
 #include "progression/ui.h"
@@ -65,6 +67,9 @@ bool UpgradeLayer::init() {
     Vec2 c = visibleCenter();
     cx_ = c.x;
     cy_ = c.y;
+    // On a phone taller than 16:9 the bands, the title and the close button move out by as
+    // much as the field outgrows 320 units on each side, as on the other full screens.
+    tall_ = std::max(0.0f, engine_.director().visibleSize().height / 2 - 160);
 
     stars_ = engine_.store().getInt(profile::kStar);
     schedule(
@@ -75,7 +80,7 @@ bool UpgradeLayer::init() {
         },
         0.2f);
 
-    close_button_ = screen::image(engine_, "b_close.png", {cx_ + 75, cy_ + 145}, 0.5f);
+    close_button_ = screen::image(engine_, "b_close.png", {cx_ + 75, cy_ + 145 + tall_}, 0.5f);
     close_button_->setOpacity(0);
     addChild(close_button_, 1000);
     if (mode_ == 0) {
@@ -107,17 +112,17 @@ void UpgradeLayer::add_full_screen_dressing() {
         edge->setScale(1, 0.02f);
         b->addChild(edge, 1);
     };
-    band(cy_ + 105, 0, 2);
-    band(cy_ - 125, 1, 3);
+    band(cy_ + 105 + tall_, 0, 2);
+    band(cy_ - 125 - tall_, 1, 3);
 
     if (LanguageManager::getInstance()->is_english()) {
-        auto title = screen::image(engine_, "txt_upgrade.png", {cx_, cy_ + 135});
+        auto title = screen::image(engine_, "txt_upgrade.png", {cx_, cy_ + 135 + tall_});
         title->setColor(hx("ffffff"));
         title->setScale(1, 1.1f);
         addChild(title, 1000);
     } else {
         auto title = screen::label(engine_, text_of("lb_upgrade"), "HelveticaNeue-Bold", 16,
-                                   {cx_, cy_ + 135});
+                                   {cx_, cy_ + 135 + tall_});
         title->setColor(hx("ffffff"));
         addChild(title, 1000);
     }

@@ -211,7 +211,7 @@ struct Tour {
     std::vector<std::string> states;
 };
 
-Tour readTour(const fs::path& file, float cx, float cy, const fs::path& out) {
+Tour readTour(const fs::path& file, float cx, float cy, float top, const fs::path& out) {
     Tour t;
     std::istringstream in(test_common::read_file(file));
     std::string line;
@@ -233,9 +233,12 @@ Tour readTour(const fs::path& file, float cx, float cy, const fs::path& out) {
             t.states.push_back(name);
             script << ' ' << (out / (name + ".json")).string();
         } else if (verb == "tap" || startsWith(verb, "touch-")) {
-            float dx = 0, dy = 0;
-            words >> dx >> dy;
-            script << ' ' << cx + dx << ' ' << cy + dy;
+            // Y is from the centre, or from the top of the visible area as "t-120"
+            float dx = 0;
+            std::string y;
+            words >> dx >> y;
+            float at = y.rfind('t', 0) == 0 ? top + std::stof(y.substr(1)) : cy + std::stof(y);
+            script << ' ' << cx + dx << ' ' << at;
         } else {
             for (std::string w; words >> w;) script << ' ' << w;
         }
@@ -555,11 +558,12 @@ TEST_P(LayoutLint, EveryScreenOfTheTourIsReadable) {
     ASSERT_TRUE(pd.IsObject());
     float cx = pd["visible"]["origin"][0].GetFloat() + pd["visible"]["size"][0].GetFloat() / 2;
     float cy = pd["visible"]["origin"][1].GetFloat() + pd["visible"]["size"][1].GetFloat() / 2;
+    float top = pd["visible"]["origin"][1].GetFloat() + pd["visible"]["size"][1].GetFloat();
 
     const Language lang = language(c.lang);
     std::vector<std::string> findings;
     for (const fs::path& file : tours) {
-        Tour t = readTour(file, cx, cy, out);
+        Tour t = readTour(file, cx, cy, top, out);
         fs::path script = out / (file.stem().string() + ".script");
         std::ofstream(script) << t.script;
         std::vector<std::string> args = {
