@@ -120,6 +120,35 @@ TEST(Board, TrianglesOnlyAboveTwentyBallsAndPastRowFive) {
     }
 }
 
+// A star or a boss moves the number off the star: it keeps the style's colour, white on the
+// dark inside of the outlined (2, 3) and glowing (5) styles, black on solid shapes.
+TEST(Board, NumbersBesideAStarKeepTheStylesColour) {
+    struct Case {
+        int theme, deco;
+        eng::Color3 number;
+    } cases[] = {{1, 0, {0, 0, 0}},
+                 {2, 3, {255, 255, 255}},
+                 {6, 5, {255, 255, 255}},
+                 {7, 2, {255, 255, 255}},
+                 {4, 1, {0, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deco);
+        Game g({{"selected_theme", c.theme}});
+        auto& l = *g.layer;
+        ASSERT_EQ(l.setup().deco, c.deco);
+        make_room(l);
+        for (int i = 0; i < 40; ++i) l.board_for_test().generate_row();
+        int starred = 0, bosses = 0;
+        for (const Block& b : l.board().blocks()) {
+            if (!b.label || !b.star) continue;
+            (b.boss ? bosses : starred)++;
+            EXPECT_EQ(b.label->color(), c.number) << "row " << b.row;
+        }
+        EXPECT_GT(starred, 0);
+        EXPECT_GT(bosses, 0);
+    }
+}
+
 // A triangle's number stays in the triangle's wide part: "21k" shrinks to 11 units, not
 // below 60 % of its size; other blocks keep theirs.
 TEST(Board, ATrianglesNumberFitsItsTriangle) {
