@@ -123,7 +123,7 @@ public:
     // Engine internals: attach/detach bodies as nodes enter and leave the scene.
     void addBody(PhysicsBody* body);
     void removeBody(PhysicsBody* body);
-    // Default: Kinematic (measured as the better of the two; see physics.cpp).
+    // Default: Kinematic (measured as the better of the two; see physics_world.h).
     void setMovingStatics(MovingStatics m);
     // The Chipmunk space itself, for benchmarks that copy it; not for game code.
     cpSpace* chipmunkSpace() const;
