@@ -117,7 +117,7 @@ void ChaGameLayer::read_challenge() {
     row_shift = 25 * def.y_adjust;
     descent_speed = def.speed_adjust;
     starting_balls = def.starting_balls();
-    auto* lm = LanguageManager::getInstance();
+    auto* lm = LanguageManager::getInstance(engine());
     goal_text = lm ? lm->getStringForKey(def.desc) : def.desc;
     progress = 0;
     tier = profile::challengeTierOf(st, challenge_number);
@@ -166,11 +166,13 @@ void ChaGameLayer::build_screen() {
     addChild(star_icon, 6000);
     place_star_group(false);
 
-    paused_label = label(e, text_of("lb_paused"), "HelveticaNeue-Light", 16, {cx, cy + 30});
+    paused_label =
+        label(e, text_of(engine(), "lb_paused"), "HelveticaNeue-Light", 16, {cx, cy + 30});
     paused_label->setColor(hx("fff000"));
     paused_label->setOpacity(0);
     addChild(paused_label, 5000);
-    resume_label = label(e, text_of("lb_resume_help"), "HelveticaNeue-light", 10, {cx, cy - 100});
+    resume_label =
+        label(e, text_of(engine(), "lb_resume_help"), "HelveticaNeue-light", 10, {cx, cy - 100});
     resume_label->setOpacity(0);
     addChild(resume_label, 5000);
 
@@ -326,7 +328,7 @@ void ChaGameLayer::make_cherry(int c, int r) {
     b.y = 25.0f * r - row_shift + 142;
     auto cherry = frame(e, "cherry.png", {b.x, b.y}, 0.6f);
     cherry->setTag(11);
-    auto body = eng::PhysicsBody::createCircle(0.5f * cherry->contentSize().width, {0, 1, 0});
+    auto body = eng::PhysicsBody::createCircle(e, 0.5f * cherry->contentSize().width, {0, 1, 0});
     play::make_static_field_body(*body);
     cherry->setPhysicsBody(body);
     block_container->addChild(cherry, 100);

@@ -57,20 +57,22 @@ void ChaGameLayer::build_result_panel() {
     result_panel->addChild(close_mark, 30);
 
     char text[96];
-    std::snprintf(text, sizeof text, "%s %d", text_of("lb_challenge").c_str(),
+    std::snprintf(text, sizeof text, "%s %d", text_of(engine(), "lb_challenge").c_str(),
                   challenge_number + 1);
     heading_label = label(e, text, "HelveticaNeue-Medium", 10, {w / 2, h / 2 + 60});
     result_panel->addChild(heading_label, 10);
     tier_label = label(e, "", "HelveticaNeue-Medium", 6, {w / 2, h / 2 + 50});
     result_panel->addChild(tier_label, 10);
-    result_label = label(e, text_of("lb_passed"), "KohinoorTelugu-Light", 20, {w / 2, h / 2 + 35});
+    result_label =
+        label(e, text_of(engine(), "lb_passed"), "KohinoorTelugu-Light", 20, {w / 2, h / 2 + 35});
     result_panel->addChild(result_label, 10);
     // The goal keeps to the room between the result and the reward caption: a long one
     // shrinks rather than run into either.
     panel_goal = label(e, goal_text, "HelveticaNeue-Medium", 8, {w / 2, h / 2 + 8.5f}, {80, 23});
     panel_goal->setColor(hx("ffb400"));
     result_panel->addChild(panel_goal, 10);
-    reward_caption = label(e, text_of("lb_reward"), "HelveticaNeue-Thin", 10, {w / 2, h / 2 - 10});
+    reward_caption =
+        label(e, text_of(engine(), "lb_reward"), "HelveticaNeue-Thin", 10, {w / 2, h / 2 - 10});
     result_panel->addChild(reward_caption, 10);
     std::snprintf(text, sizeof text, "%d", reward);
     reward_label = label(e, text, "HelveticaNeue-Medium", 12, {});
@@ -98,7 +100,8 @@ void ChaGameLayer::build_result_panel() {
         act::repeatForever(act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
                                           act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));
     result_panel->addChild(panel_button, 10);
-    button_label = label(e, text_of("lb_back"), "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
+    button_label =
+        label(e, text_of(engine(), "lb_back"), "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
     button_label->setOpacity(0);
     result_panel->addChild(button_label, 10);
 
@@ -455,8 +458,8 @@ void ChaGameLayer::show_won() {
         tick->setOpacity(255);
         return;
     }
-    tier_label->setString(tier == 2   ? text_of("lb_grandmaster")
-                          : tier == 1 ? text_of("lb_expert")
+    tier_label->setString(tier == 2   ? text_of(engine(), "lb_grandmaster")
+                          : tier == 1 ? text_of(engine(), "lb_expert")
                                       : "");
     reward_label->setOpacity(255);
     reward_star->setOpacity(255);
@@ -490,14 +493,14 @@ void ChaGameLayer::show_lost() {
     const float w = result_panel->contentSize().width, h = result_panel->contentSize().height;
     heading_label->setPosition(w / 2, h / 2 + 40);
     result_label->setPosition(w / 2, h / 2 + 10);
-    result_label->setString(text_of("lb_failed"));
+    result_label->setString(text_of(engine(), "lb_failed"));
     panel_goal->setPosition(w / 2, h / 2 - 20);
     reward_caption->setOpacity(0);
     reward_label->setOpacity(0);
     reward_star->setOpacity(0);
     tick->setOpacity(0);
     retry_area->setOpacity(255);
-    button_label->setString(text_of("lb_again"));
+    button_label->setString(text_of(engine(), "lb_again"));
 }
 
 void ChaGameLayer::update_star() {

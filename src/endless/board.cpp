@@ -322,7 +322,7 @@ void Board::create_power_up(int c, Block b) {
     disc->setOpacity(255);
     disc->setColor(color);
     disc->setTag(10 + kind);
-    auto body = eng::PhysicsBody::createCircle(0.5f * disc->contentSize().width, {0, 1, 0});
+    auto body = eng::PhysicsBody::createCircle(e, 0.5f * disc->contentSize().width, {0, 1, 0});
     play::make_static_field_body(*body);
     disc->setPhysicsBody(body);
     container_->addChild(disc, 110);

@@ -326,7 +326,7 @@ void PhyGameLayer::request_double_star_video() {
     st.setInt(profile::kVideoContinue, profile::mailbox::kDoubleStarAsked);
     st.flush();
     if (rewarded::request_reward_video(e) == rewarded::VideoBranch::Loading) {
-        screen::show_message(*this, text_of("lb_loading_video"), "HelveticaNeue-Light", 6,
+        screen::show_message(*this, text_of(engine(), "lb_loading_video"), "HelveticaNeue-Light", 6,
                              {setup_.center.x, setup_.center.y + 108}, 6000);
         st.setInt(profile::kVideoContinue, profile::mailbox::kIdle);
         st.flush();

@@ -1,3 +1,5 @@
+#include "platform/physics_body.h"
+
 #include <chipmunk/chipmunk.h>
 #include <chipmunk/chipmunk_structs.h>
 
@@ -5,10 +7,10 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/node.h"
 #include "platform/physics.h"
-#include "platform/physics_body.h"
 #include "platform/physics_slots.h"
 #include "platform/physics_world.h"
 
@@ -36,38 +38,41 @@ Placement placementOf(const Node& node) {
 }  // namespace physics
 
 using physics::CircleSlot;
-using physics::PolySlot;
-using physics::initBody;
-using physics::slots;
 using physics::freeBodyAndShape;
+using physics::initBody;
+using physics::PolySlot;
 
-std::shared_ptr<PhysicsBody> PhysicsBody::createCircle(float radius, PhysicsMaterial m) {
+std::shared_ptr<PhysicsBody> PhysicsBody::createCircle(Engine& engine, float radius,
+                                                       PhysicsMaterial m) {
     std::shared_ptr<PhysicsBody> b(new PhysicsBody());
     auto* bi = b->impl_.get();
     bi->kind = ShapeKind::Circle;
     bi->radius = radius;
     bi->material = m;
-    CircleSlot* slot = slots<CircleSlot>().take();
+    bi->slots = engine.bodySlots();
+    CircleSlot* slot = bi->slots->circles.take();
     bi->body = initBody(&slot->body);
     bi->shape = &cpCircleShapeInit(&slot->shape, bi->body, radius, cpvzero)->shape;
     b->finishShape();
     return b;
 }
 
-std::shared_ptr<PhysicsBody> PhysicsBody::createBox(Size size, PhysicsMaterial m) {
+std::shared_ptr<PhysicsBody> PhysicsBody::createBox(Engine& engine, Size size, PhysicsMaterial m) {
     std::shared_ptr<PhysicsBody> b(new PhysicsBody());
     auto* bi = b->impl_.get();
     bi->kind = ShapeKind::Box;
     bi->size = size;
     bi->material = m;
-    PolySlot* slot = slots<PolySlot>().take();
+    bi->slots = engine.bodySlots();
+    PolySlot* slot = bi->slots->polygons.take();
     bi->body = initBody(&slot->body);
     bi->shape = &cpBoxShapeInit(&slot->shape, bi->body, size.width, size.height, 0)->shape;
     b->finishShape();
     return b;
 }
 
-std::shared_ptr<PhysicsBody> PhysicsBody::createPolygon(const std::vector<Vec2>& points,
+std::shared_ptr<PhysicsBody> PhysicsBody::createPolygon(Engine& engine,
+                                                        const std::vector<Vec2>& points,
                                                         PhysicsMaterial m) {
     std::shared_ptr<PhysicsBody> b(new PhysicsBody());
     auto* bi = b->impl_.get();
@@ -81,7 +86,8 @@ std::shared_ptr<PhysicsBody> PhysicsBody::createPolygon(const std::vector<Vec2>&
         v.assign({cpv(-0.01, -0.01), cpv(0.01, -0.01), cpv(0, 0.01)});
         bi->points = {{-0.01f, -0.01f}, {0.01f, -0.01f}, {0, 0.01f}};
     }
-    PolySlot* slot = slots<PolySlot>().take();
+    bi->slots = engine.bodySlots();
+    PolySlot* slot = bi->slots->polygons.take();
     bi->body = initBody(&slot->body);
     bi->shape = &cpPolyShapeInit(&slot->shape, bi->body, static_cast<int>(v.size()), v.data(),
                                  cpTransformIdentity, 0)
@@ -113,14 +119,14 @@ PhysicsBody::~PhysicsBody() {
     if (owner && owner != (world_ ? world_->impl_.get() : nullptr)) owner->unqueue(this);
     if (owner && owner->locked()) {
         // Still inside the space's step: the space frees it once the step is over.
-        owner->dead.emplace_back(bi->body, bi->shape);
+        owner->dead.push_back({bi->body, bi->shape, bi->slots});
         return;
     }
     if (owner) {
         cpSpaceRemoveShape(owner->space, bi->shape);
         cpSpaceRemoveBody(owner->space, bi->body);
     }
-    freeBodyAndShape(bi->body, bi->shape);
+    freeBodyAndShape(*bi->slots, bi->body, bi->shape);
 }
 
 void PhysicsBody::reconcileSoon() {

@@ -82,6 +82,7 @@ struct alignas(64) PhysicsBody::Impl {
     Size size;
     std::vector<Vec2> points;
     PhysicsMaterial material;
+    std::shared_ptr<BodySlots> slots;  // where body and shape live
 
     cpShape* shape = nullptr;
     bool gravity = true;
@@ -154,7 +155,8 @@ struct alignas(64) PhysicsBody::Impl {
     }
 
     void applyGravity() {
-        cpBodySetVelocityUpdateFunc(body, gravity ? cpBodyUpdateVelocity : physics::noGravityVelocity);
+        cpBodySetVelocityUpdateFunc(body,
+                                    gravity ? cpBodyUpdateVelocity : physics::noGravityVelocity);
     }
 
     // Rebuilds the shape's geometry for the node's scale.

@@ -1,23 +1,22 @@
 #include "platform/physics_slots.h"
 
-namespace eng::physics {
+namespace eng {
 
-// Never destroyed: a PhysicsBody held by a static outlives every other static.
-template <class S>
-SlotPool<S>& slots() {
-    static auto* pool = new SlotPool<S>();
-    return *pool;
+std::shared_ptr<BodySlots> makeBodySlots() {
+    return std::make_shared<BodySlots>();
 }
 
+namespace physics {
+
 // Destroys a body and the shape made with it in one slot, and frees the slot.
-void freeBodyAndShape(cpBody* body, cpShape* shape) {
+void freeBodyAndShape(BodySlots& slots, cpBody* body, cpShape* shape) {
     bool circle = shape->klass->type == CP_CIRCLE_SHAPE;
     cpShapeDestroy(shape);  // frees a polygon's planes kept outside the slot
     cpBodyDestroy(body);
     if (circle)
-        slots<CircleSlot>().give(reinterpret_cast<CircleSlot*>(body));
+        slots.circles.give(reinterpret_cast<CircleSlot*>(body));
     else
-        slots<PolySlot>().give(reinterpret_cast<PolySlot*>(body));
+        slots.polygons.give(reinterpret_cast<PolySlot*>(body));
 }
 
 // Unit mass and no rotation from contacts: an impulse (ix, iy) is a velocity change.
@@ -25,7 +24,6 @@ cpBody* initBody(cpBody* body) {
     return cpBodyInit(body, 1, INFINITY);
 }
 
-template SlotPool<CircleSlot>& slots<CircleSlot>();
-template SlotPool<PolySlot>& slots<PolySlot>();
+}  // namespace physics
 
-}  // namespace eng::physics
+}  // namespace eng

@@ -38,8 +38,9 @@ using PolySlot = Slot<cpPolyShape>;  // boxes and polygons
 static_assert(offsetof(CircleSlot, body) == 0 && offsetof(PolySlot, body) == 0);
 
 // Slots of one kind, in chunks that never move (a space keeps pointers to the bodies and
-// shapes) and are never given back. The slot freed last is handed out first, while it is
-// likely still in the cache. Not thread-safe: bodies are made and freed on the main thread.
+// shapes) and are given back only when the pool goes (BodySlots). The slot freed last is handed out
+// first, while it is likely still in the cache. Not thread-safe: bodies are made and freed on the
+// main thread.
 //
 // With AddressSanitizer, a free slot is poisoned, so a body or shape used after its
 // PhysicsBody is gone is reported, and it waits behind the other freed slots before it is
@@ -47,6 +48,12 @@ static_assert(offsetof(CircleSlot, body) == 0 && offsetof(PolySlot, body) == 0);
 template <class S>
 class SlotPool {
 public:
+    SlotPool() = default;
+    SlotPool(const SlotPool&) = delete;
+    SlotPool& operator=(const SlotPool&) = delete;
+    ~SlotPool() {
+        for (auto& chunk : chunks_) unpoison(chunk.get(), kChunkSlots * sizeof(S));
+    }
     // A zeroed slot, as cpBodyAlloc and the shape allocators' calloc give.
     S* take() {
         S* s;
@@ -99,11 +106,24 @@ private:
     std::vector<S*> free_;
 };
 
-template <class S>
-SlotPool<S>& slots();
+}  // namespace eng::physics
 
-// Destroys a body and the shape made with it in one slot, and frees the slot.
-void freeBodyAndShape(cpBody* body, cpShape* shape);
+namespace eng {
+
+// One engine's slots (Engine::bodySlots): circles, and polygons with boxes. Every body made
+// from them keeps them alive, so they go when the engine and the last of its bodies are gone.
+class BodySlots {
+public:
+    physics::SlotPool<physics::CircleSlot> circles;
+    physics::SlotPool<physics::PolySlot> polygons;
+};
+
+}  // namespace eng
+
+namespace eng::physics {
+
+// Destroys a body and the shape made with it in one slot of `slots`, and frees the slot.
+void freeBodyAndShape(BodySlots& slots, cpBody* body, cpShape* shape);
 
 // Unit mass and no rotation from contacts: an impulse (ix, iy) is a velocity change.
 cpBody* initBody(cpBody* body);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/engine.h"
 #include "platform/node.h"
 #include "platform/physics.h"
 #include "platform/physics_body.h"
@@ -120,8 +121,7 @@ void PhysicsWorld::Impl::syncDynamic(PhysicsBody* b) {
     if (bi->placed && w.valid &&
         (n.placementStamp() == w.stamp ||
          (w.position == n.position() && PhysicsBody::Impl::sameShape(w, n))) &&
-        (!n.parent() ||
-         PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))))
+        (!n.parent() || PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))))
         return;
     bi->written.valid = false;
     Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
@@ -153,7 +153,7 @@ void PhysicsWorld::Impl::syncFromNodes(double dt) {
 }
 
 bool PhysicsWorld::Impl::nodesAsWritten() const {
-    return writtenBack && Node::placementChanges() == placementsAtWriteBack &&
+    return writtenBack && engine->placementChanges() == placementsAtWriteBack &&
            membershipChanges == membershipAtWriteBack;
 }
 
@@ -214,7 +214,7 @@ void PhysicsWorld::Impl::writeBack() {
         bi->placed = true;
     }
     writtenBack = true;
-    placementsAtWriteBack = Node::placementChanges();
+    placementsAtWriteBack = engine->placementChanges();
     membershipAtWriteBack = membershipChanges;
 }
 

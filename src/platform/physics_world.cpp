@@ -1,3 +1,5 @@
+#include "platform/physics_world.h"
+
 #include <chipmunk/chipmunk.h>
 #include <chipmunk/chipmunk_structs.h>
 
@@ -9,7 +11,6 @@
 #include "platform/physics_body.h"
 #include "platform/physics_index.h"
 #include "platform/physics_slots.h"
-#include "platform/physics_world.h"
 
 namespace eng {
 
@@ -24,11 +25,11 @@ void PhysicsWorld::Impl::reconcile(PhysicsBody* b) {
     ++membershipChanges;
     auto* bi = b->impl();
     bool want = b->world_ == self && bi->enabled;
-    cpBodyType type = bi->dynamic ? CP_BODY_TYPE_DYNAMIC
-                      : cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC &&
-                              moving == MovingStatics::Kinematic
-                          ? CP_BODY_TYPE_KINEMATIC
-                          : CP_BODY_TYPE_STATIC;
+    cpBodyType type =
+        bi->dynamic ? CP_BODY_TYPE_DYNAMIC
+        : cpBodyGetType(bi->body) == CP_BODY_TYPE_KINEMATIC && moving == MovingStatics::Kinematic
+            ? CP_BODY_TYPE_KINEMATIC
+            : CP_BODY_TYPE_STATIC;
     if (bi->spaceOwner && bi->spaceOwner != this && want && !bi->spaceOwner->locked()) {
         // Moved here from another world whose step had it locked until now.
         bi->spaceOwner->unqueue(b);
@@ -60,10 +61,10 @@ void PhysicsWorld::Impl::applyPending() {
         reconcile(b);
     }
     if (!locked()) {
-        for (auto [body, shape] : dead) {
-            if (cpShapeGetSpace(shape)) cpSpaceRemoveShape(space, shape);
-            if (cpBodyGetSpace(body)) cpSpaceRemoveBody(space, body);
-            physics::freeBodyAndShape(body, shape);
+        for (Dead& d : dead) {
+            if (cpShapeGetSpace(d.shape)) cpSpaceRemoveShape(space, d.shape);
+            if (cpBodyGetSpace(d.body)) cpSpaceRemoveBody(space, d.body);
+            physics::freeBodyAndShape(*d.slots, d.body, d.shape);
         }
         dead.clear();
     }
@@ -82,8 +83,7 @@ void PhysicsWorld::Impl::forEachListener(Fn fn) {
         if (l.owner && !l.owner->isRunning()) continue;
         fn(listeners[i].handlers);
     }
-    if (--dispatching == 0)
-        std::erase_if(listeners, [](const Listener& l) { return l.removed; });
+    if (--dispatching == 0) std::erase_if(listeners, [](const Listener& l) { return l.removed; });
 }
 
 bool PhysicsWorld::Impl::begin(cpArbiter* arb) {
@@ -93,8 +93,7 @@ bool PhysicsWorld::Impl::begin(cpArbiter* arb) {
     if (quiet || !a || !b || !a->node_ || !b->node_ || !reportable(a, b)) return cpTrue;
     cpArbiterSetUserData(arb, this);  // reported: its separation is reported too
     // A handler may remove either node; both stay alive until the call is over.
-    NodePtr keepA = a->node_->weak_from_this().lock(),
-            keepB = b->node_->weak_from_this().lock();
+    NodePtr keepA = a->node_->weak_from_this().lock(), keepB = b->node_->weak_from_this().lock();
     PhysicsContact contact{a->node_, b->node_, a, b};
     bool collide = true;
     forEachListener([&](ContactHandlers& h) {
@@ -109,8 +108,7 @@ void PhysicsWorld::Impl::separate(cpArbiter* arb) {
     PhysicsBody* a = bodyOf(sa);
     PhysicsBody* b = bodyOf(sb);
     if (!a || !b || !a->node_ || !b->node_) return;
-    NodePtr keepA = a->node_->weak_from_this().lock(),
-            keepB = b->node_->weak_from_this().lock();
+    NodePtr keepA = a->node_->weak_from_this().lock(), keepB = b->node_->weak_from_this().lock();
     PhysicsContact contact{a->node_, b->node_, a, b};
     forEachListener([&](ContactHandlers& h) {
         if (h.separate) h.separate(contact);
@@ -119,8 +117,9 @@ void PhysicsWorld::Impl::separate(cpArbiter* arb) {
 
 // --- PhysicsWorld --------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>()) {
     impl_->self = this;
+    impl_->engine = &engine;
     impl_->space = cpSpaceNew();
     cpSpaceSetIterations(impl_->space, 10);
     // Hundreds of balls share a small field, and the default tree's velocity-fattened

@@ -21,8 +21,15 @@ struct PhysicsWorld::Impl {
     PhysicsWorld* self = nullptr;
     cpSpace* space = nullptr;
     std::vector<PhysicsBody*> bodies;
-    std::vector<PhysicsBody*> pending;               // bodies whose space membership must change
-    std::vector<std::pair<cpBody*, cpShape*>> dead;  // freed bodies still in the locked space
+    std::vector<PhysicsBody*> pending;  // bodies whose space membership must change
+    // Freed bodies still in the locked space, and the slots they go back to.
+    struct Dead {
+        cpBody* body;
+        cpShape* shape;
+        std::shared_ptr<BodySlots> slots;
+    };
+    std::vector<Dead> dead;
+    const Engine* engine = nullptr;  // whose count of node moves the passes read
     struct Listener {
         int id;
         Node* owner;
@@ -46,7 +53,7 @@ struct PhysicsWorld::Impl {
     double lastDt = 1.0 / 180;
     physics::ParentTransforms parents;  // valid during one sync or write-back pass
     // Bodies queued or reconciled (come, gone, enabled, retyped), and what that count and
-    // Node::placementChanges() were when the last write-back ended.
+    // the engine's placementChanges() were when the last write-back ended.
     uint64_t membershipChanges = 0;
     bool writtenBack = false;
     uint64_t placementsAtWriteBack = 0, membershipAtWriteBack = 0;
@@ -65,7 +72,6 @@ struct PhysicsWorld::Impl {
         if (it != pending.end()) pending.erase(it);
         b->impl()->queued = false;
     }
-
 
     // Puts the body's Chipmunk objects in or out of this space to match what the body
     // wants. The space must be unlocked.
@@ -120,7 +126,6 @@ struct PhysicsWorld::Impl {
         auto* bi = b->impl();
         return (ai->category & bi->contactTest) != 0 || (bi->category & ai->contactTest) != 0;
     }
-
 
     template <class Fn>
     void forEachListener(Fn fn);

@@ -22,11 +22,11 @@ int live_blocks(const ChaGameLayer& g) {
     return n;
 }
 
-std::string passed() {
-    return LanguageManager::getInstance()->getStringForKey("lb_passed");
+std::string passed(eng::Engine& e) {
+    return LanguageManager::getInstance(e)->getStringForKey("lb_passed");
 }
-std::string failed() {
-    return LanguageManager::getInstance()->getStringForKey("lb_failed");
+std::string failed(eng::Engine& e) {
+    return LanguageManager::getInstance(e)->getStringForKey("lb_failed");
 }
 
 }  // namespace
@@ -158,12 +158,12 @@ TEST(ChallengeGame, TypesWinAndLose) {
         EXPECT_FALSE(g->over());
         break_record(*g, 1);
         EXPECT_TRUE(g->over()) << k;
-        EXPECT_EQ(*g->result_label->text(), passed()) << k;
+        EXPECT_EQ(*g->result_label->text(), passed(g->engine())) << k;
     }
     auto sunk = start(1);
     s.seconds(0.6f);
     EXPECT_TRUE(sunk->over());
-    EXPECT_EQ(*sunk->result_label->text(), failed());
+    EXPECT_EQ(*sunk->result_label->text(), failed(sunk->engine()));
 
     // Type 4: clearing wins before the countdown; the countdown loses; the line does not.
     auto timed = start(3);
@@ -171,14 +171,14 @@ TEST(ChallengeGame, TypesWinAndLose) {
     break_record(*timed, 0);
     break_record(*timed, 1);
     EXPECT_TRUE(timed->over());
-    EXPECT_EQ(*timed->result_label->text(), passed());
+    EXPECT_EQ(*timed->result_label->text(), passed(timed->engine()));
     auto late = start(4);
     s.seconds(1.5f);
     EXPECT_FALSE(late->over());  // blocks under the line do nothing
     s.seconds(0.6f);
     EXPECT_TRUE(late->over());
     EXPECT_EQ(*late->status_label->text(), "0.00s");
-    EXPECT_EQ(*late->result_label->text(), failed());
+    EXPECT_EQ(*late->result_label->text(), failed(late->engine()));
 
     // Type 5: the break counter; cherries do not count.
     auto counter = start(5);
@@ -189,11 +189,11 @@ TEST(ChallengeGame, TypesWinAndLose) {
     break_record(*counter, 1);
     EXPECT_TRUE(counter->over());
     EXPECT_EQ(*counter->status_label->text(), "2");
-    EXPECT_EQ(*counter->result_label->text(), passed());
+    EXPECT_EQ(*counter->result_label->text(), passed(counter->engine()));
     auto counterLost = start(6);
     s.seconds(0.6f);
     EXPECT_TRUE(counterLost->over());
-    EXPECT_EQ(*counterLost->result_label->text(), failed());
+    EXPECT_EQ(*counterLost->result_label->text(), failed(counterLost->engine()));
 
     // Type 6: cherries win with blocks left; a cherry counts once; the countdown loses.
     auto cherries = start(7);
@@ -205,13 +205,13 @@ TEST(ChallengeGame, TypesWinAndLose) {
     touch_node(*cherries, ball, *cherries->blocks[2].sprite);
     EXPECT_TRUE(cherries->over());
     EXPECT_EQ(live_blocks(*cherries), 1);
-    EXPECT_EQ(*cherries->result_label->text(), passed());
+    EXPECT_EQ(*cherries->result_label->text(), passed(cherries->engine()));
     auto cherriesLost = start(8);
     s.seconds(1.5f);
     EXPECT_FALSE(cherriesLost->over());
     s.seconds(0.6f);
     EXPECT_TRUE(cherriesLost->over());
-    EXPECT_EQ(*cherriesLost->result_label->text(), failed());
+    EXPECT_EQ(*cherriesLost->result_label->text(), failed(cherriesLost->engine()));
 
     // An unknown type cannot be won.
     auto odd = start(9);
@@ -283,7 +283,7 @@ TEST(ChallengeGame, TrackBlockAfterALossButNotAfterTheBackButton) {
     ASSERT_EQ(s.submissions.size(), 1u);
     EXPECT_EQ(s.submissions[0], (std::pair<std::string, long>{"TopChallenges", 3}));
     EXPECT_EQ(*lost->button_label->text(),
-              LanguageManager::getInstance()->getStringForKey("lb_again"));
+              LanguageManager::getInstance(lost->engine())->getStringForKey("lb_again"));
     lost->removeFromParent();
 
     auto left = s.open_game(1);

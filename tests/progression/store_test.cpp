@@ -186,11 +186,13 @@ TEST_F(StoreFixture, NotEnoughStarsRevealsTheVideoForStars) {
     h.tapNode(*store->videoButton());
     EXPECT_EQ(h.store().all(), before);
     EXPECT_NE(
-        h.findLabel(*store, LanguageManager::getInstance()->getStringForKey("lb_loading_video")),
+        h.findLabel(*store,
+                    LanguageManager::getInstance(h.engine())->getStringForKey("lb_loading_video")),
         nullptr);
     h.run(1.3f);
     EXPECT_EQ(
-        h.findLabel(*store, LanguageManager::getInstance()->getStringForKey("lb_loading_video")),
+        h.findLabel(*store,
+                    LanguageManager::getInstance(h.engine())->getStringForKey("lb_loading_video")),
         nullptr);
 
     // With a host video: the mailbox asks for 20 stars.
@@ -329,7 +331,7 @@ TEST_F(StoreFixture, ANewMessageTakesThePlaceOfTheOneOnScreen) {
     open({{"star", 100}});
     tapCell(Kind::Balls, 2);
     h.run(0.6f);
-    auto* lm = LanguageManager::getInstance();
+    auto* lm = LanguageManager::getInstance(h.engine());
     h.tapNode(*store->unlockArea());  // not enough stars, and the video button shows
     ASSERT_NE(h.findLabel(*store, lm->getStringForKey("lb_not_enough_stars")), nullptr);
     h.run(0.3f);
