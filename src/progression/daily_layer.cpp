@@ -21,16 +21,15 @@ namespace {
 constexpr eng::Color3 kPressed{192, 192, 192};
 constexpr eng::Color3 kLockedGrey{164, 164, 164};
 
+// Where each day's icon sits; what it pays (and says) is DailyLayer::kRewards.
 struct DayPlace {
     const char* icon;
     float dx, dy;
-    const char* reward;
 };
 constexpr DayPlace kPlaces[DailyLayer::kDays] = {
-    {"daily_icon1.png", -60, 45, "+50"}, {"daily_icon1.png", -20, 45, "+50"},
-    {"daily_icon1.png", 20, 45, "+100"}, {"daily_icon1.png", 60, 45, "+100"},
-    {"daily_icon2.png", -40, 0, "+150"}, {"daily_icon2.png", 0, 0, "+150"},
-    {"daily_icon3.png", 40, 0, "+300"},
+    {"daily_icon1.png", -60, 45}, {"daily_icon1.png", -20, 45}, {"daily_icon1.png", 20, 45},
+    {"daily_icon1.png", 60, 45},  {"daily_icon2.png", -40, 0},  {"daily_icon2.png", 0, 0},
+    {"daily_icon3.png", 40, 0},
 };
 
 eng::ActionPtr breathing() {
@@ -196,7 +195,8 @@ void DailyLayer::build_day(int day) {
     auto dayText = screen::label(engine_, text_of(engine(), "lb_day" + std::to_string(day)),
                                  "HelveticaNeue-Bold", 10, {36, 63});
     icon->addChild(dayText, 10);
-    auto reward = screen::label(engine_, place.reward, "KohinoorTelugu-Medium", 16, {34, 9});
+    const std::string amount = "+" + std::to_string(kRewards[size_t(day - 1)]);
+    auto reward = screen::label(engine_, amount, "KohinoorTelugu-Medium", 16, {34, 9});
     icon->addChild(reward, 10);
 
     // Its opacity and the icon's grey follow the run (show_run).

@@ -358,3 +358,30 @@ TEST(ChallengeGame, LeavingRightAfterAWinKeepsTheReward) {
     EXPECT_EQ(s.profile("star"), 35);
     EXPECT_EQ(s.profile("challenge0"), 1);
 }
+
+// The loss line lies 88 below the centre: the lowest live block one above it plays on, one
+// below it loses.
+TEST(ChallengeGame, ABlockLosesOnlyBelowTheLossLine) {
+    Pack pack({{.level = kTwoSquares}});
+    Session s({}, pack.dir());
+    struct Case {
+        float below;  // how far under the centre the lowest blocks stand
+        bool lost;
+    };
+    for (Case c : {Case{87, false}, Case{89, true}}) {
+        SCOPED_TRACE(c.below);
+        auto g = s.open_game(0);
+        s.tap({s.center.x, s.center.y});
+        ASSERT_FALSE(g->over());
+        g->block_container->stopAllActions();
+        for (auto& b : g->blocks) {
+            eng::Vec2 at =
+                b.sprite->parent()->convertToNodeSpace({s.center.x, s.center.y - c.below});
+            b.sprite->setPosition(at);
+        }
+        ASSERT_NEAR(g->blocks[0].sprite->worldPosition().y, s.center.y - c.below, 1e-3);
+        g->check_death(0);
+        EXPECT_EQ(g->over(), c.lost);
+        g->removeFromParent();
+    }
+}

@@ -117,6 +117,24 @@ TEST_F(StoreFixture, ProgressTextsAbbreviateThousandsAndMillions) {
     }
 }
 
+// Ball 1 costs 200 stars: a balance of at least the price buys it and pays exactly the
+// price; one star less buys nothing and spends nothing.
+TEST_F(StoreFixture, AStarBallIsBoughtWithItsPriceAndNotWithOneStarLess) {
+    struct Case {
+        int stars;
+        bool bought;
+    };
+    for (Case c : {Case{250, true}, Case{200, true}, Case{199, false}}) {
+        SCOPED_TRACE(c.stars);
+        if (store) store->removeFromParent();
+        open({{"star", c.stars}, {"ball1.png", 0}, {"used2", 0}});  // not bought before
+        tapCell(Kind::Balls, 1);
+        EXPECT_EQ(h.store().getInt("ball1.png"), c.bought ? 1 : 0);
+        EXPECT_EQ(h.store().getInt("star"), c.bought ? c.stars - 200 : c.stars);
+        EXPECT_EQ(h.store().getInt("selected_ball"), c.bought ? 2 : 1);
+    }
+}
+
 TEST_F(StoreFixture, BuyingWithStarsSelectsAndUpdatesTheOtherPricedBars) {
     open({{"star", 250}});
     tapCell(Kind::Balls, 1);
