@@ -357,7 +357,8 @@ void PhyGameLayer::check_star_video(float) {
     if (paid == 0) return;
     hud_.sync_stars(state_ == RunState::Home);
     // Between the double-star button and the title.
-    screen::show_message(*this, text_of("lb_reward_collected") + " +" + std::to_string(paid),
+    screen::show_message(*this,
+                         text_of(engine(), "lb_reward_collected") + " +" + std::to_string(paid),
                          "HelveticaNeue-Light", 6, {setup_.center.x, setup_.center.y + 98}, 6000);
 }
 

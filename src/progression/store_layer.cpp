@@ -518,5 +518,5 @@ void StoreLayer::check_star_video(float) {
     unschedule("check_star_video");
     if (paid == 0) return;
     update_star_count(0);
-    show_message(text_of("lb_reward_collected") + " +" + std::to_string(paid));
+    show_message(text_of(engine_, "lb_reward_collected") + " +" + std::to_string(paid));
 }
