@@ -171,6 +171,7 @@ void BoardCore::break_block(BlockRecord& b, int index) {
 Danger BoardCore::check_danger(float cy, const DangerLines& lines) {
     Danger danger;
     const int total = static_cast<int>(blocks_.size());
+    if (total == 0) return danger;  // an empty level
     int counted = 0;
     for (int i = next_live(0); i < total && counted < 8; i = next_live(i + 1)) {
         const BlockRecord& b = blocks_[i];

@@ -99,7 +99,7 @@ TEST(ChallengeSelection, PlayStartsTheChallenge) {
     EXPECT_EQ(g->tag(), 10002);
     EXPECT_EQ(g->localZOrder(), 100);
     EXPECT_EQ(s.profile("challenge_level"), 2);
-    EXPECT_EQ(g->type, 6);
+    EXPECT_EQ(g->setup().type, 6);
 }
 
 TEST(ChallengeSelection, PremiumUnlock) {
