@@ -28,7 +28,8 @@ struct Session {
 };
 
 void flushProfile(eng::Engine& engine) {
-    if (!engine.store().flush()) eng::logLine("profile: flush failed; changes kept in memory");
+    // The store has said why, once.
+    if (!engine.store().flush()) eng::logDebug("profile: flush failed; changes kept in memory");
 }
 
 // Background and quit flush, so writes left for "the next writer" (a picked-up star, the
