@@ -122,8 +122,8 @@ void ChaGameLayer::read_challenge() {
     progress = 0;
     tier = profile::challengeTierOf(st, challenge_number);
 
-    ball_index = st.getInt(profile::kSelectedBall) - 1;
-    theme_index = st.getInt(profile::kSelectedTheme) - 1;
+    ball_index = profile::selectedIndex(st, profile::kSelectedBall);
+    theme_index = profile::selectedIndex(st, profile::kSelectedTheme);
     palette.themeIndex = theme_index;
     if (theme_index >= 0 && theme_index < static_cast<int>(cat.themes.size())) {
         const auto& t = cat.themes[theme_index];

@@ -111,6 +111,15 @@ inline Outcome runGame(const std::vector<std::string>& args, const fs::path& /*d
     return finishGame(c);
 }
 
+// For a child: dies of SIGALRM (status 142) if it is still running after `seconds`, so
+// a hang fails its test instead of the suite.
+inline std::function<void()> withAlarm(std::function<void()> more = {}, unsigned seconds = 30) {
+    return [more, seconds] {
+        alarm(seconds);
+        if (more) more();
+    };
+}
+
 inline int countOf(const std::string& text, const std::string& needle) {
     int n = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))

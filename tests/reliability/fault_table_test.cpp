@@ -289,8 +289,9 @@ struct BadInput {
     // Edits a copy of the resources first (nullptr: the shipped ones).
     std::function<void(const fs::path& resources)> editResources = nullptr;
     std::function<void()> inChild = nullptr;
-    std::function<void(const fs::path& dir)> check = nullptr;  // more to check afterwards
-    std::string script = "";                                   // given as --script when not empty
+    // More to check afterwards, in the folder and in the log.
+    std::function<void(const fs::path& dir, const std::string& log)> check = nullptr;
+    std::string script = "";  // given as --script when not empty
 };
 
 // Lines of the catalogue's first challenge entry edited with a regular expression.
@@ -349,14 +350,30 @@ TEST_P(BadInputs, LineAndExitStatus) {
     if (c.line) {
         EXPECT_EQ(countOf(o.err, c.line), 1) << "the log was:\n" << o.err;
     }
-    if (c.check) c.check(tmp.path);
+    if (c.check) c.check(tmp.path, o.err);
 }
 
-void noScreenshotLeft(const fs::path& dir) {
+void noScreenshotLeft(const fs::path& dir, const std::string&) {
     for (const auto& e : fs::directory_iterator(dir)) {
         EXPECT_NE(e.path().extension(), ".png") << "a cut-short picture was left: " << e.path();
         EXPECT_NE(e.path().extension(), ".partial") << e.path();
     }
+}
+
+// A pipe in place of a resource file: reading it would wait for a writer for ever.
+std::function<void(const fs::path&)> pipeFor(const char* name) {
+    return [name](const fs::path& r) {
+        fs::remove(r / name);
+        mkfifo((r / name).c_str(), 0600);
+    };
+}
+
+// The log says each thing once: no line comes twice.
+void noLineTwice(const fs::path&, const std::string& log) {
+    std::map<std::string, int> seen;
+    std::istringstream lines(log);
+    for (std::string l; std::getline(lines, l);) EXPECT_EQ(++seen[l], 1) << l;
+    EXPECT_LT(seen.size(), 60u) << log;
 }
 
 const char* const kChallenge0 = "--autoplay-challenge";
@@ -388,7 +405,7 @@ const BadInput kBadInputs[] = {
      nullptr,
      nullptr,
      nullptr,
-     [](const fs::path& dir) {
+     [](const fs::path& dir, const std::string&) {
          auto p = dumpedProfile(dir / "dump.json");
          EXPECT_EQ(p["played_time"], INT_MAX);
          EXPECT_EQ(p["track_block"], INT_MAX);
@@ -447,6 +464,81 @@ const BadInput kBadInputs[] = {
      fileSizeLimit(2000),
      noScreenshotLeft,
      "90 screenshot $DIR/verb.png\n"},
+    // odd resource files: a pipe in a file's place, a file far too large
+    {"PipeForAnimPng",
+     {"--frames", "200"},
+     0,
+     "anim.png is missing or not a PNG",
+     pipeFor("anim.png"),
+     withAlarm()},
+    {"PipeForAnimationPng",
+     {"--frames", "200"},
+     0,
+     "animation.png is missing or not a PNG",
+     pipeFor("animation.png"),
+     withAlarm()},
+    {"PipeForCustomizePng",
+     {"--frames", "200"},
+     0,
+     "customize.png is missing or not a PNG",
+     pipeFor("customize.png"),
+     withAlarm()},
+    {"PipeForTheLanguageFile",
+     {"--frames", "200"},
+     0,
+     "(not a regular file)",
+     pipeFor("lang_en.json"),
+     withAlarm()},
+    {"SparseGigabyteLanguageFile",
+     {"--frames", "200"},
+     0,
+     "too large to be read",
+     [](const fs::path& r) { fs::resize_file(r / "lang_en.json", 1ull << 30); },
+     withAlarm()},
+    {"CatalogueFollowedBy8MBOfSpaces",
+     {"--frames", "200"},
+     0,
+     "too large to be read",
+     [](const fs::path& r) {
+         std::ofstream(r / "char.plist", std::ios::app) << std::string(8u << 20, ' ');
+     },
+     withAlarm()},
+    // one line per missing thing, however often it is met
+    {"MissingCatalogueSaysEachNameOnce",
+     {"--frames", "900"},
+     0,
+     "char.plist",
+     [](const fs::path& r) { fs::remove(r / "char.plist"); },
+     withAlarm(),
+     noLineTwice},
+    {"MissingAtlasSaysEachNameOnce",
+     {"--frames", "900"},
+     0,
+     "animation.plist",
+     [](const fs::path& r) { fs::remove(r / "animation.plist"); },
+     withAlarm(),
+     noLineTwice},
+    {"MissingPictureManifest",
+     {"--frames", "120"},
+     0,
+     "\"pictures.plist\": cannot read",
+     [](const fs::path& r) { fs::remove(r / "pictures.plist"); },
+     withAlarm()},
+    {"NotAResourceFolder",
+     {"--frames", "20"},
+     1,
+     "holds none of the game's resources",
+     nullptr,
+     withAlarm([] { setenv("VARNELLO_RESOURCES", "/tmp", 1); })},
+    // the selected ball and theme at the int limits
+    {"SelectedBallAtIntMin",
+     {"--set", "selected_ball=-2147483648", "--autoplay", "--frames", "600"},
+     0,
+     "profile \"selected_ball\" -2147483648"},
+    {"SelectedThemeAtIntMin",
+     {"--set", "selected_theme=-2147483648", "--autoplay", "--frames", "600"},
+     0,
+     "profile \"selected_theme\" -2147483648"},
     // scripts
     {"ScriptIsADirectory", {"--script", "$DIR", "--frames", "10"}, 1, "is a directory"},
     {"ScriptNeverEnds", {"--script", "/dev/zero", "--frames", "10"}, 2, "too large for a script"},

@@ -25,16 +25,6 @@ namespace {
 
 using namespace reliability;
 
-// A child that hangs dies of SIGALRM (status 142) after this many seconds.
-constexpr unsigned kHangSeconds = 30;
-
-std::function<void()> withAlarm(std::function<void()> more = {}) {
-    return [more] {
-        alarm(kHangSeconds);
-        if (more) more();
-    };
-}
-
 // The game sees a file system without locks: every flock() fails with ENOLCK.
 void noFlock() {
     setenv("LD_PRELOAD", VARNELLO_NO_FLOCK, 1);
