@@ -164,6 +164,19 @@ struct SettingsStore::Impl {
     // the file's values then, so that nothing older than the file's is written back.
     std::map<std::string, int> base;
     SaveProblem problem = SaveProblem::None;
+    int sysErrno = 0;   // the system's error behind SQLite's last failure
+    int lockErrno = 0;  // why the fallback lock could not be made
+
+    SaveProblem problemOf(int rc) const {
+        if (sysErrno == ENOSPC || sysErrno == EFBIG || sysErrno == EDQUOT)
+            return SaveProblem::DiskFull;
+        return problemFor(rc);
+    }
+    // No lock because the folder cannot be written to is a read-only profile to the player.
+    SaveProblem noLockProblem() const {
+        bool readOnlyFolder = lockErrno == EACCES || lockErrno == EROFS || lockErrno == EPERM;
+        return readOnlyFolder ? SaveProblem::ReadOnly : SaveProblem::NoLock;
+    }
     bool wantedToWrite = false;  // a flush had something to write
     bool wroteOnce = false;      // a flush wrote
     bool staleRead = false;      // read without the commits still in the write-ahead log
@@ -253,7 +266,8 @@ struct SettingsStore::Impl {
                 return Lock::Held;
             }
             if (errno != EEXIST) {
-                lockWhy = flockWhy + "; " + file + ": " + std::strerror(errno);
+                lockErrno = errno;
+                lockWhy = flockWhy + "; " + file + ": " + std::strerror(lockErrno);
                 return Lock::Unavailable;
             }
             Owner o = readOwner(file);
@@ -280,6 +294,7 @@ struct SettingsStore::Impl {
             sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
             why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            sysErrno = db ? sqlite3_system_errno(db) : 0;
             close();
             return false;
         }
@@ -302,6 +317,7 @@ struct SettingsStore::Impl {
         rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) return true;
         why = sqlite3_errmsg(db);
+        sysErrno = sqlite3_system_errno(db);
         return false;
     }
 
@@ -330,6 +346,7 @@ struct SettingsStore::Impl {
             ok = integrityOk(why, rc) && load(why, rc);
         } else {
             why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            sysErrno = db ? sqlite3_system_errno(db) : 0;
         }
         close();
         return ok;
@@ -388,6 +405,7 @@ struct SettingsStore::Impl {
         rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
         if (rc != SQLITE_OK) {
             why = sqlite3_errmsg(db);
+            sysErrno = sqlite3_system_errno(db);
             return false;
         }
         bool ok = false;
@@ -403,6 +421,7 @@ struct SettingsStore::Impl {
             }
         } else {
             why = sqlite3_errmsg(db);
+            sysErrno = sqlite3_system_errno(db);
         }
         sqlite3_finalize(st);
         return ok;
@@ -413,6 +432,7 @@ struct SettingsStore::Impl {
         rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &st, nullptr);
         if (rc != SQLITE_OK) {
             why = sqlite3_errmsg(db);
+            sysErrno = sqlite3_system_errno(db);
             return false;
         }
         int clamped = 0;
@@ -434,6 +454,7 @@ struct SettingsStore::Impl {
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE) {
             why = sqlite3_errmsg(db);
+            sysErrno = sqlite3_system_errno(db);
             return false;
         }
         rc = SQLITE_OK;
@@ -468,6 +489,7 @@ struct SettingsStore::Impl {
     bool write(std::string& why, int& rc) {
         if (!exec(db, "BEGIN IMMEDIATE")) {
             why = sqlite3_errmsg(db);
+            sysErrno = sqlite3_system_errno(db);
             rc = sqlite3_extended_errcode(db);
             return false;
         }
@@ -486,6 +508,7 @@ struct SettingsStore::Impl {
         if (ok) ok = exec(db, "COMMIT");
         if (!ok) {
             why = sqlite3_errmsg(db);
+            sysErrno = sqlite3_system_errno(db);
             rc = sqlite3_extended_errcode(db);
             exec(db, "ROLLBACK");
         }
@@ -509,7 +532,7 @@ struct SettingsStore::Impl {
             if (l != Lock::Held) {
                 why = l == Lock::HeldElsewhere ? "another copy of the game holds the lock"
                                                : "no lock: " + lockWhy;
-                problem = l == Lock::HeldElsewhere ? SaveProblem::InUse : SaveProblem::NoLock;
+                problem = l == Lock::HeldElsewhere ? SaveProblem::InUse : noLockProblem();
                 return false;
             }
         }
@@ -520,7 +543,7 @@ struct SettingsStore::Impl {
         bool ok = open(why, rc);
         if (!ok) {
             values = std::move(kept);
-            problem = problemFor(rc);
+            problem = problemOf(rc);
             return false;
         }
         reopenPending = false;
@@ -565,7 +588,7 @@ struct SettingsStore::Impl {
         int rc = 0;
         bool ok = (db || reopen(why)) && write(why, rc);
         if (!ok) {
-            if (db) problem = problemFor(rc);
+            if (db) problem = problemOf(rc);
             // The changes stay dirty, so the next flush tries them again. One line per run
             // of failures keeps a full disk from flooding the log.
             if (!failing)
@@ -621,7 +644,7 @@ SettingsStore::SettingsStore(const std::string& path) : impl_(std::make_unique<I
     if (lock == Impl::Lock::Unavailable) {
         // Two unlocked copies would overwrite each other: read, and write only once a
         // later try gets a lock.
-        m.problem = SaveProblem::NoLock;
+        m.problem = m.noLockProblem();
         m.reopenPending = true;
         m.failing = true;
         m.lastReopen = Clock::now();
@@ -650,7 +673,7 @@ SettingsStore::SettingsStore(const std::string& path) : impl_(std::make_unique<I
     if (m.open(why, rc)) return;
     if (!fileExists(path)) {
         m.neverWrite = true;
-        m.problem = problemFor(rc);
+        m.problem = m.problemOf(rc);
         logLine("settings store %s: cannot be created (%s); keeping settings in memory only",
                 path.c_str(), why.c_str());
         return;
@@ -661,7 +684,7 @@ SettingsStore::SettingsStore(const std::string& path) : impl_(std::make_unique<I
         if (m.readOnly(why, rc)) {
             m.reopenPending = true;
             m.failing = true;  // this line says it; the next says when writing works again
-            m.problem = problemFor(firstRc);
+            m.problem = m.problemOf(firstRc);
             m.lastReopen = Clock::now();
             logLine(
                 "settings store %s: cannot be opened for writing (%s); playing on from "
@@ -696,7 +719,7 @@ SettingsStore::SettingsStore(const std::string& path) : impl_(std::make_unique<I
                 path.c_str(), why.c_str(), aside.c_str());
     } else {
         m.neverWrite = true;
-        m.problem = problemFor(rc);
+        m.problem = m.problemOf(rc);
         logLine(
             "settings store %s: unusable (%s); moved to %s, and a fresh one cannot be "
             "created (%s); keeping settings in memory only",

@@ -8,6 +8,7 @@
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
 #include "shell/rewarded_video.h"
+#include "shell/save_notice.h"
 #include "shell/root_scene.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
@@ -128,6 +129,7 @@ std::shared_ptr<eng::Scene> MainScene::createScene() {
     if (!game) game = std::make_shared<eng::Layer>(engine_);
     scene->addChild(game, kGameLayerZ, kGameLayerTag);
     if (auto back = BackLayer::create(engine_)) scene->addChild(back, kBackLayerZ);
+    installSaveNotice(engine_, *scene);
     return scene;
 }
 

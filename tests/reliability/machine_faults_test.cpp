@@ -314,3 +314,68 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitBySignal, ::testing::ValuesIn(kSignalCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// --- the player is told when progress is not saved --------------------------------------
+
+struct NoticeCase {
+    const char* name;
+    const char* lang;
+    bool readOnlyFolder;
+    std::function<void()> inChild;
+    const char* notice;  // nullptr: no notice at all
+    int status;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveNotice : public ::testing::TestWithParam<NoticeCase> {};
+
+// The notice is on the screen (in the dump's scene) in the player's language, and the
+// headless run's status says that nothing was saved.
+TEST_P(SaveNotice, ShownInThePlayersLanguage) {
+    const NoticeCase& c = GetParam();
+    TempDir tmp;
+    const fs::path data = tmp.path / "data", profile = data / "profile.sqlite";
+    fs::create_directories(data);
+    writeProfile(profile, {{"star", 120}});
+    giveAway(tmp.path);
+    if (c.readOnlyFolder)
+        fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec,
+                        fs::perm_options::replace);
+    // On a full disk the dump goes to standard error, a pipe, which the limit does not stop
+    // (the player "nobody" may not open the test's pipe: the folder cases write a file).
+    const fs::path dumpFile = tmp.path / "dump.json";
+    const bool toPipe = !c.readOnlyFolder;
+    Outcome o = runGame({"--headless", "--profile", profile.string(), "--frames", "150", "--lang",
+                         c.lang, "--dump", toPipe ? "/dev/stderr" : dumpFile.string()},
+                        tmp.path, withAlarm([&] {
+                            if (c.inChild) c.inChild();
+                            if (c.readOnlyFolder) asPlayer()();
+                        }));
+    fs::permissions(data, fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    const std::string scene = toPipe ? o.err : slurp(dumpFile);
+    if (c.notice)
+        EXPECT_NE(scene.find(std::string("\"text\":\"") + c.notice + "\""), std::string::npos)
+            << o.err;
+    else
+        EXPECT_EQ(scene.find("7770001"), std::string::npos) << "a notice with nothing wrong";
+}
+
+const NoticeCase kNoticeCases[] = {
+    {"ReadOnlyFolder", "en", true, nullptr, "Progress is not being saved: the profile is read-only",
+     1},
+    {"ReadOnlyFolderInGerman", "de", true, nullptr,
+     "Der Fortschritt wird nicht gespeichert: das Profil ist schreibgeschützt", 1},
+    {"FullDisk", "en", false, fileSizeLimit(0), "Progress is not being saved: the disk is full", 1},
+    {"NothingWrong", "en", false, nullptr, nullptr, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Notice, SaveNotice, ::testing::ValuesIn(kNoticeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
