@@ -8,8 +8,8 @@
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
 #include "shell/rewarded_video.h"
-#include "shell/save_notice.h"
 #include "shell/root_scene.h"
+#include "shell/save_notice.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
 
