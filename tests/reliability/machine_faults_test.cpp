@@ -13,10 +13,12 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/desktop/leaderboard.h"
 #include "reliability/child_game.h"
 
 namespace fs = std::filesystem;
@@ -377,5 +379,45 @@ const NoticeCase kNoticeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Notice, SaveNotice, ::testing::ValuesIn(kNoticeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// --- damaged leaderboards ------------------------------------------------------------------
+
+// Printing a board only reads: a damaged file stays where it is, byte for byte.
+TEST(DamagedLeaderboard, APrintCommandChangesNoFile) {
+    TempDir tmp;
+    const fs::path profile = tmp.path / "profile.sqlite";
+    const fs::path board = tmp.path / "profile.leaderboard.sqlite";
+    const std::string garbage(8192, 'x');
+    spit(board, garbage);
+    Outcome o = runGame({"--leaderboard", "TopScore", "--profile", profile.string()}, tmp.path,
+                        withAlarm());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(slurp(board), garbage);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(tmp.path)) {
+        ++files;
+        EXPECT_EQ(e.path(), board) << "made or moved by a print";
+    }
+    EXPECT_EQ(files, 1);
+}
+
+// Two boards found damaged in the same second are both kept, under names of their own.
+TEST(DamagedLeaderboard, TwoInOneSecondAreBothKept) {
+    TempDir tmp;
+    const fs::path board = tmp.path / "b.sqlite";
+    spit(board, std::string(8192, 'a'));
+    { host::LocalLeaderboard first(board.string()); }
+    spit(board, std::string(8192, 'b'));
+    { host::LocalLeaderboard second(board.string()); }
+    std::set<std::string> kept;
+    for (const auto& e : fs::directory_iterator(tmp.path))
+        if (e.path().filename().string().find(".broken-") != std::string::npos)
+            kept.insert(slurp(e.path()));
+    EXPECT_EQ(kept, (std::set<std::string>{std::string(8192, 'a'), std::string(8192, 'b')}));
+}
 
 }  // namespace
