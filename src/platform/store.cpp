@@ -177,9 +177,10 @@ struct SettingsStore::Impl {
         bool readOnlyFolder = lockErrno == EACCES || lockErrno == EROFS || lockErrno == EPERM;
         return readOnlyFolder ? SaveProblem::ReadOnly : SaveProblem::NoLock;
     }
-    bool wantedToWrite = false;  // a flush had something to write
-    bool wroteOnce = false;      // a flush wrote
-    bool staleRead = false;      // read without the commits still in the write-ahead log
+    bool wantedToWrite = false;          // a flush had something to write
+    bool wroteOnce = false;              // a flush wrote
+    bool staleRead = false;              // read without the commits still in the write-ahead log
+    std::function<SaveProblem()> probe;  // the host's word on copies kept elsewhere
     std::optional<Clock::time_point> soonSince;  // first flushSoon() not yet flushed
 
     ~Impl() {
@@ -788,7 +789,12 @@ SaveProblem SettingsStore::saveProblem() const {
     if (m.path.empty() || m.path == ":memory:") return SaveProblem::None;
     if (m.problem != SaveProblem::None) return m.problem;
     if (m.neverWrite || m.reopenPending || m.failing) return SaveProblem::WriteError;
-    return SaveProblem::None;
+    return m.probe ? m.probe() : SaveProblem::None;
+}
+
+void SettingsStore::setSaveProbe(std::function<SaveProblem()> probe) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->probe = std::move(probe);
 }
 
 bool SettingsStore::savedNothing() const {

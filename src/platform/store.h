@@ -31,6 +31,7 @@
 // Stored values wider than 32 bits are clamped to the int range when read.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +72,9 @@ public:
     SaveProblem saveProblem() const;
     // A flush had something to write and no flush has written anything.
     bool savedNothing() const;
+    // Asked by saveProblem() while the store itself has none: a host whose copies of the
+    // file outlive it elsewhere (the browser's storage) reports their failures here.
+    void setSaveProbe(std::function<SaveProblem()> probe);
 
     struct Impl;
 

@@ -512,7 +512,7 @@ const BadInput kBadInputs[] = {
      withAlarm(),
      noLineTwice},
     {"MissingAtlasSaysEachNameOnce",
-     {"--frames", "900"},
+     {"--autoplay", "--frames", "2500"},
      0,
      "animation.plist",
      [](const fs::path& r) { fs::remove(r / "animation.plist"); },
