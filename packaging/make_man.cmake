@@ -1,18 +1,18 @@
-# Writes the man page from the program's own --help and --version, so the two never
-# disagree. Run with -DPROGRAM=... -DOUTPUT=... (a .6 file; OUTPUT.gz is written too).
-execute_process(COMMAND "${PROGRAM}" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+# Writes the man page: its OPTIONS from the program's options table (OPTIONS_TOOL prints
+# them as .TP entries), its version from --version, its date the release's. Run with
+# -DPROGRAM=... -DOPTIONS_TOOL=... -DDATE=YYYY-MM-DD -DOUTPUT=... (a .6 file; OUTPUT.gz is
+# written too).
+execute_process(COMMAND "${OPTIONS_TOOL}" OUTPUT_VARIABLE options RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} --help failed (${rc})")
+  message(FATAL_ERROR "${OPTIONS_TOOL} failed (${rc})")
 endif()
 execute_process(COMMAND "${PROGRAM}" --version OUTPUT_VARIABLE version
-  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --version failed (${rc})")
+endif()
 
-# roff: a backslash is written \e, and a line may not start with a dot or a quote.
-string(REPLACE "\\" "\\e" help "${help}")
-string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
-string(REGEX REPLACE "^usage: varnello \\[options\\]\n" "" help "${help}")
-
-file(WRITE "${OUTPUT}" ".TH VARNELLO 6 \"\" \"${version}\" \"Games\"
+file(WRITE "${OUTPUT}" ".TH VARNELLO 6 \"${DATE}\" \"${version}\" \"Games\"
 .SH NAME
 varnello \\- portrait arcade game: aim a stream of balls at numbered blocks
 .SH SYNOPSIS
@@ -37,9 +37,7 @@ quit
 .PP
 Losing the window's focus or minimising it pauses a run.
 .SH OPTIONS
-.nf
-${help}.fi
-.SH ENVIRONMENT
+${options}.SH ENVIRONMENT
 .TP
 .B VARNELLO_RESOURCES
 the resource root, when no \\fB\\-\\-resources\\fR is given

@@ -15,6 +15,7 @@
 #include "leaderboard.h"
 #include "options.h"
 #include "paths.h"
+#include "replay.h"
 #include "script.h"
 #include "session.h"
 #include "shell/game_services.h"
@@ -93,7 +94,7 @@ int run(const std::vector<std::string>& args) {
         return usageError(printable(error->message, 400));
     const Options& o = std::get<Options>(parsed);
     if (o.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     if (o.version) {
@@ -112,11 +113,13 @@ int run(const std::vector<std::string>& args) {
         std::error_code ec;
         auto kind = std::filesystem::status(profile, ec).type();
         if (kind == std::filesystem::file_type::directory)
-            return failure("the profile " + profile + " is a directory, not a file");
+            return failAtStart(o, "the profile " + profile + " is a directory, not a file");
         if (!ec && kind != std::filesystem::file_type::regular &&
             kind != std::filesystem::file_type::not_found)
-            return failure("the profile " + profile + " is not a regular file");
+            return failAtStart(o, "the profile " + profile + " is not a regular file");
     }
+
+    if (!o.replay.empty()) return runReplay(o);
 
     std::vector<ScriptEvent> script;
     if (!o.script.empty()) {

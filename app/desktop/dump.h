@@ -16,7 +16,8 @@ namespace host {
 // A shorter session's dump has neither key, as before.
 inline constexpr size_t kMaxDumpedSounds = 65536;
 
-// The whole dump; `frame` is the index of the frame it describes.
+// The whole dump; `frame` is the index of the frame it describes, "tick" the game ticks run
+// so far.
 std::string dumpState(eng::Engine& engine, long frame);
 
 // One node and its subtree, as the dump writes it.
