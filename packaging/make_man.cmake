@@ -27,7 +27,22 @@ slide down in real time. With no options the game opens a window; the mouse is t
 back: pauses a run and resumes a paused one, closes a panel, and on the home screen asks before quitting
 .TP
 .B P, Space
-pause and resume a run
+pause and resume a run (Space presses the focused button while the focus ring shows)
+.TP
+.B Left, Right
+in a run, turn the cannon while held
+.TP
+.B arrows, Tab, Shift+Tab
+elsewhere, move the focus ring over the screen's buttons, in reading order
+.TP
+.B Enter
+press the focused button; with none, start a run from the home screen
+.TP
+.B M, the mute key
+sound on and off (the settings switch, kept in the profile)
+.TP
+.B volume keys
+the effect volume in tenths; down to nothing is sound off
 .TP
 .B F11, Alt+Enter
 fullscreen on and off
@@ -35,6 +50,8 @@ fullscreen on and off
 .B Ctrl+Q
 quit
 .PP
+A gamepad aims with its left stick or d-pad in a run and moves the focus ring with the
+d-pad elsewhere; A starts a run or presses the focused button, B is back and Start pauses.
 Losing the window's focus or minimising it pauses a run.
 .SH OPTIONS
 ${options}.SH ENVIRONMENT

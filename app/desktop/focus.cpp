@@ -27,8 +27,8 @@ constexpr float kRowTolerance = 8.0f;
 // The names a screen's query answers to, by the kind of screen.
 std::vector<const char*> controlNames(const query::ScreenQuery& q) {
     if (dynamic_cast<const RunQuery*>(&q))
-        return {"pop_up", "revive",  "skip", "settings",  "sound",   "vibe",
-                "pause",  "restart", "gift", "customize", "upgrade", "challenge"};
+        return {"pop_up",  "revive",     "skip", "settings",  "sound",   "vibe",     "pause",
+                "restart", "multiplier", "gift", "customize", "upgrade", "challenge"};
     if (dynamic_cast<const ChaGameQuery*>(&q)) return {"back", "close", "retry"};
     if (dynamic_cast<const ChallengeQuery*>(&q)) return {"close", "play"};
     if (dynamic_cast<const StoreQuery*>(&q))

@@ -257,7 +257,7 @@ const std::vector<OptionHelp>& optionHelp() {
         {"--seed", "N", "seed every random source with N instead of the clock"},
         {"--clock", "EPOCH",
          "the wall clock starts at EPOCH (seconds since 1970); headless, it advances by exactly "
-         "1/fps s per frame"},
+         "1/fps s per frame (1/60 s per game tick)"},
         {"--tz", "ZONE", "the local time zone (default: the environment's)"},
         {"--fps", "N",
          "headless: frames of 1/N s (default 60); the game runs in fixed ticks of 1/60 s, "
