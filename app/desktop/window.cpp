@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "window_geometry.h"
 
 namespace host {
+
 namespace {
 
 // The bars of a window of another shape than the game: the field's own near-black.
@@ -40,9 +42,13 @@ constexpr eng::Color3 kBarColor{0x19, 0x19, 0x19};
 // shown in a message box, unless the run is a scripted one that nobody watches (a box
 // would wait for a click for ever), or no real display runs.
 bool errorsInABox(const Options& o) {
-    if (o.frames || !o.script.empty() || o.autoplay || o.autoplayChallenge) return false;
+    if (o.headless || o.frames || !o.script.empty() || o.autoplay || o.autoplayChallenge)
+        return false;
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+    if (!driver) driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
+        return false;
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
 int fail(const std::string& message) {
@@ -50,12 +56,16 @@ int fail(const std::string& message) {
     return 1;
 }
 
-int failAtStart(const Options& o, const std::string& message, SDL_Window* window = nullptr) {
+}  // namespace
+
+int failAtStart(const Options& o, const std::string& message, SDL_Window* window) {
     fail(message);
     if (errorsInABox(o))
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Varnello", message.c_str(), window);
     return 1;
 }
+
+namespace {
 
 // The system's opener gets the link as its one argument, never through a shell; a link
 // that looks like an option is refused so it cannot change what the opener does.
