@@ -35,6 +35,7 @@
 #include "platform/layer.h"
 #include "platform/sprite.h"
 #include "play/play_rules.h"
+#include "shell/rewarded_video.h"
 
 class PhyGameLayer;
 // The layer's query (run_query.cpp).
@@ -76,6 +77,8 @@ public:
     // pauses a running run and resumes one the player paused.
     bool onBack() override;
     bool onPauseToggle() override;
+    // The host's sound key: the settings panel's sound switch, flipped.
+    bool onSoundToggle() override;
     // The host's back key (Esc, Android back). In a run it pauses; while paused it
     // resumes; on the home screen it closes the settings panel. True when it was used;
     // false lets the host do its own (nothing here to go back from).
@@ -145,6 +148,7 @@ private:
     void replace_with_new_game();
     void request_continue_video();
     void request_double_star_video();
+    void check_star_video(float dt);
     void decline_continue();
     void physics_update(float dt);
     void resume_physics();
@@ -168,6 +172,7 @@ private:
     HomeScreen home_;
     ContinueOffer offer_;
     PowerUps power_ups_;
+    rewarded::StarVideoWatch star_video_;  // a star video asked for on the screen left
 
     // The field and the cannon.
     play::Aim aim_;
