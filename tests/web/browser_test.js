@@ -533,6 +533,71 @@ async function offline(browser) {
   await context.close();
 }
 
+// The game runs in fixed ticks of 1/60 s, so a phone drawing 30, 60 or 120 frames a second
+// plays the same game. Each page gets a clock of the test's own: its requestAnimationFrame
+// and performance.now show it frames of exactly 1/30, 1/60 or 1/120 s, as fast as it can
+// draw them. A seeded run of the built-in player is stopped after the same game time at
+// each rate, and its boards (every block and ball, the score) must be the same.
+const RATES = [30, 60, 120];
+const RATE_SECONDS = 12;  // the launch picture, the home screen, then about 10 s of play
+
+async function frameRates(browser) {
+  const boards = {};
+  for (const rate of RATES) {
+    const {context, page} = await freshPage(
+        browser, {width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
+    await page.evaluateOnNewDocument((rate, frames) => {
+      // Time stands still between frames but for a creep of a microsecond a call, at most
+      // 2 ms (SDL waits for its clock to pass its first millisecond).
+      let now = performance.now(), calls = 0;
+      const queue = [];
+      performance.now = () => now + Math.min(++calls * 0.001, 2);
+      window.requestAnimationFrame = (cb) => queue.push(cb);
+      window.cancelAnimationFrame = () => {};
+      const clock = window.varnelloClock = {shown: 0, done: false};
+      const step = () => {
+        const due = queue.splice(0);
+        if (due.length) {
+          // Frames are counted from the game's first one; the last is held back.
+          if (clock.shown === frames) {
+            clock.done = true;
+            queue.push(...due);
+            return;
+          }
+          now += 1000 / rate;
+          calls = 0;
+          ++clock.shown;
+          for (const cb of due) cb(now);
+        }
+        setTimeout(step, 0);
+      };
+      setTimeout(step, 0);
+    }, rate, rate * RATE_SECONDS);
+    await page.goto(site.url + '?autoplay&seed=5');
+    await page.waitForFunction('window.varnelloClock.done', {timeout: 180000, polling: 500});
+    const d = await dump(page);
+    const layer = findClass(d, 'PhyGameLayer');
+    const board = [];
+    for (const n of layer ? nodes(layer) : []) {
+      if (!n.body || n.tag < 100) continue;
+      const text = (n.children || []).map((c) => c.text).filter((t) => t !== undefined);
+      board.push([n.tag, n.world.map((v) => v.toFixed(3)).join(','), n.opacity, text.join('')]);
+    }
+    boards[rate] = {tick: d.tick, state: layer ? layer.run_state : 'none',
+                    score: JSON.stringify(d.profile), board: JSON.stringify(board)};
+    console.log(`     ${rate} frames a second: tick ${d.tick}, run ${boards[rate].state}, ` +
+                `${board.length} bodies`);
+    await page.screenshot({path: path.join(artifacts, `rate-${rate}.png`)});
+    await context.close();
+  }
+  const [a, ...rest] = RATES.map((r) => boards[r]);
+  check(a.state === 'Playing' && rest.every((b) => b.tick === a.tick),
+        `after ${RATE_SECONDS} s at ${RATES.join(', ')} frames a second the game is at the ` +
+        `same tick (${RATES.map((r) => boards[r].tick).join(', ')}), a run in play`);
+  check(rest.every((b) => b.board === a.board && b.score === a.score),
+        `the seeded run's board is the same at ${RATES.join(', ')} frames a second`);
+}
+
 const TOUR_SCREENS = ['customize', 'daily', 'challenge'];
 const TOUR_LIMIT_MS = 240000;
 
@@ -733,8 +798,8 @@ async function main() {
   const timings = {};
   try {
     if (!ONLY || ONLY.includes('run')) await playAndKeep(browser, timings);
-    const steps = {swipes: listSwipes, orientations, installable, offline, damagedProfile,
-                   quietConsole, mousePlays};
+    const steps = {swipes: listSwipes, orientations, installable, offline, rates: frameRates,
+                   damagedProfile, quietConsole, mousePlays};
     for (const [name, step] of Object.entries(steps))
       if (!ONLY || ONLY.includes(name)) await step(browser);
 
