@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "challenge/cha_game_query.h"
 #include "challenge_run.h"
 #include "display_scale.h"
+#include "endless/run_query.h"
 #include "events.h"
 #include "exit_outputs.h"
 #include "frame_skip.h"
@@ -34,6 +36,14 @@
 namespace host {
 
 namespace {
+
+// A run in play, endless or challenge: its picture changes with every tick.
+bool runInPlay(const eng::Scene& scene) {
+    if (auto* run = query::find<RunQuery>(scene); run && run->run_state() == RunState::Playing)
+        return true;
+    auto* game = query::find<ChaGameQuery>(scene);
+    return game && game->run_state() == ChallengeState::Playing;
+}
 
 // The bars of a window of another shape than the game: the field's own near-black.
 constexpr eng::Color3 kBarColor{0x19, 0x19, 0x19};
@@ -182,13 +192,20 @@ void WindowLoop::runTick() {
 
 bool WindowLoop::runFrame(double dt, std::string& error) {
     FrameRequests req = player_.deliver(frame_, engine_, s_.adPlugin);
-    for (int t = pacer_.ticksFor(dt); t > 0; --t) runTick();
+    const int ticks = pacer_.ticksFor(dt);
+    for (int t = ticks; t > 0; --t) runTick();
     auto scene = engine_.director().runningScene();
     events_.tick(dt);
     bool forced = events_.takeRedraw();
-    bool moving = false;
-    uint64_t digest = scene ? sceneDigest(*scene, &moving) : 0;
-    if (scene && skip_.shouldDraw(digest, seconds(), forced, moving)) engine_.drawScene();
+    if (scene && runInPlay(*scene)) {
+        // No digest to tell whether it changed (at a thousand balls it costs a good part
+        // of a frame): a frame that ran a tick draws, one that ran none has nothing new.
+        if (ticks > 0 || forced) engine_.drawScene();
+    } else {
+        bool moving = false;
+        uint64_t digest = scene ? sceneDigest(*scene, &moving) : 0;
+        if (scene && skip_.shouldDraw(digest, seconds(), forced, moving)) engine_.drawScene();
+    }
     bool ok = writeFrameOutputs(s_, static_cast<long>(frame_), req.screenshots, req.dumps, error);
     engine_.director().countFrame();
     ++frame_;
