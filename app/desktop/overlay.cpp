@@ -51,8 +51,8 @@ std::shared_ptr<eng::Sprite> addButton(eng::Node& parent, const std::string& tex
 }
 
 // The stand-ins speak the player's language like the rest of the game.
-std::string tr(const char* key) {
-    return LanguageManager::getInstance()->getStringForKey(key);
+std::string tr(eng::Engine& engine, const char* key) {
+    return LanguageManager::getInstance(engine)->getStringForKey(key);
 }
 
 // Whether p (the node's parent's space) lies on the node's scaled box.
@@ -125,7 +125,7 @@ VideoStandIn::VideoStandIn(eng::Engine& engine, const std::string& title, float 
     : Overlay(engine, 255), remaining_(seconds) {
     eng::Size s = root_->contentSize();
     addLabel(*root_, title, 14, {s.width / 2, s.height * 0.62f}, kBold)->setMaxWidth(s.width - 20);
-    addLabel(*root_, tr("lb_video_stand_in"), 7, {s.width / 2, s.height * 0.56f}, kLight)
+    addLabel(*root_, tr(engine, "lb_video_stand_in"), 7, {s.width / 2, s.height * 0.56f}, kLight)
         ->setMaxWidth(s.width - 20);
     // the countdown in the second chance's ring
     auto ring = eng::Sprite::createWithImage(engine, "b_revive.png");
@@ -168,12 +168,13 @@ LeaderboardOverlay::LeaderboardOverlay(eng::Engine& engine, const std::string& b
     eng::Size s = root_->contentSize();
     float top = s.height * 0.82f;
     addLabel(*root_, board, 16, {s.width / 2, top});
-    if (scores.empty()) addLabel(*root_, tr("lb_no_scores_yet"), 10, {s.width / 2, top - 30});
+    if (scores.empty())
+        addLabel(*root_, tr(engine, "lb_no_scores_yet"), 10, {s.width / 2, top - 30});
     for (size_t i = 0; i < scores.size() && i < 10; ++i) {
         std::string line = std::to_string(i + 1) + ".   " + std::to_string(scores[i]);
         addLabel(*root_, line, 11, {s.width / 2, top - 30 - 17.0f * i});
     }
-    addLabel(*root_, tr("lb_tap_to_close"), 8, {s.width / 2, s.height * 0.12f});
+    addLabel(*root_, tr(engine, "lb_tap_to_close"), 8, {s.width / 2, s.height * 0.12f});
 }
 
 void LeaderboardOverlay::touchEnded(eng::Vec2) {
@@ -186,10 +187,11 @@ QuitPrompt::QuitPrompt(eng::Engine& engine) : Overlay(engine, 160) {
     // the daily panel's look: a dark face on a grey rim
     addPicture(*root_, "background_solid.png", c, {143.5f, 73.5f}, {0x44, 0x44, 0x44}, 0);
     panel_ = addPicture(*root_, "background_solid.png", c, {140, 70}, {0x19, 0x19, 0x19});
-    addLabel(*root_, tr("lb_quit_prompt"), 12, {c.x, c.y + 15})->setMaxWidth(132);
+    addLabel(*root_, tr(engine, "lb_quit_prompt"), 12, {c.x, c.y + 15})->setMaxWidth(132);
     // Quit is the answer asked for (Enter gives it), Cancel the way back
-    cancel_ = addButton(*root_, tr("lb_cancel"), {c.x - 34, c.y - 17}, {56, 20}, kSecondary);
-    quit_ = addButton(*root_, tr("lb_quit"), {c.x + 34, c.y - 17}, {56, 20}, kPrimary);
+    cancel_ =
+        addButton(*root_, tr(engine, "lb_cancel"), {c.x - 34, c.y - 17}, {56, 20}, kSecondary);
+    quit_ = addButton(*root_, tr(engine, "lb_quit"), {c.x + 34, c.y - 17}, {56, 20}, kPrimary);
 }
 
 void QuitPrompt::touchEnded(eng::Vec2 local) {

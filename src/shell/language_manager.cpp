@@ -12,10 +12,9 @@
 #include "platform/log.h"
 #include "platform/phrases.h"
 #include "platform/resources.h"
-#include "shell/rewarded_video.h"
 
 struct LanguageManager::Impl {
-    eng::Engine* engine = nullptr;
+    eng::Engine* engine = nullptr;  // the engine this instance belongs to
     bool loaded = false;
     int language = 0;
     rapidjson::Document doc;
@@ -47,13 +46,14 @@ void LanguageManager::Impl::load() {
     doc.SetObject();
     file.clear();
     reported.clear();
-    if (!engine) return;
     language = languageNumberForCode(engine->device().languageCode());
     std::string file = fileForLanguage(language);
     loadPhrases(file);
-    std::optional<std::string> text = engine->files().readText(file);
+    std::string why;
+    std::optional<std::string> text = engine->files().readText(file, &why);
     if (!text) {
-        eng::logLine("language: cannot read \"%s\"; texts will be empty", file.c_str());
+        eng::logLine("language: cannot read \"%s\" (%s); texts will be empty", file.c_str(),
+                     why.c_str());
         return;
     }
     std::string json = firstObject(*text);
@@ -87,24 +87,18 @@ void LanguageManager::Impl::loadPhrases(const std::string& languageFile) {
     engine->resources().setPhraseModel(std::move(model));
 }
 
-LanguageManager::LanguageManager() : impl_(std::make_unique<Impl>()) {}
+LanguageManager::LanguageManager(eng::Engine& engine) : impl_(std::make_unique<Impl>()) {
+    impl_->engine = &engine;
+}
 
-LanguageManager* LanguageManager::getInstance() {
-    static LanguageManager* instance = new LanguageManager();  // lives as long as the process
-    return instance;
+LanguageManager::~LanguageManager() = default;
+
+LanguageManager* LanguageManager::getInstance(eng::Engine& engine) {
+    return &engine.local<LanguageManager>();
 }
 
 void LanguageManager::init(eng::Engine& engine) {
-    Impl& impl = *getInstance()->impl_;
-    impl.engine = &engine;
-    impl.loaded = false;
-}
-
-void LanguageManager::unbind(eng::Engine& engine) {
-    Impl& impl = *getInstance()->impl_;
-    if (impl.engine != &engine) return;
-    impl.engine = nullptr;
-    impl.loaded = false;
+    getInstance(engine)->impl_->loaded = false;
 }
 
 std::string LanguageManager::getStringForKey(const std::string& key) {
@@ -199,12 +193,4 @@ int LanguageManager::languageNumberForCode(const std::string& code) {
         if (lang == kCodes[i]) return static_cast<int>(i);
     }
     return 0;
-}
-
-void LanguageManager::android_load_reward_ad() {
-    if (impl_->engine) rewarded::android_load_reward_ad(*impl_->engine);
-}
-
-void LanguageManager::android_show_reward_ad() {
-    if (impl_->engine) rewarded::android_show_reward_ad(*impl_->engine);
 }

@@ -79,7 +79,7 @@ std::shared_ptr<eng::Label> MessageSlot::show(eng::Node& parent, const std::stri
 }
 
 std::shared_ptr<eng::Sprite> new_badge(eng::Engine& engine, eng::Vec2 at, float scale) {
-    std::string word = text_of("lb_new");
+    std::string word = text_of(engine, "lb_new");
     if (word.empty() || !engine.resources().hasFrame("badge.png"))
         return frame(engine, "new.png", at, scale);  // the English word drawn in
     auto badge = frame(engine, "badge.png", at, scale);
@@ -132,9 +132,8 @@ eng::Vec2 middle_of(const eng::Node& node) {
     return {node.contentSize().width / 2, node.contentSize().height / 2};
 }
 
-std::string text_of(const char* key) {
-    auto* lm = LanguageManager::getInstance();
-    return lm ? lm->getStringForKey(key) : std::string();
+std::string text_of(eng::Engine& engine, const char* key) {
+    return LanguageManager::getInstance(engine)->getStringForKey(key);
 }
 
 }  // namespace screen
