@@ -67,7 +67,7 @@ if kill -0 $game 2>/dev/null; then echo "window-replay-check: Ctrl+Q did not qui
 wait $game; game=
 
 status=0
-"$BUILD_DIR/varnello" --replay "$out/window.vrec" --dump "$out/replay.json" \
+"$BUILD_DIR/varnello" --headless --replay "$out/window.vrec" --dump "$out/replay.json" \
   >"$out/replay.txt" 2>&1 || status=$?
 cat "$out/replay.txt"
 [ $status -eq 0 ] || { echo "window-replay-check: the replay did not match (exit $status)"; exit 1; }

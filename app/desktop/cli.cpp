@@ -109,7 +109,7 @@ int run(const std::vector<std::string>& args) {
     if (std::string profile = profilePathFor(o); std::filesystem::is_directory(profile))
         return failure("the profile " + profile + " is a directory, not a file");
 
-    if (!o.replay.empty()) return runReplay(o);
+    if (!o.replay.empty()) return o.headless ? runReplay(o) : runWindowReplay(o);
 
     std::vector<ScriptEvent> script;
     if (!o.script.empty()) {

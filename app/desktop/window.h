@@ -18,4 +18,9 @@ constexpr int kWindowHeight = 768;
 // the process exit status.
 int runWindow(const Options& o, std::vector<ScriptEvent> script);
 
+// Plays the recording Options::replay names in a window, at the game's own pace (60 ticks
+// a second), taking no input; Esc or closing the window stops it. The exit status of
+// runReplay: 0 only when the end state matches.
+int runWindowReplay(const Options& o);
+
 }  // namespace host
