@@ -268,6 +268,11 @@ void Recorder::input(const std::string& text) {
     line(text);
 }
 
+std::string Recorder::endLineNow() {
+    if (!engine_) return "";
+    return std::to_string(engine_->director().tickCount()) + " end " + stateDigest(*engine_) + "\n";
+}
+
 void Recorder::finish() {
     if (!engine_ || finished_) return;
     line("end " + stateDigest(*engine_));

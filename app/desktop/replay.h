@@ -61,6 +61,10 @@ public:
     void afterTick();
     // Input of the host beyond touches: "back", "pause", "wheel X Y N", the plugin verbs.
     void input(const std::string& line);
+    // The line finish() would write now ("<tick> end <digest>"), written nowhere: a host
+    // that cannot know when the session ends (the browser) stores a copy of the recording
+    // with it, so the copy replays whole.
+    std::string endLineNow();
     // The session's last line: the end state's digest. Nothing is written after it, and
     // the recorder lets go of the engine's hooks. Call it while the engine still lives.
     void finish();
