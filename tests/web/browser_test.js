@@ -210,6 +210,23 @@ async function playRun(page, cdp, shots) {
   throw new Error('the run did not end within the time limit');
 }
 
+async function replayLast(browser, url, played) {
+  const context = browser.defaultBrowserContext();
+  const page = await context.newPage();
+  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+  page.on('pageerror', (e) => consoleErrors.push(`page error: ${e.message}`));
+  await page.emulate(PHONE);
+  const start = Date.now();
+  await page.goto(url + '?replay=last');
+  await page.waitForFunction('window.varnelloStarted', {timeout: 60000});
+  await page.waitForFunction('Module._varnello_replay_status() >= 0', {timeout: 180000});
+  const status = await page.evaluate('Module._varnello_replay_status()');
+  await page.screenshot({path: path.join(artifacts, 'replay.png')});
+  check(status === 0, `?replay=last replays the run to its recorded state (${Date.now() - start} ms)`);
+  await page.close();
+  await played.bringToFront();
+}
+
 // A phone: 390 x 844 CSS pixels at device scale 3, with touch.
 const PHONE = {
   viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
@@ -361,6 +378,10 @@ async function main() {
     const best = over.profile.best || 0, stars = over.profile.star || 0;
     check(true, `game over after ${drags} drags, best ${best}, stars ${stars}`);
     check(best > 0, 'the run scored');
+
+    // The session is kept in the browser's storage as it goes; ?replay=last plays it back
+    // in another tab and ends in the state it was in when it was last stored.
+    await replayLast(browser, url, page);
 
     // The upgrade screen that follows game over is left with a touch outside its picture
     // (down by the cannon, where it says to tap), and a new game's home screen follows.
