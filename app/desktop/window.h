@@ -1,9 +1,12 @@
 // The desktop window: a resizable portrait window, the mouse as the finger, SDL's
-// life-cycle and minimise/restore as background/foreground, and a real frame loop paced
-// at the director's animation interval.
+// life-cycle and minimise/restore as background/foreground, and a frame loop paced at the
+// display's refresh that runs the game ticks falling due (platform/tick_pacer.h).
 #pragma once
 
+#include <string>
 #include <vector>
+
+struct SDL_Window;
 
 #include "options.h"
 #include "script.h"
@@ -22,5 +25,10 @@ int runWindow(const Options& o, std::vector<ScriptEvent> script);
 // a second), taking no input; Esc or closing the window stops it. The exit status of
 // runReplay: 0 only when the end state matches.
 int runWindowReplay(const Options& o);
+
+// A fatal error before the game starts: its one line on standard error and, for a game a
+// player started (no script, no --frames, a display), the same line in a message box.
+// Returns the exit status 1.
+int failAtStart(const Options& o, const std::string& message, SDL_Window* window = nullptr);
 
 }  // namespace host

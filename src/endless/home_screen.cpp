@@ -22,9 +22,8 @@ using play::shown;
 
 namespace {
 
-std::string translated(const std::string& key) {
-    auto* lm = LanguageManager::getInstance();
-    return lm ? lm->getStringForKey(key) : std::string();
+std::string translated(eng::Engine& e, const std::string& key) {
+    return LanguageManager::getInstance(e)->getStringForKey(key);
 }
 
 std::shared_ptr<eng::Label> panel_label(eng::Engine& e, const std::string& text, const char* font,
@@ -144,18 +143,7 @@ HomeScreen::Tap HomeScreen::tap(Vec2 p, bool multiplierHit) {
     } else if (hit(*challenge_button_)) {
         return Tap::Challenge;
     } else if (hit(*sound_button_)) {
-        auto& st = e.store();
-        if (st.getInt(profile::kSound) >= 0) {
-            st.setInt(profile::kSound, -1);
-            e.audio().setEffectsVolume(0);
-            sound_button_->setImage("b_soundoff.png");
-        } else {
-            screen::play_button_sound(e);
-            e.audio().setEffectsVolume(1.0f);
-            st.setInt(profile::kSound, 1);
-            sound_button_->setImage("b_soundon.png");
-        }
-        st.flush();
+        toggle_sound();
     } else if (hit(*vibe_button_)) {
         auto& st = e.store();
         if (st.getInt(profile::kVibe) >= 0) {
@@ -212,11 +200,31 @@ void HomeScreen::fade_out() {
     for (eng::Node* n : gone) n->runAction(act::fadeTo(0.2f, 0));
 }
 
+void HomeScreen::toggle_sound() {
+    auto& e = engine_;
+    auto& st = e.store();
+    if (st.getInt(profile::kSound) >= 0) {
+        st.setInt(profile::kSound, -1);
+        e.audio().setEffectsVolume(0);
+        sound_button_->setImage("b_soundoff.png");
+    } else {
+        screen::play_button_sound(e);
+        e.audio().setEffectsVolume(1.0f);
+        st.setInt(profile::kSound, 1);
+        sound_button_->setImage("b_soundon.png");
+    }
+    st.flush();
+}
+
 query::Control HomeScreen::control(std::string_view name) const {
     if (name == "pop_up") return query::control_of(pop_up_panel_.get());
     if (name == "customize") return query::control_of(customize_button_.get());
     if (name == "gift") return query::control_of(gift_button_.get());
     if (name == "challenge") return query::control_of(challenge_button_.get());
+    if (name == "upgrade") return query::control_of(upgrade_button_.get());
+    if (name == "settings") return query::control_of(settings_button_.get());
+    if (name == "sound") return query::control_of(sound_button_.get());
+    if (name == "vibe") return query::control_of(vibe_button_.get());
     return {};
 }
 
@@ -238,7 +246,7 @@ void HomeScreen::announce_unlocks() {
     for (const auto& ball : cat.balls) {
         if (!catalogue::claimBallForPopup(st, ball, stars)) continue;
         announce();
-        setup_hint_panel(ball.img, translated(ball.desc), ball.unlock_value, 0, {});
+        setup_hint_panel(ball.img, translated(engine_, ball.desc), ball.unlock_value, 0, {});
         return;
     }
     for (size_t i = 0; i < cat.themes.size(); ++i) {
@@ -247,7 +255,7 @@ void HomeScreen::announce_unlocks() {
         announce();
         std::array<eng::Color3, 5> colors;
         for (int k = 0; k < 5; ++k) colors[k] = theme.colors[k];
-        setup_hint_panel("", translated(theme.desc), theme.unlock_value, 1, colors);
+        setup_hint_panel("", translated(engine_, theme.desc), theme.unlock_value, 1, colors);
         return;
     }
 }
@@ -287,9 +295,10 @@ void HomeScreen::setup_hint_panel(const std::string& picture, const std::string&
         panel->addChild(ballPic, 10);
     }
 
-    panel->addChild(panel_label(e, translated(kind == 0 ? "lb_ball_unlocked" : "lb_theme_unlocked"),
-                                "HelveticaNeue-Medium", 10, {mid.x, mid.y + 20}, "ffffff"),
-                    10);
+    panel->addChild(
+        panel_label(e, translated(engine_, kind == 0 ? "lb_ball_unlocked" : "lb_theme_unlocked"),
+                    "HelveticaNeue-Medium", 10, {mid.x, mid.y + 20}, "ffffff"),
+        10);
     // The goal keeps to the room between the heading and the count: a long one shrinks
     // rather than crowd the heading.
     auto desc = eng::Label::create(e, description, "HelveticaNeue-Medium", 8, {80, 27});
@@ -320,8 +329,9 @@ void HomeScreen::setup_hint_panel(const std::string& picture, const std::string&
     shadow->setColor(hx("000000"));
     shadow->setOpacity(32);
     ok->addChild(shadow, -10);
-    ok->addChild(panel_label(e, translated("lb_ok"), "HelveticaNeue-Bold", 13, okMid, "ffffff"),
-                 10);
+    ok->addChild(
+        panel_label(e, translated(engine_, "lb_ok"), "HelveticaNeue-Bold", 13, okMid, "ffffff"),
+        10);
     ok->runAction(
         act::repeatForever(act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
                                           act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));

@@ -45,6 +45,9 @@ bool offerBack(Node& root) {
 bool offerPauseToggle(Node& root) {
     return offerTopDown(root, &Layer::onPauseToggle);
 }
+bool offerSoundToggle(Node& root) {
+    return offerTopDown(root, &Layer::onSoundToggle);
+}
 
 std::shared_ptr<Scene> Scene::create(Engine& engine) {
     return std::make_shared<Scene>(engine);
@@ -52,7 +55,7 @@ std::shared_ptr<Scene> Scene::create(Engine& engine) {
 
 std::shared_ptr<Scene> Scene::createWithPhysics(Engine& engine) {
     auto s = std::make_shared<Scene>(engine);
-    s->world_ = std::make_unique<PhysicsWorld>();
+    s->world_ = std::make_unique<PhysicsWorld>(engine);
     return s;
 }
 

@@ -21,7 +21,6 @@ namespace {
 // Held by the engine's own life-cycle hooks, so it goes away with the engine.
 struct Session {
     explicit Session(eng::Engine& e) : engine(e) {}
-    ~Session() { LanguageManager::unbind(engine); }
     eng::Engine& engine;
     std::shared_ptr<rewarded::RewardService> rewards;
     std::shared_ptr<IntroLayer> intro;
@@ -151,6 +150,16 @@ void enterBackground(eng::Engine& engine) {
 
 void enterForeground(eng::Engine& engine) {
     engine.enterForeground();
+}
+
+void toggleSound(eng::Engine& engine) {
+    if (auto scene = engine.director().runningScene(); scene && eng::offerSoundToggle(*scene))
+        return;
+    eng::SettingsStore& store = engine.store();
+    bool on = store.getInt(profile::kSound) < 0;
+    store.setInt(profile::kSound, on ? 1 : -1);
+    engine.audio().setEffectsVolume(on ? 1.0f : 0.0f);
+    store.flush();
 }
 
 void quit(eng::Engine& engine) {
