@@ -59,19 +59,19 @@ WebHost* gHost = nullptr;
 constexpr const char* kRecordingPath = "/recordings/session.vrec";
 
 // clang-format off
-EM_JS(void, storeRecording, (const char* text), {
-    try { localStorage.setItem("varnello-recording", UTF8ToString(text)); } catch (e) {}
+EM_JS(void, storeRecording, (const char* key, const char* text), {
+    try { localStorage.setItem(UTF8ToString(key), UTF8ToString(text)); } catch (e) {}
 });
-EM_JS(void, keepPreviousRecording, (), {
+EM_JS(void, keepPreviousRecording, (const char* key), {
     try {
-        var t = localStorage.getItem("varnello-recording");
-        if (t !== null) localStorage.setItem("varnello-recording-previous", t);
+        var t = localStorage.getItem(UTF8ToString(key));
+        if (t !== null) localStorage.setItem(UTF8ToString(key) + "-previous", t);
     } catch (e) {}
 });
-EM_JS(char*, storedRecording, (int previous), {
+EM_JS(char*, storedRecording, (const char* key, int previous), {
     var t = null;
     try {
-        t = localStorage.getItem(previous ? "varnello-recording-previous" : "varnello-recording");
+        t = localStorage.getItem(UTF8ToString(key) + (previous ? "-previous" : ""));
     } catch (e) {}
     if (t === null) return 0;
     var n = lengthBytesUTF8(t) + 1;
@@ -83,12 +83,17 @@ EM_JS(char*, storedRecording, (int previous), {
 
 // The copy ends with the state of now as its end line, so whatever becomes of the page
 // (closed, crashed, left in the background) the kept copy replays whole.
+// Each profile keeps its own: "varnello-recording:" and the profile's path.
+std::string recordingKey() {
+    return "varnello-recording:" + gHost->options.profile;
+}
+
 void saveRecording() {
     if (!gHost->session.recorder) return;
     std::ifstream in(kRecordingPath, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf() << gHost->session.recorder->endLineNow();
-    storeRecording(text.str().c_str());
+    storeRecording(recordingKey().c_str(), text.str().c_str());
 }
 
 eng::Engine& engine() {
@@ -270,6 +275,25 @@ std::vector<std::string> queryArguments() {
     return args;
 }
 
+// The upright shape of the device's screen (short side over long side).
+// clang-format off
+EM_JS(double, screenUprightAspect, (), {
+    var w = screen.width || 0, h = screen.height || 0;
+    return w > 0 && h > 0 ? Math.min(w, h) / Math.max(w, h) : 0;
+});
+// clang-format on
+
+// The field is upright and must always be seen whole. A window wider than it is high (a
+// phone on its side, a desktop browser) gets an upright frame of the screen's own shape,
+// and the engine pillarboxes it into the canvas. The frame stays as it is when the window
+// turns or is resized: the canvas follows and the engine fits the frame whole into it.
+void uprightFrame(int& pw, int& ph) {
+    if (pw <= ph) return;
+    double screen = screenUprightAspect();
+    double aspect = screen > 0 ? std::clamp(screen, 0.4, 0.75) : 0.5625;
+    pw = std::max(1, static_cast<int>(ph * aspect + 0.5));
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "varnello: %s\n", message.c_str());
     // clang-format off
@@ -322,7 +346,8 @@ int main() {
     host::Options& o = webHost.options;
     // As on the desktop: the page's console stays quiet unless ?verbose asks for the log.
     eng::setLogVerbose(o.verbose);
-    if (o.profile.empty()) o.profile = kProfilePath;
+    if (std::string note = web::limitToTestProfile(o, "/profile", kProfilePath); !note.empty())
+        std::fprintf(stderr, "varnello: %s\n", note.c_str());
     if (o.resources.empty()) o.resources = "/resources";
 
     std::string error;
@@ -340,10 +365,11 @@ int main() {
         return fail(std::string("cannot open the canvas (") + SDL_GetError() + ")");
     int pw = 0, ph = 0;
     SDL_GetWindowSizeInPixels(webHost.window, &pw, &ph);
+    uprightFrame(pw, ph);
 
     host::Session& s = webHost.session;
     if (!o.replay.empty()) {
-        char* kept = storedRecording(o.replay == "previous");
+        char* kept = storedRecording(recordingKey().c_str(), o.replay == "previous");
         if (!kept) return fail("no recording is kept in this browser");
         std::filesystem::create_directories("/recordings");
         std::ofstream("/recordings/replayed.vrec", std::ios::binary) << kept;
@@ -356,7 +382,7 @@ int main() {
         host::prepareRecording(o);
         if (!host::createSession(o, false, pw, ph, host::ProviderMode::Simulated, s, error))
             return fail(error);
-        keepPreviousRecording();
+        keepPreviousRecording(recordingKey().c_str());
         std::error_code ec;
         std::filesystem::create_directories("/recordings", ec);
         if (!host::attachRecorder(o, s, host::ProviderMode::Simulated, kRecordingPath, error))
@@ -368,6 +394,14 @@ int main() {
     s.engine->device().setLinkOpener([](const std::string& url) {
         // clang-format off
         EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+        // clang-format on
+    });
+    web::watchDurableStore(s.engine->store());
+    // The phone's vibrator where the browser has one (refused without a touch first, and
+    // quietly absent on desktops and in some browsers).
+    s.engine->device().setVibrator([](float seconds) {
+        // clang-format off
+        EM_ASM({ if (navigator.vibrate) navigator.vibrate(Math.round($0 * 1000)); }, seconds);
         // clang-format on
     });
     if (webHost.replayer) {
