@@ -77,6 +77,8 @@ public:
     void back();
     void pauseToggle();
     void wheel(eng::Vec2 windowPoint, float notches);
+    // The same at a point of the scene (design units).
+    void wheelAt(eng::Vec2 scenePoint, float notches);
     // `settle`: the frames go on for a moment, so a pause screen that the background
     // brings up is drawn before they stop (the window is still in sight).
     void goBackground(bool settle = false);
