@@ -319,9 +319,10 @@ TEST(ProfileValues, TheDataFolderIsPrivate) {
 constexpr uid_t kNobody = 65534;
 void giveAway(const fs::path& p) {
     if (geteuid() != 0) return;
+    // (A failure shows in the test that needed the files given away.)
     for (const auto& e : fs::recursive_directory_iterator(p))
-        (void)lchown(e.path().c_str(), kNobody, kNobody);
-    (void)lchown(p.c_str(), kNobody, kNobody);
+        if (lchown(e.path().c_str(), kNobody, kNobody) != 0) continue;
+    if (lchown(p.c_str(), kNobody, kNobody) != 0) return;
 }
 std::function<void()> asPlayer() {
     return [] {
