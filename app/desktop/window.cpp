@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "challenge/cha_game_query.h"
 #include "challenge_run.h"
 #include "display_scale.h"
+#include "endless/run_query.h"
 #include "events.h"
 #include "exit_outputs.h"
 #include "frame_skip.h"
@@ -28,11 +30,20 @@
 #include "script_player.h"
 #include "session.h"
 #include "shell/app.h"
+#include "signals.h"
 #include "window_geometry.h"
 
 namespace host {
 
 namespace {
+
+// A run in play, endless or challenge: its picture changes with every tick.
+bool runInPlay(const eng::Scene& scene) {
+    if (auto* run = query::find<RunQuery>(scene); run && run->run_state() == RunState::Playing)
+        return true;
+    auto* game = query::find<ChaGameQuery>(scene);
+    return game && game->run_state() == ChallengeState::Playing;
+}
 
 // The bars of a window of another shape than the game: the field's own near-black.
 constexpr eng::Color3 kBarColor{0x19, 0x19, 0x19};
@@ -181,17 +192,24 @@ void WindowLoop::runTick() {
 
 bool WindowLoop::runFrame(double dt, std::string& error) {
     FrameRequests req = player_.deliver(frame_, engine_, s_.adPlugin);
-    for (int t = pacer_.ticksFor(dt); t > 0; --t) runTick();
+    const int ticks = pacer_.ticksFor(dt);
+    for (int t = ticks; t > 0; --t) runTick();
     auto scene = engine_.director().runningScene();
     events_.tick(dt);
     bool forced = events_.takeRedraw();
-    bool moving = false;
-    uint64_t digest = scene ? sceneDigest(*scene, &moving) : 0;
-    if (scene && skip_.shouldDraw(digest, seconds(), forced, moving)) engine_.drawScene();
+    if (scene && runInPlay(*scene)) {
+        // No digest to tell whether it changed (at a thousand balls it costs a good part
+        // of a frame): a frame that ran a tick draws, one that ran none has nothing new.
+        if (ticks > 0 || forced) engine_.drawScene();
+    } else {
+        bool moving = false;
+        uint64_t digest = scene ? sceneDigest(*scene, &moving) : 0;
+        if (scene && skip_.shouldDraw(digest, seconds(), forced, moving)) engine_.drawScene();
+    }
     bool ok = writeFrameOutputs(s_, static_cast<long>(frame_), req.screenshots, req.dumps, error);
     engine_.director().countFrame();
     ++frame_;
-    if (req.quit || !ok || (o_.frames && frame_ >= *o_.frames)) quit_ = true;
+    if (req.quit || !ok || (o_.frames && frame_ >= *o_.frames) || quitSignal()) quit_ = true;
     if (challenges_ && challenges_->finished() && !o_.frames) quit_ = true;
     return ok;
 }
@@ -234,7 +252,9 @@ void WindowLoop::pace(uint64_t frameStart) {
 // picture when the window manager asks for it.
 void WindowLoop::waitInBackground() {
     SDL_Event ev;
-    if (SDL_WaitEvent(&ev)) feed(ev);
+    // Woken now and then to see a quit signal.
+    if (SDL_WaitEventTimeout(&ev, 250)) feed(ev);
+    if (quitSignal()) quit_ = true;
     if (events_.takeRedraw()) engine_.drawScene();
 }
 
@@ -340,6 +360,8 @@ int runWindow(const Options& given, std::vector<ScriptEvent> script) {
     prepareRecording(o);
     // The click that focuses the window is the player's first tap, not lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SIGTERM and SIGINT stay the host's (a quit with the signal's status), not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return fail(std::string("cannot open a window (") + SDL_GetError() +
                     "); --headless runs without one");
@@ -405,7 +427,7 @@ int runWindow(const Options& given, std::vector<ScriptEvent> script) {
             if (ran) writeExitOutputs(o, s, loop.lastFrame(), error);
             saveWindow(s.engine->store(), port.last());
             shell::quit(*s.engine);
-            status = error.empty() ? loop.challengeStatus() : fail(error);
+            status = error.empty() ? statusAfterSignal(loop.challengeStatus()) : fail(error);
         }
     }
     if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -206,6 +206,25 @@ std::vector<std::string> queryArguments() {
     return args;
 }
 
+// The upright shape of the device's screen (short side over long side).
+// clang-format off
+EM_JS(double, screenUprightAspect, (), {
+    var w = screen.width || 0, h = screen.height || 0;
+    return w > 0 && h > 0 ? Math.min(w, h) / Math.max(w, h) : 0;
+});
+// clang-format on
+
+// The field is upright and must always be seen whole. A window wider than it is high (a
+// phone on its side, a desktop browser) gets an upright frame of the screen's own shape,
+// and the engine pillarboxes it into the canvas. The frame stays as it is when the window
+// turns or is resized: the canvas follows and the engine fits the frame whole into it.
+void uprightFrame(int& pw, int& ph) {
+    if (pw <= ph) return;
+    double screen = screenUprightAspect();
+    double aspect = screen > 0 ? std::clamp(screen, 0.4, 0.75) : 0.5625;
+    pw = std::max(1, static_cast<int>(ph * aspect + 0.5));
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "varnello: %s\n", message.c_str());
     // clang-format off
@@ -252,7 +271,8 @@ int main() {
     host::Options& o = webHost.options;
     // As on the desktop: the page's console stays quiet unless ?verbose asks for the log.
     eng::setLogVerbose(o.verbose);
-    if (o.profile.empty()) o.profile = kProfilePath;
+    if (std::string note = web::limitToTestProfile(o, "/profile", kProfilePath); !note.empty())
+        std::fprintf(stderr, "varnello: %s\n", note.c_str());
     if (o.resources.empty()) o.resources = "/resources";
 
     std::string error;
@@ -270,6 +290,7 @@ int main() {
         return fail(std::string("cannot open the canvas (") + SDL_GetError() + ")");
     int pw = 0, ph = 0;
     SDL_GetWindowSizeInPixels(webHost.window, &pw, &ph);
+    uprightFrame(pw, ph);
 
     host::Session& s = webHost.session;
     if (!host::createSession(o, false, pw, ph, host::ProviderMode::Simulated, s, error))
@@ -280,6 +301,14 @@ int main() {
     s.engine->device().setLinkOpener([](const std::string& url) {
         // clang-format off
         EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+        // clang-format on
+    });
+    web::watchDurableStore(s.engine->store());
+    // The phone's vibrator where the browser has one (refused without a touch first, and
+    // quietly absent on desktops and in some browsers).
+    s.engine->device().setVibrator([](float seconds) {
+        // clang-format off
+        EM_ASM({ if (navigator.vibrate) navigator.vibrate(Math.round($0 * 1000)); }, seconds);
         // clang-format on
     });
     host::launchGame(o, s);
