@@ -586,7 +586,7 @@ async function frameRates(browser) {
       };
       setTimeout(step, 0);
     }, rate, rate * RATE_SECONDS);
-    await page.goto(site.url + '?autoplay&seed=5');
+    await page.goto(site.url + `?profile=rate${rate}&autoplay&seed=5`);
     await page.waitForFunction('window.varnelloClock.done', {timeout: 180000, polling: 500});
     const d = await dump(page);
     const layer = findClass(d, 'PhyGameLayer');
@@ -623,7 +623,7 @@ async function tour(browser) {
       console.log(`     ${m.text()}`);
     }
   });
-  await page.goto(site.url + '?autoplay-tour&cohort=5&set=star=500&seed=3');
+  await page.goto(site.url + '?profile=tour&autoplay-tour&cohort=5&set=star=500&seed=3');
   const end = Date.now() + TOUR_LIMIT_MS;
   while (Date.now() < end && !TOUR_SCREENS.every((s) => visited.has(s))) await sleep(500);
   await page.screenshot({path: path.join(artifacts, 'tour.png')});
