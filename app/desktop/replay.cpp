@@ -317,6 +317,10 @@ enum class Op {
     Back,
     Pause,
     Wheel,
+    Sound,
+    Volume,
+    Settle,
+    Settled,
     Clock,
     Digest,
     End
@@ -471,6 +475,10 @@ Recording parseRecording(const std::string& text) {
         {"back", Op::Back},
         {"pause", Op::Pause},
         {"wheel", Op::Wheel},
+        {"sound", Op::Sound},
+        {"volume", Op::Volume},
+        {"settle", Op::Settle},
+        {"settled", Op::Settled},
         {"clock", Op::Clock},
         {"digest", Op::Digest},
         {"end", Op::End},
@@ -515,6 +523,9 @@ Recording parseRecording(const std::string& text) {
             case Op::Clock:
                 ok = w.size() == 3 && number(w[2], s.value) && s.value >= 0 &&
                      s.value <= 253402300799;
+                break;
+            case Op::Volume:
+                ok = w.size() == 3 && number(w[2], s.value) && s.value >= -10 && s.value <= 10;
                 break;
             case Op::Digest:
             case Op::End:
@@ -666,6 +677,20 @@ int runReplay(const Options& o) {
                     break;
                 case Op::Wheel:
                     events.wheelAt(p, st.n);
+                    break;
+                case Op::Sound:
+                    events.soundToggle();
+                    break;
+                case Op::Volume:
+                    events.volumeStep(static_cast<int>(st.value));
+                    break;
+                // The moment after a focus loss when the pause screen fades in: the
+                // frames run on while the game is away.
+                case Op::Settle:
+                    engine.director().startAnimation();
+                    break;
+                case Op::Settled:
+                    engine.director().stopAnimation();
                     break;
                 case Op::Clock:
                     engine.clock().setFixed(st.value);
