@@ -183,7 +183,10 @@ function finger(page) {
     const to = (p) => ({type: 'pointerMove', x: Math.round(p[0]), y: Math.round(p[1])});
     f = {start: (p) => send([to(p), {type: 'pointerDown', button: 0}]),
          move: (p) => send([to(p)]),
-         end: () => send([{type: 'pointerUp', button: 0}])};
+         end: () => send([{type: 'pointerUp', button: 0}]),
+         // Moves 16 ms apart and the lift, in one go: the browser runs them in real time.
+         swipe: (ps) => send([...ps.map((p) => ({...to(p), duration: 16})),
+                              {type: 'pointerUp', button: 0}])};
   } else {
     let cdp = null;
     const send = async (type, p) => {
@@ -192,7 +195,10 @@ function finger(page) {
                      {type, touchPoints: p ? [{x: p[0], y: p[1], id: 1}] : []});
     };
     f = {start: (p) => send('touchStart', p), move: (p) => send('touchMove', p),
-         end: () => send('touchEnd')};
+         end: () => send('touchEnd'),
+         // The moves and the lift sent together, not each waited for: a slowly drawing
+         // page would otherwise see a fast finger's moves frames apart.
+         swipe: (ps) => Promise.all([...ps.map((p) => send('touchMove', p)), send('touchEnd')])};
   }
   fingers.set(page, f);
   return f;
@@ -212,12 +218,19 @@ function angleTo(origin, p) {
 }
 
 // A drag between two scene points: `steps` moves `stepMs` apart, the finger resting
-// `holdMs` before it lifts.
-async function drag(page, from, to, {steps = 3, stepMs = 40, holdMs = 0} = {}) {
+// `holdMs` before it lifts. A `fling` sends its moves and the lift at once.
+async function drag(page, from, to, {steps = 3, stepMs = 40, holdMs = 0, fling = false} = {}) {
   const a = await pagePoint(page, from), b = await pagePoint(page, to);
   const f = finger(page);
   await f.start(a);
   await sleep(stepMs);
+  if (fling) {
+    const points = [];
+    for (let i = 1; i <= steps; ++i)
+      points.push([a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps]);
+    await f.swipe(points);
+    return;
+  }
   for (let i = 1; i <= steps; ++i) {
     const t = i / steps;
     await f.move([a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t]);
@@ -389,7 +402,7 @@ async function listSwipes(browser) {
     await drag(page, to, from, {steps: 24, stepMs: 40, holdMs: 400});
     await sleep(1200);
     const y1 = await innerY();
-    await drag(page, from, to, {steps: 4, stepMs: 16});
+    await drag(page, from, to, {steps: 4, stepMs: 16, fling: true});
     await sleep(2000);
     const fling = (await innerY()) - y1;
     check(fling > slow + l.row / 2,
@@ -680,6 +693,23 @@ async function mousePlays(browser) {
 
 // The phone's first visit: a run with real touches until game over, the background in the
 // middle, then a reload and a closed tab that keep the profile.
+// The session is kept in the browser's storage as it goes: ?replay=last plays it back in
+// another tab and ends in the state it was in when it was last stored.
+async function replayLast(browser, played) {
+  const page = await browser.newPage();
+  watch(page);
+  await asPhone(page);
+  const start = Date.now();
+  await page.goto(site.url + '?replay=last');
+  await page.waitForFunction('window.varnelloStarted', {timeout: 60000});
+  await page.waitForFunction('Module._varnello_replay_status() >= 0', {timeout: 180000});
+  const status = await page.evaluate('Module._varnello_replay_status()');
+  await page.screenshot({path: path.join(artifacts, 'replay.png')});
+  check(status === 0, `?replay=last replays the run to its recorded state (${Date.now() - start} ms)`);
+  await page.close();
+  await played.bringToFront();
+}
+
 async function playAndKeep(browser, timings) {
   const url = site.url;
   const page = await browser.newPage();
@@ -725,6 +755,8 @@ async function playAndKeep(browser, timings) {
   else
     check(vibrations.some((v) => v === 400), `game over vibrates the phone for 0.4 s ` +
           `(navigator.vibrate: ${JSON.stringify(vibrations)})`);
+
+  await replayLast(browser, page);
 
   // The upgrade screen that follows game over is left with a touch outside its picture
   // (down by the cannon, where it says to tap), and a new game's home screen follows.
