@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -30,7 +31,10 @@ using namespace reliability;
 // The game sees a file system without locks: every flock() fails with ENOLCK.
 void noFlock() {
     setenv("LD_PRELOAD", VARNELLO_NO_FLOCK, 1);
-    setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+    // A sanitizer build wants its runtime first; the shim holds nothing it would check.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan && *asan ? std::string(asan) + ":" : std::string();
+    setenv("ASAN_OPTIONS", (options + "verify_asan_link_order=0").c_str(), 1);
 }
 
 bool waitFor(const fs::path& file, std::chrono::seconds limit) {
