@@ -24,8 +24,8 @@ const char* reasonKey(eng::SaveProblem p) {
     }
 }
 
-std::string translated(const char* key, const char* english) {
-    auto* lm = LanguageManager::getInstance();
+std::string translated(eng::Engine& engine, const char* key, const char* english) {
+    auto* lm = LanguageManager::getInstance(engine);
     std::string text = lm ? lm->getStringForKey(key) : std::string();
     return text.empty() ? english : text;
 }
@@ -33,7 +33,7 @@ std::string translated(const char* key, const char* english) {
 void update(eng::Engine& engine, eng::Node& scene) {
     eng::SaveProblem problem = engine.store().saveProblem();
     eng::NodePtr shown = scene.childByTag(kSaveNoticeTag);
-    std::string text = saveNoticeText(problem);
+    std::string text = saveNoticeText(engine, problem);
     if (text.empty()) {
         if (shown) shown->removeFromParent();
         return;
@@ -65,10 +65,10 @@ void update(eng::Engine& engine, eng::Node& scene) {
 
 }  // namespace
 
-std::string saveNoticeText(eng::SaveProblem problem) {
+std::string saveNoticeText(eng::Engine& engine, eng::SaveProblem problem) {
     if (problem == eng::SaveProblem::None) return "";
-    std::string text = translated("lb_not_saved", "Progress is not being saved: %s");
-    std::string reason = translated(reasonKey(problem), eng::saveProblemText(problem));
+    std::string text = translated(engine, "lb_not_saved", "Progress is not being saved: %s");
+    std::string reason = translated(engine, reasonKey(problem), eng::saveProblemText(problem));
     size_t at = text.find("%s");
     return at == std::string::npos ? text + " " + reason : text.replace(at, 2, reason);
 }

@@ -15,7 +15,7 @@ inline constexpr int kSaveNoticeTag = 7770001;
 inline constexpr int kSaveNoticeZ = 100000;
 
 // The notice's text for a problem, translated; "" for none.
-std::string saveNoticeText(eng::SaveProblem problem);
+std::string saveNoticeText(eng::Engine& engine, eng::SaveProblem problem);
 
 // Shows the notice on `scene` whenever the store is not saving, from now on.
 void installSaveNotice(eng::Engine& engine, eng::Node& scene);
