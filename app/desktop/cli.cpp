@@ -15,6 +15,7 @@
 #include "leaderboard.h"
 #include "options.h"
 #include "paths.h"
+#include "replay.h"
 #include "script.h"
 #include "session.h"
 #include "shell/game_services.h"
@@ -92,7 +93,7 @@ int run(const std::vector<std::string>& args) {
         return usageError(printable(error->message, 400));
     const Options& o = std::get<Options>(parsed);
     if (o.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     if (o.version) {
@@ -106,7 +107,9 @@ int run(const std::vector<std::string>& args) {
 
     // Renaming or opening a folder as the profile would take the whole folder with it.
     if (std::string profile = profilePathFor(o); std::filesystem::is_directory(profile))
-        return failure("the profile " + profile + " is a directory, not a file");
+        return failAtStart(o, "the profile " + profile + " is a directory, not a file");
+
+    if (!o.replay.empty()) return runReplay(o);
 
     std::vector<ScriptEvent> script;
     if (!o.script.empty()) {

@@ -42,6 +42,11 @@ struct Options {
     static constexpr int kAllChallenges = -1;
     int autoplayChallengeTries = 3;  // games per challenge at most (retries after a loss)
     std::string leaderboard;         // --leaderboard NAME: print that board and exit
+    std::string record;              // --record FILE: write the session's recording there
+    std::string replay;              // --replay FILE|last: play a recording back
+    // Not an option: the seed of the engine's uniform source, chosen by the host when it
+    // records a session without --seed (and read back from a recording).
+    std::optional<uint64_t> uniformSeed;
     bool help = false;
     bool version = false;
     bool verbose = false;  // --verbose: the log's progress lines too, not only its errors
@@ -54,7 +59,17 @@ struct OptionsError {
 // args excludes the program name.
 std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>& args);
 
-// The --help text.
-const char* usageText();
+// One option as --help and the man page describe it.
+struct OptionHelp {
+    const char* names;     // "--frames", or several: "--help, --version"
+    const char* argument;  // "N", or "" for a flag
+    const char* text;      // one paragraph, no line breaks
+};
+const std::vector<OptionHelp>& optionHelp();
+
+// The --help text, wrapped for a terminal.
+std::string usageText();
+// The man page's OPTIONS entries, one .TP each.
+std::string manPageOptions();
 
 }  // namespace host

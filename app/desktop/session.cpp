@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "paths.h"
+#include "replay.h"
 #include "shell/app.h"
 
 namespace host {
@@ -23,7 +24,7 @@ eng::EngineConfig engineConfigFor(const Options& o, bool headless, int w, int h)
     c.seed = o.seed;
     c.clock = o.clock;
     c.timeZone = o.tz;
-    c.fps = o.fps;
+    c.uniformSeed = o.uniformSeed;
     return c;
 }
 
@@ -61,7 +62,8 @@ bool createSession(const Options& o, bool headless, int w, int h, ProviderMode m
     engine.setVideoHost(std::move(video));
     engine.setAdPlugin(std::move(plugin));
     engine.setGameServices(std::move(services));
-    // A desktop player has no phone store: rating the game opens its own page.
+    // A desktop player has no phone store: rating the game opens its own page, when the
+    // build names one.
     engine.device().setStorePageLink(VARNELLO_PROJECT_URL);
 
     if (o.sets.empty()) return true;
@@ -86,8 +88,10 @@ void launchGame(const Options& o, Session& session) {
 }
 
 void tickProviders(Session& session, float dt) {
+    if (session.recorder) session.recorder->setQuiet(true);
     session.videoHost->tick(dt);
     session.adPlugin->tick(dt);
+    if (session.recorder) session.recorder->setQuiet(false);
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
     void advance(double seconds);
     // Whole seconds since 1970.
     int64_t now() const;
+    // Held (a recorded run): now() answers the reading the last sample() took rather than
+    // the live clock, so the game sees the clock change only where the recording says it
+    // did. sample() takes a new reading; true when its whole second differs.
+    void hold();
+    bool sample();
     double nowPrecise() const;
     // Time zone name ("Europe/Paris", "UTC"); "" = the environment's.
     void setTimeZone(const std::string& tz);
@@ -41,6 +47,8 @@ private:
     auto inZone(F convert) const;
 
     bool fixed_ = false;
+    bool held_ = false;
+    int64_t heldValue_ = 0;
     int64_t fixedStart_ = 0;
     double fixedElapsed_ = 0;  // kept apart from the start so frame steps stay exact
     std::string tz_;
@@ -88,9 +96,10 @@ public:
         opener_ = std::move(opener);
     }
     // The game's page that a rating request opens: the host's to choose (a phone host its
-    // store listing, the desktop its project page). "" until the host sets one.
+    // store listing, the desktop its project page, or "" for none: the answer is only
+    // recorded). Nothing until the host sets one.
     void setStorePageLink(std::string url) { storePage_ = std::move(url); }
-    const std::string& storePageLink() const { return storePage_; }
+    const std::optional<std::string>& storePageLink() const { return storePage_; }
     // Vibrates for `seconds` where a device can (the host's vibrator when one is set, else
     // an SDL rumble device when not headless); always counted in the event log.
     void vibrate(float seconds);
@@ -99,7 +108,7 @@ public:
 private:
     Engine& engine_;
     std::string lang_;
-    std::string storePage_;
+    std::optional<std::string> storePage_;
     std::function<void(const std::string&)> opener_;
     std::function<void(float)> vibrator_;
     void* haptic_ = nullptr;  // SDL_Haptic, opened on the first vibration

@@ -681,13 +681,15 @@ void RenderContext::captureNextFrame(const std::string& path) {
 }
 
 bool RenderContext::savePng(const std::string& path) {
+    shotError_.clear();
     SDL_Surface* shot = surface_;
     SDL_Surface* owned = nullptr;
     if (!shot) {
         owned = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!owned || SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
                                            owned->pixels, owned->pitch) != 0) {
-            logLine("screenshot: cannot read the frame: %s", SDL_GetError());
+            shotError_ = std::string("cannot read the frame: ") + SDL_GetError();
+            logDebug("screenshot: %s", shotError_.c_str());
             if (owned) SDL_FreeSurface(owned);
             return false;
         }
@@ -696,7 +698,8 @@ bool RenderContext::savePng(const std::string& path) {
     int rc = IMG_SavePNG(shot, path.c_str());
     if (owned) SDL_FreeSurface(owned);
     if (rc != 0) {
-        logLine("screenshot: cannot write %s: %s", path.c_str(), IMG_GetError());
+        shotError_ = IMG_GetError();
+        logDebug("screenshot: cannot write %s: %s", path.c_str(), shotError_.c_str());
         return false;
     }
     return true;

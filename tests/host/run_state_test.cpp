@@ -256,6 +256,9 @@ TEST(RunStateEndless, EventSequences) {
         c.events(t);
         if (::testing::Test::HasFatalFailure()) return;
         check_once(t, c);
+        // Recorded as it was played, the sequence replays to the same end state.
+        RunResult replayed = t.g.replay();
+        EXPECT_EQ(replayed.status, 0) << replayed.err;
     }
 }
 
