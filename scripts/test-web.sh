@@ -20,3 +20,4 @@ bash scripts/build-web.sh
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 rm -rf build-web/test-artifacts
 node tests/web/browser_test.js build-web build-web/test-artifacts
+node tests/web/kill_test.js build-web

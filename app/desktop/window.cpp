@@ -28,6 +28,7 @@
 #include "script_player.h"
 #include "session.h"
 #include "shell/app.h"
+#include "signals.h"
 #include "window_geometry.h"
 
 namespace host {
@@ -191,7 +192,7 @@ bool WindowLoop::runFrame(double dt, std::string& error) {
     bool ok = writeFrameOutputs(s_, static_cast<long>(frame_), req.screenshots, req.dumps, error);
     engine_.director().countFrame();
     ++frame_;
-    if (req.quit || !ok || (o_.frames && frame_ >= *o_.frames)) quit_ = true;
+    if (req.quit || !ok || (o_.frames && frame_ >= *o_.frames) || quitSignal()) quit_ = true;
     if (challenges_ && challenges_->finished() && !o_.frames) quit_ = true;
     return ok;
 }
@@ -234,7 +235,9 @@ void WindowLoop::pace(uint64_t frameStart) {
 // picture when the window manager asks for it.
 void WindowLoop::waitInBackground() {
     SDL_Event ev;
-    if (SDL_WaitEvent(&ev)) feed(ev);
+    // Woken now and then to see a quit signal.
+    if (SDL_WaitEventTimeout(&ev, 250)) feed(ev);
+    if (quitSignal()) quit_ = true;
     if (events_.takeRedraw()) engine_.drawScene();
 }
 
@@ -340,6 +343,8 @@ int runWindow(const Options& given, std::vector<ScriptEvent> script) {
     prepareRecording(o);
     // The click that focuses the window is the player's first tap, not lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SIGTERM and SIGINT stay the host's (a quit with the signal's status), not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return fail(std::string("cannot open a window (") + SDL_GetError() +
                     "); --headless runs without one");
@@ -405,7 +410,7 @@ int runWindow(const Options& given, std::vector<ScriptEvent> script) {
             if (ran) writeExitOutputs(o, s, loop.lastFrame(), error);
             saveWindow(s.engine->store(), port.last());
             shell::quit(*s.engine);
-            status = error.empty() ? loop.challengeStatus() : fail(error);
+            status = error.empty() ? statusAfterSignal(loop.challengeStatus()) : fail(error);
         }
     }
     if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -252,7 +252,8 @@ int main() {
     host::Options& o = webHost.options;
     // As on the desktop: the page's console stays quiet unless ?verbose asks for the log.
     eng::setLogVerbose(o.verbose);
-    if (o.profile.empty()) o.profile = kProfilePath;
+    if (std::string note = web::limitToTestProfile(o, "/profile", kProfilePath); !note.empty())
+        std::fprintf(stderr, "varnello: %s\n", note.c_str());
     if (o.resources.empty()) o.resources = "/resources";
 
     std::string error;
@@ -282,6 +283,7 @@ int main() {
         EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
         // clang-format on
     });
+    web::watchDurableStore(s.engine->store());
     host::launchGame(o, s);
     if (o.autoplay)
         webHost.autoplay.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u, o.autoplayContinue,

@@ -233,7 +233,7 @@ async function tour(browser, url) {
   });
   page.on('pageerror', (e) => consoleErrors.push(`page error: ${e.message}`));
   await page.emulate(PHONE);
-  await page.goto(url + '?autoplay-tour&cohort=5&set=star=500&seed=3');
+  await page.goto(url + '?profile=tour&autoplay-tour&cohort=5&set=star=500&seed=3');
   const end = Date.now() + TOUR_LIMIT_MS;
   while (Date.now() < end && !TOUR_SCREENS.every((s) => visited.has(s))) await sleep(500);
   await page.screenshot({path: path.join(artifacts, 'tour.png')});
