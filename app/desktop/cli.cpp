@@ -119,7 +119,7 @@ int run(const std::vector<std::string>& args) {
             return failAtStart(o, "the profile " + profile + " is not a regular file");
     }
 
-    if (!o.replay.empty()) return runReplay(o);
+    if (!o.replay.empty()) return o.headless ? runReplay(o) : runWindowReplay(o);
 
     std::vector<ScriptEvent> script;
     if (!o.script.empty()) {
