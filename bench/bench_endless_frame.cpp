@@ -351,19 +351,21 @@ void BM_DrawFloor(benchmark::State& state) {
         state.SkipWithError("no picture");
         return;
     }
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(ctx->sdl(), picture);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    eng::Image image;
+    image.pixels = eng::premultipliedCopy(picture);
+    image.touch();
     SDL_FreeSurface(picture);
+    const float pw = float(image.pixels->w), ph = float(image.pixels->h);
     for (auto _ : state) {
         ctx->beginFrame({34, 34, 34});
         // Local y grows upwards, as the game's design space does on the screen.
-        ctx->drawQuad(tex, eng::Affine{1, 0, 0, -1, 0, 1920}, 1080, 1920, 0, 0, 1, 1,
+        ctx->drawQuad(&image, eng::Affine{1, 0, 0, -1, 0, 1920}, 1080, 1920, 0, 0, pw, ph,
                       {255, 255, 255}, 255);
         ctx->endFrame();
     }
     state.counters["batches"] = ctx->batchesThisFrame();
     state.SetLabel(state.range(0) == 0 ? "launch picture, stretched" : "frame-sized picture, 1:1");
-    SDL_DestroyTexture(tex);
+    SDL_FreeSurface(image.pixels);
 }
 BENCHMARK(BM_DrawFloor)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
