@@ -200,9 +200,15 @@ private:
             for (int k = 0; k < n; ++k) d[k] = over(s, d[k]);
     }
 
-    // The one opaque colour of a rectangle of a picture, or -1; remembered per picture
-    // revision and rectangle, a few thousand at most.
-    int64_t uniformColour(const Image* image, const Texels& t, int x, int y, int w, int h);
+    // The part of a rectangle of a picture that is one opaque colour: a box around the
+    // centre, the texels [x0, x1) x [y0, y1). Remembered per picture revision and
+    // rectangle, a few thousand at most.
+    struct Solid {
+        bool any = false;
+        uint32_t colour = 0;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    Solid solidPart(const Image* image, const Texels& t, int x, int y, int w, int h);
     void drawUpright(const Texels* tex, const Image* image, const Quad& q, const Tint& tint);
     void drawCopy(const Texels& tex, const Tint& tint, float u0, float v0, int x0, int y0, int cx0,
                   int cx1, int cy0, int cy1);
@@ -224,24 +230,56 @@ private:
             return std::hash<uint64_t>()(k.revision * 0x9e3779b97f4a7c15ull ^ k.rect);
         }
     };
-    std::unordered_map<Key, int64_t, KeyHash> uniform_;
+    std::unordered_map<Key, Solid, KeyHash> solid_;
 };
 
-int64_t SoftwareBackend::uniformColour(const Image* image, const Texels& t, int x, int y, int w,
-                                       int h) {
-    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > t.w || y + h > t.h) return -1;
+// Whether every texel of the box is `c`.
+static bool allAre(const Texels& t, int x0, int y0, int x1, int y1, uint32_t c) {
+    for (int y = y0; y < y1; ++y) {
+        const uint32_t* r = t.row(y);
+        if (!std::all_of(r + x0, r + x1, [c](uint32_t v) { return v == c; })) return false;
+    }
+    return true;
+}
+
+SoftwareBackend::Solid SoftwareBackend::solidPart(const Image* image, const Texels& t, int x, int y,
+                                                  int w, int h) {
+    Solid none;
+    if (x < 0 || y < 0 || w < 3 || h < 3 || x + w > t.w || y + h > t.h || w > 0xffff || h > 0xffff)
+        return none;
     const Key key{image->revision,
                   uint64_t(x) << 48 | uint64_t(y) << 32 | uint64_t(w) << 16 | uint64_t(h)};
-    auto it = uniform_.find(key);
-    if (it != uniform_.end()) return it->second;
-    const uint32_t first = t.row(y)[x];
-    bool one = (first >> 24) == 255;
-    for (int py = y; one && py < y + h; ++py) {
-        const uint32_t* r = t.row(py);
-        one = std::all_of(r + x, r + x + w, [first](uint32_t v) { return v == first; });
+    auto it = solid_.find(key);
+    if (it != solid_.end()) return it->second;
+    // The box around the centre, inset by the same share of each side: the smallest inset
+    // that leaves one opaque colour, found by halving (a shape's edges are its only
+    // changes of colour, so a box that is one colour stays so as it shrinks).
+    const uint32_t c = t.row(y + h / 2)[x + w / 2];
+    Solid found;
+    if ((c >> 24) == 255) {
+        auto box = [&](int step, int& bx0, int& by0, int& bx1, int& by1) {
+            const int dx = w * step / 64, dy = h * step / 64;
+            bx0 = x + dx;
+            by0 = y + dy;
+            bx1 = x + w - dx;
+            by1 = y + h - dy;
+            return bx0 < bx1 && by0 < by1;
+        };
+        int lo = 0, hi = 31, bx0, by0, bx1, by1;  // insets of 0/64 .. 31/64 of a side
+        if (box(hi, bx0, by0, bx1, by1) && allAre(t, bx0, by0, bx1, by1, c)) {
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                if (box(mid, bx0, by0, bx1, by1) && allAre(t, bx0, by0, bx1, by1, c))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            box(hi, bx0, by0, bx1, by1);
+            found = {true, c, bx0, by0, bx1, by1};
+        }
     }
-    if (uniform_.size() >= 4096) uniform_.clear();
-    return uniform_[key] = one ? int64_t(first) : -1;
+    if (solid_.size() >= 4096) solid_.clear();
+    return solid_[key] = found;
 }
 
 void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Quad& q,
@@ -270,30 +308,30 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
         const double s = (cx0 + k + 0.5 - xa) / (double(xb) - xa);
         columns_[size_t(k)] = tapAt(q.u0 + s * du - 0.5, tex->w);
     }
-    // A part of one opaque colour (a wall, a panel) is that colour wherever both taps
-    // of both axes fall inside it.
+    // The inside of a shape (a wall, a block, a panel) is often one opaque colour: that
+    // colour wherever both taps of both axes fall inside it.
     const int sx = int(std::floor(std::min(q.u0, q.u1))),
               sy = int(std::floor(std::min(q.v0, q.v1)));
     const int sw = int(std::ceil(std::max(q.u0, q.u1))) - sx,
               sh = int(std::ceil(std::max(q.v0, q.v1))) - sy;
-    int64_t one = -1;
-    if (n * (cy1 - cy0) >= 256) one = uniformColour(image, *tex, sx, sy, sw, sh);
+    Solid one;
+    if (n * (cy1 - cy0) >= 256) one = solidPart(image, *tex, sx, sy, sw, sh);
     int innerFrom = n, innerTo = n;
-    if (one >= 0) {
-        auto inside = [&](const Tap& t) { return t.i0 >= sx && t.i1 < sx + sw; };
+    if (one.any) {
+        auto inside = [&](const Tap& t) { return t.i0 >= one.x0 && t.i1 < one.x1; };
         int k = 0;
         while (k < n && !inside(columns_[size_t(k)])) ++k;
         innerFrom = k;
         while (k < n && inside(columns_[size_t(k)])) ++k;
         innerTo = k;
     }
-    const uint32_t solid = one >= 0 ? tint.apply(uint32_t(one)) : 0;
+    const uint32_t solid = one.any ? tint.apply(one.colour) : 0;
     for (int y = cy0; y < cy1; ++y) {
         const double t = (y + 0.5 - ya) / (double(yb) - ya);
         const Tap row = tapAt(q.v0 + t * dv - 0.5, tex->h);
         uint32_t* d = pixelRow(y) + cx0;
         const uint32_t *r0 = tex->row(row.i0), *r1 = tex->row(row.i1);
-        const bool innerRow = one >= 0 && row.i0 >= sy && row.i1 < sy + sh;
+        const bool innerRow = one.any && row.i0 >= one.y0 && row.i1 < one.y1;
         const int skipFrom = innerRow ? innerFrom : n, skipTo = innerRow ? innerTo : n;
         for (int k = 0; k < skipFrom; ++k) {
             const uint32_t s = bilinear(r0, r1, columns_[size_t(k)], row.w);
