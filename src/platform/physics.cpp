@@ -5,6 +5,7 @@
 #include <chipmunk/chipmunk_unsafe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -383,7 +384,8 @@ struct PhysicsWorld::Impl {
     // what costs. Kinematic bodies also give contacts the obstacle's real motion.
     MovingStatics moving = MovingStatics::Kinematic;
     double lastDt = 1.0 / 180;
-    ParentTransforms parents;  // valid during one sync or write-back pass
+    std::chrono::steady_clock::duration inChipmunk{};  // spent in cpSpaceStep
+    ParentTransforms parents;                          // valid during one sync or write-back pass
     // Bodies queued or reconciled (come, gone, enabled, retyped), and what that count and
     // Node::placementChanges() were when the last write-back ended.
     uint64_t membershipChanges = 0;
@@ -968,7 +970,9 @@ void PhysicsWorld::step(float dt) {
     impl_->applyPending();
     impl_->lastDt = dt;
     impl_->syncFromNodes(dt);
+    const auto stepStart = std::chrono::steady_clock::now();
     cpSpaceStep(impl_->space, dt);
+    impl_->inChipmunk += std::chrono::steady_clock::now() - stepStart;
     impl_->writeBack();
     impl_->applyPending();
 }
@@ -1039,6 +1043,10 @@ void PhysicsWorld::removeBody(PhysicsBody* body) {
 
 void PhysicsWorld::setMovingStatics(MovingStatics m) {
     impl_->moving = m;
+}
+
+double PhysicsWorld::chipmunkStepSeconds() const {
+    return std::chrono::duration<double>(impl_->inChipmunk).count();
 }
 
 cpSpace* PhysicsWorld::chipmunkSpace() const {
