@@ -12,6 +12,10 @@
 #include "platform/log.h"
 #include "platform/render_backend.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace eng {
 namespace {
 
@@ -81,10 +85,46 @@ inline Tap tapAt(double t, int len) {
     return {std::clamp(i, 0, len - 1), std::clamp(i + 1, 0, len - 1), uint32_t((t - f) * 256)};
 }
 
-inline uint32_t bilinear(const uint32_t* r0, const uint32_t* r1, const Tap& x, uint32_t wy) {
+#if defined(__SSE2__)
+// x / 255 rounded, in each 16-bit lane (x at most 255 * 255).
+inline __m128i div255x8(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+#endif
+
+// The picture sampled between the texels x.i0, x.i1 of rows r0 and r1 (weight wy of r1),
+// times the tint, laid over `dst`: rows blended first, then the two columns. The SSE2
+// form does the very same integer steps four channels at a time.
+inline uint32_t sampleOver(const uint32_t* r0, const uint32_t* r1, const Tap& x, uint32_t wy,
+                           const Tint& tint, uint32_t dst) {
     const uint32_t a = r0[x.i0], b = r0[x.i1], c = r1[x.i0], d = r1[x.i1];
-    if ((a | b | c | d) == 0) return 0;
-    return lerp(lerp(a, b, x.w), lerp(c, d, x.w), wy);
+    if ((a | b | c | d) == 0) return dst;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b))), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(c)), _mm_cvtsi32_si128(int(d))), zero);
+    const __m128i rows =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - wy))),
+                                     _mm_mullo_epi16(bottom, _mm_set1_epi16(short(wy)))),
+                       8);
+    __m128i h = _mm_mullo_epi16(
+        rows, _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - x.w)), _mm_set1_epi16(short(x.w))));
+    h = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
+    if (tint.kind != Tint::Kind::None)
+        h = div255x8(_mm_mullo_epi16(h, _mm_setr_epi16(short(tint.b), short(tint.g), short(tint.r),
+                                                       short(tint.a), 0, 0, 0, 0)));
+    const int alpha = _mm_extract_epi16(h, 3);
+    if (alpha == 0) return dst;
+    if (alpha == 255) return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(h, zero)));
+    __m128i under = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), zero);
+    under = div255x8(_mm_mullo_epi16(under, _mm_set1_epi16(short(255 - alpha))));
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(h, under), zero)));
+#else
+    return over(tint.apply(lerp(lerp(a, c, wy), lerp(b, d, wy), x.w)), dst);
+#endif
 }
 
 // Pixel columns (or rows) whose centres fall in [lo, hi).
@@ -192,7 +232,6 @@ private:
         SDL_Surface* c = canvas();
         return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(c->pixels) + y * c->pitch);
     }
-    static void put(uint32_t* d, uint32_t s) { *d = over(s, *d); }
     void span(uint32_t* d, int n, uint32_t s) {
         if ((s >> 24) == 255)
             std::fill_n(d, n, s);
@@ -200,15 +239,16 @@ private:
             for (int k = 0; k < n; ++k) d[k] = over(s, d[k]);
     }
 
-    // The part of a rectangle of a picture that is one opaque colour: a box around the
-    // centre, the texels [x0, x1) x [y0, y1). Remembered per picture revision and
-    // rectangle, a few thousand at most.
+    // The part of a rectangle of a picture that is the one opaque colour of its centre:
+    // for each texel row of the rectangle, the run of that colour through the centre
+    // column, texels [from, to) (empty where the centre texel is another colour).
+    // Remembered per picture revision and rectangle, a few thousand at most.
     struct Solid {
         bool any = false;
         uint32_t colour = 0;
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::vector<std::pair<int, int>> runs;  // by row of the rectangle
     };
-    Solid solidPart(const Image* image, const Texels& t, int x, int y, int w, int h);
+    const Solid& solidPart(const Image* image, const Texels& t, int x, int y, int w, int h);
     void drawUpright(const Texels* tex, const Image* image, const Quad& q, const Tint& tint);
     void drawCopy(const Texels& tex, const Tint& tint, float u0, float v0, int x0, int y0, int cx0,
                   int cx1, int cy0, int cy1);
@@ -233,53 +273,33 @@ private:
     std::unordered_map<Key, Solid, KeyHash> solid_;
 };
 
-// Whether every texel of the box is `c`.
-static bool allAre(const Texels& t, int x0, int y0, int x1, int y1, uint32_t c) {
-    for (int y = y0; y < y1; ++y) {
-        const uint32_t* r = t.row(y);
-        if (!std::all_of(r + x0, r + x1, [c](uint32_t v) { return v == c; })) return false;
-    }
-    return true;
-}
-
-SoftwareBackend::Solid SoftwareBackend::solidPart(const Image* image, const Texels& t, int x, int y,
-                                                  int w, int h) {
-    Solid none;
+const SoftwareBackend::Solid& SoftwareBackend::solidPart(const Image* image, const Texels& t, int x,
+                                                         int y, int w, int h) {
+    static const Solid none;
     if (x < 0 || y < 0 || w < 3 || h < 3 || x + w > t.w || y + h > t.h || w > 0xffff || h > 0xffff)
         return none;
     const Key key{image->revision,
                   uint64_t(x) << 48 | uint64_t(y) << 32 | uint64_t(w) << 16 | uint64_t(h)};
     auto it = solid_.find(key);
     if (it != solid_.end()) return it->second;
-    // The box around the centre, inset by the same share of each side: the smallest inset
-    // that leaves one opaque colour, found by halving (a shape's edges are its only
-    // changes of colour, so a box that is one colour stays so as it shrinks).
-    const uint32_t c = t.row(y + h / 2)[x + w / 2];
-    Solid found;
-    if ((c >> 24) == 255) {
-        auto box = [&](int step, int& bx0, int& by0, int& bx1, int& by1) {
-            const int dx = w * step / 64, dy = h * step / 64;
-            bx0 = x + dx;
-            by0 = y + dy;
-            bx1 = x + w - dx;
-            by1 = y + h - dy;
-            return bx0 < bx1 && by0 < by1;
-        };
-        int lo = 0, hi = 31, bx0, by0, bx1, by1;  // insets of 0/64 .. 31/64 of a side
-        if (box(hi, bx0, by0, bx1, by1) && allAre(t, bx0, by0, bx1, by1, c)) {
-            while (lo < hi) {
-                const int mid = (lo + hi) / 2;
-                if (box(mid, bx0, by0, bx1, by1) && allAre(t, bx0, by0, bx1, by1, c))
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            box(hi, bx0, by0, bx1, by1);
-            found = {true, c, bx0, by0, bx1, by1};
-        }
-    }
     if (solid_.size() >= 4096) solid_.clear();
-    return solid_[key] = found;
+    Solid& found = solid_[key];
+    const int mid = x + w / 2;
+    const uint32_t c = t.row(y + h / 2)[mid];
+    if ((c >> 24) != 255) return found;
+    found.colour = c;
+    found.runs.resize(size_t(h));
+    for (int r = 0; r < h; ++r) {
+        const uint32_t* row = t.row(y + r);
+        int from = mid, to = mid;
+        if (row[mid] == c) {
+            while (from > x && row[from - 1] == c) --from;
+            while (to < x + w && row[to] == c) ++to;
+        }
+        found.runs[size_t(r)] = {from, to};
+        found.any = found.any || to > from;
+    }
+    return found;
 }
 
 void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Quad& q,
@@ -314,33 +334,38 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
               sy = int(std::floor(std::min(q.v0, q.v1)));
     const int sw = int(std::ceil(std::max(q.u0, q.u1))) - sx,
               sh = int(std::ceil(std::max(q.v0, q.v1))) - sy;
-    Solid one;
-    if (n * (cy1 - cy0) >= 256) one = solidPart(image, *tex, sx, sy, sw, sh);
-    int innerFrom = n, innerTo = n;
-    if (one.any) {
-        auto inside = [&](const Tap& t) { return t.i0 >= one.x0 && t.i1 < one.x1; };
-        int k = 0;
-        while (k < n && !inside(columns_[size_t(k)])) ++k;
-        innerFrom = k;
-        while (k < n && inside(columns_[size_t(k)])) ++k;
-        innerTo = k;
-    }
+    static const Solid none;
+    const bool ascending = xb > xa && du > 0;  // column taps grow with the column
+    const Solid& one =
+        ascending && n * (cy1 - cy0) >= 256 ? solidPart(image, *tex, sx, sy, sw, sh) : none;
     const uint32_t solid = one.any ? tint.apply(one.colour) : 0;
+    // The columns whose two taps both fall in the texels [from, to).
+    auto columnsWithin = [&](int from, int to, int& k0, int& k1) {
+        auto first = columns_.begin(), last = columns_.end();
+        auto lo = std::partition_point(first, last, [from](const Tap& t) { return t.i0 < from; });
+        auto hi = std::partition_point(lo, last, [to](const Tap& t) { return t.i1 < to; });
+        k0 = int(lo - first);
+        k1 = int(hi - first);
+    };
     for (int y = cy0; y < cy1; ++y) {
         const double t = (y + 0.5 - ya) / (double(yb) - ya);
         const Tap row = tapAt(q.v0 + t * dv - 0.5, tex->h);
         uint32_t* d = pixelRow(y) + cx0;
         const uint32_t *r0 = tex->row(row.i0), *r1 = tex->row(row.i1);
-        const bool innerRow = one.any && row.i0 >= one.y0 && row.i1 < one.y1;
-        const int skipFrom = innerRow ? innerFrom : n, skipTo = innerRow ? innerTo : n;
+        int skipFrom = n, skipTo = n;
+        if (one.any && row.i0 >= sy && row.i1 < sy + sh) {
+            const auto [a0, b0] = one.runs[size_t(row.i0 - sy)];
+            const auto [a1, b1] = one.runs[size_t(row.i1 - sy)];
+            if (std::max(a0, a1) < std::min(b0, b1))
+                columnsWithin(std::max(a0, a1), std::min(b0, b1), skipFrom, skipTo);
+            if (skipTo <= skipFrom) skipFrom = skipTo = n;
+        }
         for (int k = 0; k < skipFrom; ++k) {
-            const uint32_t s = bilinear(r0, r1, columns_[size_t(k)], row.w);
-            if (s) put(d + k, tint.apply(s));
+            d[k] = sampleOver(r0, r1, columns_[size_t(k)], row.w, tint, d[k]);
         }
         if (skipTo > skipFrom) span(d + skipFrom, skipTo - skipFrom, solid);
         for (int k = skipTo; k < n; ++k) {
-            const uint32_t s = bilinear(r0, r1, columns_[size_t(k)], row.w);
-            if (s) put(d + k, tint.apply(s));
+            d[k] = sampleOver(r0, r1, columns_[size_t(k)], row.w, tint, d[k]);
         }
     }
 }
@@ -439,8 +464,7 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Quad& q, const Tint& t
                           uint32_t(uf >> 8) & 255};
             const uint32_t* r0 = tex->row(std::clamp(j, 0, hMax));
             const uint32_t* r1 = tex->row(std::clamp(j + 1, 0, hMax));
-            const uint32_t s = bilinear(r0, r1, col, uint32_t(vf >> 8) & 255);
-            if (s) put(d + x, tint.apply(s));
+            d[x] = sampleOver(r0, r1, col, uint32_t(vf >> 8) & 255, tint, d[x]);
         }
     }
 }
