@@ -295,6 +295,7 @@ int runWindow(const Options& o, std::vector<ScriptEvent> script) {
     if (auto target = renderTargetFor(window); !target) {
         status = fail("cannot create a renderer for the window");
     } else {
+        eng::logDebug("the window is drawn by the %s back end", target->backendName());
         target->setBarColor(kBarColor);
         s.engine->setRenderContext(std::move(target));
         SDL_ShowWindow(window);
