@@ -3,7 +3,7 @@
 # (frames / wall time, start-up included), the game's CPU ((user + system) / wall), the X
 # server's CPU over the same run, and peak resident memory, next to a bare SDL window of
 # the same size drawing the same way (bench/bare_window). A crowded run: the built-in player
-# with 1,000 balls.
+# with 60 balls, the most a profile may ask for.
 #   bench/window.sh [DISPLAY]   (default :99; Xvfb is started there and stopped after)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +33,7 @@ for driver in software opengl; do
         profile=$(mktemp -u /tmp/varnello-window-XXXX.sqlite)
         SDL_RENDER_DRIVER=$driver measure "game $driver $size" ./build/varnello \
             --frame-size "$size" --seed 9 --tz UTC --clock 1798799400 --profile "$profile" \
-            --autoplay --set balls=1000 --frames "$FRAMES"
+            --autoplay --set balls=60 --frames "$FRAMES"
         rm -f "$profile"*
         kind=gpu; [ "$driver" = software ] && kind=software
         SDL_RENDER_DRIVER=$driver measure "bare window $driver $size" \

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     }
     const bool software = SDL_strcmp(argv[2], "software") == 0;
     if (argc > 3) frames = std::atoi(argv[3]);
+    // As the game's software back end does: the window system's own framebuffer.
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "no video: %s\n", SDL_GetError());
         return 1;

@@ -477,6 +477,10 @@ std::unique_ptr<RenderBackend> makeSoftwareBackend(SDL_Surface* target) {
 }
 
 std::unique_ptr<RenderBackend> makeWindowSoftwareBackend(SDL_Window* window) {
+    // The window system's own framebuffer (shared memory on X11). Left to itself SDL may
+    // show the surface through a texture of an OpenGL renderer, which under llvmpipe cost
+    // a 1,080 x 1,920 window more than a core and 110 MB, and defeats drawing in software.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     auto b = std::make_unique<SoftwareBackend>(nullptr, window, false);
     if (!b->ready()) {
         logLine("render: cannot draw into the window's surface: %s", SDL_GetError());
