@@ -411,9 +411,8 @@ void BM_DrawFloor(benchmark::State& state) {
         return;
     }
     eng::Image image;
-    image.pixels = eng::premultipliedCopy(picture);
+    image.pixels = eng::premultiplied(picture);
     image.touch();
-    SDL_FreeSurface(picture);
     const float pw = float(image.pixels->w), ph = float(image.pixels->h);
     for (auto _ : state) {
         ctx->beginFrame({34, 34, 34});

@@ -17,10 +17,16 @@ void Image::touch() {
     revision = next.fetch_add(1, std::memory_order_relaxed);
 }
 
-SDL_Surface* premultipliedCopy(SDL_Surface* s) {
+// In place where it can be: an atlas page and a premultiplied copy of it side by side
+// were a peak of 32 MB more.
+SDL_Surface* premultiplied(SDL_Surface* s) {
     if (!s) return nullptr;
-    SDL_Surface* out = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (!out) return nullptr;
+    SDL_Surface* out = s;
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(s)) {
+        out = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(s);
+        if (!out) return nullptr;
+    }
     for (int y = 0; y < out->h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
         for (int x = 0; x < out->w; ++x) {

@@ -34,9 +34,10 @@ struct Image {
     void touch();
 };
 
-// A copy of `s` as premultiplied ARGB8888, the form every Image holds; nullptr (with SDL's
-// error) when it cannot be made. `s` is left as it is.
-SDL_Surface* premultipliedCopy(SDL_Surface* s);
+// `s` as premultiplied ARGB8888, the form every Image holds: `s` itself, premultiplied in
+// place, when it is ARGB8888 already, else a converted copy (and `s` is freed); nullptr
+// (with SDL's error, `s` freed) when it cannot be made. Takes `s` over either way.
+SDL_Surface* premultiplied(SDL_Surface* s);
 
 class RenderContext {
 public:

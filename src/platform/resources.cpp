@@ -47,8 +47,7 @@ const Image* Texture::image() {
         failed_ = true;
         return nullptr;
     }
-    image_.pixels = premultipliedCopy(decoded);
-    SDL_FreeSurface(decoded);
+    image_.pixels = premultiplied(decoded);
     if (!image_.pixels) {
         logLine("picture %s cannot be converted: %s", path_.c_str(), SDL_GetError());
         failed_ = true;
@@ -598,8 +597,7 @@ const Glyph& Resources::glyph(const FontFace& face, char32_t cp) {
     if (cp > 0x20 && maxx > minx) {
         SDL_Surface* blended =
             TTF_RenderGlyph32_Blended(face.font, cp, SDL_Color{255, 255, 255, 255});
-        SDL_Surface* s = premultipliedCopy(blended);
-        if (blended) SDL_FreeSurface(blended);
+        SDL_Surface* s = premultiplied(blended);
         if (s) {
             int x = 0, y = 0;
             if (!impl_->place(s->w, s->h, x, y)) {
