@@ -65,7 +65,7 @@ struct PlayedGame {
     ~PlayedGame() { shell::quit(engine()); }
     eng::Engine& engine() { return *session.engine; }
     void step(bool draw) {
-        player->beforeFrame(engine());
+        player->beforeTick(engine());
         engine().frame(1.0f / 60, draw);
         if (engine().clock().isFixed()) engine().clock().advance(1.0 / 60);
         ++frame;

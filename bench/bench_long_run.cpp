@@ -174,7 +174,7 @@ void BM_LongRun(benchmark::State& state, int64_t frames, int balls) {
                 VARNELLO_DUMP_STATS("first minute");
             }
             if (f == 0 || f == frames - kMinute) VARNELLO_TOGGLE_COLLECT();
-            player.beforeFrame(engine);
+            player.beforeTick(engine);
             const double t0 = threadSeconds();
             engine.frame(1.0f / 60, false);
             const double cost = threadSeconds() - t0;

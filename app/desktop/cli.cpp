@@ -15,6 +15,7 @@
 #include "leaderboard.h"
 #include "options.h"
 #include "paths.h"
+#include "replay.h"
 #include "script.h"
 #include "session.h"
 #include "shell/game_services.h"
@@ -107,6 +108,8 @@ int run(const std::vector<std::string>& args) {
     // Renaming or opening a folder as the profile would take the whole folder with it.
     if (std::string profile = profilePathFor(o); std::filesystem::is_directory(profile))
         return failure("the profile " + profile + " is a directory, not a file");
+
+    if (!o.replay.empty()) return runReplay(o);
 
     std::vector<ScriptEvent> script;
     if (!o.script.empty()) {

@@ -291,6 +291,8 @@ std::string dumpState(eng::Engine& engine, long frame) {
     w.StartObject();
     writeKey(w, "frame");
     w.Int64(frame);
+    writeKey(w, "tick");
+    w.Int64(engine.director().tickCount());
     writeKey(w, "time");
     w.Int64(engine.clock().now());
     writeGeometry(w, engine.director());

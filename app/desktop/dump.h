@@ -8,7 +8,8 @@
 
 namespace host {
 
-// The whole dump; `frame` is the index of the frame it describes.
+// The whole dump; `frame` is the index of the frame it describes, "tick" the game ticks run
+// so far.
 std::string dumpState(eng::Engine& engine, long frame);
 
 // One node and its subtree, as the dump writes it.

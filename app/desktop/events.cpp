@@ -7,6 +7,7 @@
 
 #include "platform/layer.h"
 #include "platform/widgets.h"
+#include "replay.h"
 #include "shell/app.h"
 
 namespace host {
@@ -58,6 +59,7 @@ eng::Affine HostEvents::windowToScene() const {
 // Host panels first (the quit prompt, a video, the leaderboard), then the game's screens
 // from the top; when no screen takes it, the home screen's answer: ask before quitting.
 void HostEvents::back() {
+    if (s_.recorder) s_.recorder->input("back");
     if (auto* prompt = quitPrompt()) {
         prompt->detach();
     } else if (auto* video = s_.videoHost->standIn()) {
@@ -76,15 +78,22 @@ void HostEvents::back() {
 }
 
 void HostEvents::pauseToggle() {
+    if (s_.recorder) s_.recorder->input("pause");
     if (hostOverlayShown()) return;
     if (auto scene = engine_.director().runningScene()) eng::offerPauseToggle(*scene);
 }
 
 void HostEvents::wheel(eng::Vec2 windowPoint, float notches) {
+    wheelAt(windowToScene().apply(windowPoint), notches);
+}
+
+void HostEvents::wheelAt(eng::Vec2 p, float notches) {
+    if (s_.recorder)
+        s_.recorder->input("wheel " + exactFloat(p.x) + " " + exactFloat(p.y) + " " +
+                           exactFloat(notches));
     if (hostOverlayShown() || notches == 0) return;
     auto scene = engine_.director().runningScene();
     if (!scene) return;
-    eng::Vec2 p = windowToScene().apply(windowPoint);
     // The wheel turned towards the player (negative) goes further down the list.
     if (auto* list = listAt(*scene, p)) list->scrollBy(-notches * kWheelStep);
 }

@@ -60,6 +60,8 @@ public:
     void back();
     void pauseToggle();
     void wheel(eng::Vec2 windowPoint, float notches);
+    // The same at a point of the scene (design units).
+    void wheelAt(eng::Vec2 scenePoint, float notches);
     void goBackground();
     void goForeground();
 

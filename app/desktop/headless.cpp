@@ -8,8 +8,10 @@
 #include "challenge_run.h"
 #include "exit_outputs.h"
 #include "platform/render.h"
+#include "platform/tick_pacer.h"
 #include "players/autoplay.h"
 #include "players/challenge_autoplay.h"
+#include "replay.h"
 #include "script_player.h"
 #include "session.h"
 #include "shell/app.h"
@@ -38,22 +40,26 @@ bool autoplayDone(const Options& o, const Autoplay& autoplay) {
 
 }  // namespace
 
-int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
+int runHeadless(const Options& given, std::vector<ScriptEvent> script) {
+    Options o = given;
+    if (!o.record.empty()) prepareRecording(o);
     Session s;
     std::string error;
     if (!createSession(o, true, o.frameWidth, o.frameHeight, ProviderMode::Scripted, s, error)) {
         return fail(error);
     }
+    if (!o.record.empty() && !attachRecorder(o, s, ProviderMode::Scripted, o.record, error))
+        return fail(error);
     eng::Engine& engine = *s.engine;
     auto target = eng::RenderContext::createHeadless(o.frameWidth, o.frameHeight);
     if (!target) return fail("cannot create the headless renderer");
     engine.setRenderContext(std::move(target));
-    engine.director().setMeasuredFrameRate(static_cast<float>(o.fps));
     launchGame(o, s);
+    Recorder* recorder = s.recorder.get();
+    if (recorder) recorder->afterLaunch();
 
     ScriptPlayer player(std::move(script));
     const int64_t frames = frameCount(o, player);
-    const float dt = 1.0f / static_cast<float>(o.fps);
     int64_t last = 0;
     std::optional<Autoplay> autoplay;
     if (o.autoplay)
@@ -67,14 +73,22 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
     }
     const auto started = std::chrono::steady_clock::now();
     for (int64_t f = 0; f < frames; ++f) {
+        // The frame's input first, then the ticks that fall due in it (frames of 1/fps s,
+        // ticks of 1/60 s, counted in integers). The fixed clock moves with the ticks, also
+        // while the game is away and its ticks run nothing.
         FrameRequests req = player.deliver(f, engine, s.adPlugin);
-        if (autoplay) autoplay->beforeFrame(engine);
-        if (challenges) challenges->beforeFrame(engine);
-        engine.frame(dt, false);
-        // Drawn apart from the frame so that a frame in the background, which runs
+        for (int t = eng::ticksInFrame(f, o.fps); t > 0; --t) {
+            if (recorder) recorder->beforeTick();
+            if (autoplay) autoplay->beforeTick(engine);
+            if (challenges) challenges->beforeTick(engine);
+            engine.tick();
+            if (engine.clock().isFixed()) engine.clock().advance(1.0 / 60);
+            if (recorder) recorder->afterTick();
+        }
+        // Drawn apart from the ticks so that a frame in the background, which runs
         // nothing, still shows what the screen last showed.
         if (!req.screenshots.empty()) engine.drawScene();
-        if (engine.clock().isFixed()) engine.clock().advance(1.0 / o.fps);
+        engine.director().countFrame();
         last = f;
         if (!writeFrameOutputs(s, static_cast<long>(f), req.screenshots, req.dumps, error)) {
             break;
@@ -90,6 +104,7 @@ int runHeadless(const Options& o, std::vector<ScriptEvent> script) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         printAutoplaySummary(autoplay->stats(), last + 1, secs);
     }
+    if (recorder) recorder->finish();
     if (error.empty()) writeExitOutputs(o, s, static_cast<long>(last), error);
     shell::quit(engine);
     if (!error.empty()) return fail(error);

@@ -36,140 +36,154 @@ std::optional<std::string> bad(const std::string& option, const std::string& val
 }
 
 const std::map<std::string, ValueHandler>& valueOptions() {
-    static const std::map<std::string, ValueHandler>
-        table =
-            {
-                {"--frames",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     auto n = parseInteger<int64_t>(v, 0, INT64_MAX);
-                     if (!n) return bad("--frames", v, "a frame count");
-                     o.frames = *n;
-                     return std::nullopt;
-                 }},
-                {"--frame-size",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     auto size = parseFrameSize(v);
-                     if (!size)
-                         return bad("--frame-size", v,
-                                    "WxH in pixels, 1 to 4096 a side (e.g. 1080x1920)");
-                     o.frameWidth = size->first;
-                     o.frameHeight = size->second;
-                     o.frameSizeGiven = true;
-                     return std::nullopt;
-                 }},
-                {"--profile",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     if (v.empty()) return bad("--profile", v, "a path");
-                     o.profile = v;
-                     return std::nullopt;
-                 }},
-                {"--resources",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     if (v.empty()) return bad("--resources", v, "a directory");
-                     o.resources = v;
-                     return std::nullopt;
-                 }},
-                {"--lang",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     if (v.empty()) return bad("--lang", v, "a language code");
-                     o.lang = v;
-                     return std::nullopt;
-                 }},
-                {"--seed",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     auto n = parseInteger<long>(v, LONG_MIN, LONG_MAX);
-                     if (!n) return bad("--seed", v, "an integer");
-                     o.seed = *n;
-                     return std::nullopt;
-                 }},
-                {"--clock",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     // Up to the end of year 9999, which local-time conversion still handles.
-                     auto n = parseInteger<int64_t>(v, 0, 253402300799);
-                     if (!n) return bad("--clock", v, "seconds since 1970 (0 to 253402300799)");
-                     o.clock = *n;
-                     return std::nullopt;
-                 }},
-                {"--tz",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     if (v.empty()) return bad("--tz", v, "a time zone");
-                     o.tz = v;
-                     return std::nullopt;
-                 }},
-                {"--fps",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     auto n = parseInteger<int>(v, 1, 1000);
-                     if (!n) return bad("--fps", v, "a frame rate from 1 to 1000");
-                     o.fps = *n;
-                     return std::nullopt;
-                 }},
-                {"--script",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     if (v.empty()) return bad("--script", v, "a file or -");
-                     o.script = v;
-                     return std::nullopt;
-                 }},
-                {"--dump",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     if (v.empty()) return bad("--dump", v, "a file");
-                     o.dump = v;
-                     return std::nullopt;
-                 }},
-                {"--screenshot",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     if (v.empty()) return bad("--screenshot", v, "a file");
-                     o.screenshot = v;
-                     return std::nullopt;
-                 }},
-                {"--set",
-                 [](Options& o,
-                    const std::string& v) -> std::
-                                              optional<std::string> {
-                                                  size_t eq = v.find('=');
-                                                  if (eq == std::string::npos || eq == 0)
-                                                      return bad("--set", v, "KEY=VALUE");
-                                                  auto n = parseInteger<int>(v.substr(eq + 1),
-                                                                             INT_MIN, INT_MAX);
-                                                  if (!n)
-                                                      return bad("--set", v,
-                                                                 "KEY=VALUE with an integer VALUE");
-                                                  o.sets.emplace_back(v.substr(0, eq), *n);
-                                                  return std::nullopt;
-                                              }},
-                {"--cohort",
-                 [](Options& o,
-                    const std::string& v) -> std::
-                                              optional<std::string> {
-                                                  auto n = parseInteger<int>(v, INT_MIN, INT_MAX);
-                                                  if (!n) return bad("--cohort", v, "an integer");
-                                                  o.cohort = *n;
-                                                  return std::nullopt;
-                                              }},
-                {"--autoplay-challenge",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     if (v == "all") {
-                         o.autoplayChallenge = Options::kAllChallenges;
+    static const std::
+        map<std::string, ValueHandler>
+            table =
+                {
+                    {"--frames",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         auto n = parseInteger<int64_t>(v, 0, INT64_MAX);
+                         if (!n) return bad("--frames", v, "a frame count");
+                         o.frames = *n;
                          return std::nullopt;
-                     }
-                     auto n = parseInteger<int>(v, 0, INT_MAX);
-                     if (!n) return bad("--autoplay-challenge", v, "a challenge number or all");
-                     o.autoplayChallenge = *n;
-                     return std::nullopt;
-                 }},
-                {"--autoplay-challenge-tries",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     auto n = parseInteger<int>(v, 1, 1000);
-                     if (!n) return bad("--autoplay-challenge-tries", v, "a count from 1 to 1000");
-                     o.autoplayChallengeTries = *n;
-                     return std::nullopt;
-                 }},
-                {"--leaderboard",
-                 [](Options& o, const std::string& v) -> std::optional<std::string> {
-                     if (v.empty()) return bad("--leaderboard", v, "a leaderboard name");
-                     o.leaderboard = v;
-                     return std::nullopt;
-                 }},
-            };
+                     }},
+                    {"--frame-size",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         auto size = parseFrameSize(v);
+                         if (!size)
+                             return bad("--frame-size", v,
+                                        "WxH in pixels, 1 to 4096 a side (e.g. 1080x1920)");
+                         o.frameWidth = size->first;
+                         o.frameHeight = size->second;
+                         o.frameSizeGiven = true;
+                         return std::nullopt;
+                     }},
+                    {"--profile",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         if (v.empty()) return bad("--profile", v, "a path");
+                         o.profile = v;
+                         return std::nullopt;
+                     }},
+                    {"--resources",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         if (v.empty()) return bad("--resources", v, "a directory");
+                         o.resources = v;
+                         return std::nullopt;
+                     }},
+                    {"--lang",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         if (v.empty()) return bad("--lang", v, "a language code");
+                         o.lang = v;
+                         return std::nullopt;
+                     }},
+                    {"--seed",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         auto n = parseInteger<long>(v, LONG_MIN, LONG_MAX);
+                         if (!n) return bad("--seed", v, "an integer");
+                         o.seed = *n;
+                         return std::nullopt;
+                     }},
+                    {"--clock",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         // Up to the end of year 9999, which local-time conversion still handles.
+                         auto n = parseInteger<int64_t>(v, 0, 253402300799);
+                         if (!n) return bad("--clock", v, "seconds since 1970 (0 to 253402300799)");
+                         o.clock = *n;
+                         return std::nullopt;
+                     }},
+                    {"--tz",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         if (v.empty()) return bad("--tz", v, "a time zone");
+                         o.tz = v;
+                         return std::nullopt;
+                     }},
+                    {"--fps",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         auto n = parseInteger<int>(v, 1, 1000);
+                         if (!n) return bad("--fps", v, "a frame rate from 1 to 1000");
+                         o.fps = *n;
+                         return std::nullopt;
+                     }},
+                    {"--script",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         if (v.empty()) return bad("--script", v, "a file or -");
+                         o.script = v;
+                         return std::nullopt;
+                     }},
+                    {"--dump",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         if (v.empty()) return bad("--dump", v, "a file");
+                         o.dump = v;
+                         return std::nullopt;
+                     }},
+                    {"--screenshot",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         if (v.empty()) return bad("--screenshot", v, "a file");
+                         o.screenshot = v;
+                         return std::nullopt;
+                     }},
+                    {"--set",
+                     [](
+                         Options& o, const std::string&
+                                         v) -> std::
+                                                optional<std::string> {
+                                                    size_t eq = v.find('=');
+                                                    if (eq == std::string::npos || eq == 0)
+                                                        return bad("--set", v, "KEY=VALUE");
+                                                    auto n = parseInteger<int>(v.substr(eq + 1),
+                                                                               INT_MIN, INT_MAX);
+                                                    if (!n)
+                                                        return bad(
+                                                            "--set", v,
+                                                            "KEY=VALUE with an integer VALUE");
+                                                    o.sets.emplace_back(v.substr(0, eq), *n);
+                                                    return std::nullopt;
+                                                }},
+                    {"--cohort",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         auto n = parseInteger<int>(v, INT_MIN, INT_MAX);
+                         if (!n) return bad("--cohort", v, "an integer");
+                         o.cohort = *n;
+                         return std::nullopt;
+                     }},
+                    {"--autoplay-challenge",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         if (v == "all") {
+                             o.autoplayChallenge = Options::kAllChallenges;
+                             return std::nullopt;
+                         }
+                         auto n = parseInteger<int>(v, 0, INT_MAX);
+                         if (!n) return bad("--autoplay-challenge", v, "a challenge number or all");
+                         o.autoplayChallenge = *n;
+                         return std::nullopt;
+                     }},
+                    {"--autoplay-challenge-tries",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         auto n = parseInteger<int>(v, 1, 1000);
+                         if (!n)
+                             return bad("--autoplay-challenge-tries", v, "a count from 1 to 1000");
+                         o.autoplayChallengeTries = *n;
+                         return std::nullopt;
+                     }},
+                    {"--record",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         if (v.empty()) return bad("--record", v, "a file");
+                         o.record = v;
+                         return std::nullopt;
+                     }},
+                    {"--replay",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         if (v.empty()) return bad("--replay", v, "a recording or last");
+                         o.replay = v;
+                         return std::nullopt;
+                     }},
+                    {"--leaderboard",
+                     [](Options& o, const std::string& v) -> std::optional<std::string> {
+                         if (v.empty()) return bad("--leaderboard", v, "a leaderboard name");
+                         o.leaderboard = v;
+                         return std::nullopt;
+                     }},
+                };
     return table;
 }
 
@@ -215,6 +229,13 @@ std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>&
     // Two built-in players would fight over the one finger.
     if (o.autoplay && o.autoplayChallenge)
         return OptionsError{"--autoplay and --autoplay-challenge cannot be combined"};
+    // A replay's input is the recording's alone.
+    if (!o.replay.empty() &&
+        (o.autoplay || o.autoplayChallenge || !o.script.empty() || !o.record.empty() ||
+         !o.sets.empty() || o.cohort || o.seed || o.clock || o.frames))
+        return OptionsError{
+            "--replay takes its input, seeds, clock and profile from the recording; it "
+            "combines only with --headless, --resources, --dump, --screenshot and --verbose"};
     return o;
 }
 
@@ -232,9 +253,11 @@ const char* usageText() {
   --lang CODE           the device language code, e.g. en, pt, zh (default: the locale)
   --seed N              seed every random source with N instead of the clock
   --clock EPOCH         the wall clock starts at EPOCH (seconds since 1970); headless, it
-                        advances by exactly 1/fps s per frame
+                        advances by exactly 1/fps s per frame (1/60 s per game tick)
   --tz ZONE             the local time zone (default: the environment's)
-  --fps N               headless: the frame rate the engine measures and reports (default 60)
+  --fps N               headless: frames of 1/N s (default 60); the game runs in fixed
+                        ticks of 1/60 s, floor(k * 60 / N) of them in the first k frames,
+                        so every N plays the same game
   --script FILE         timed input, one "<frame> <verb> [arguments]" a line ("-": stdin)
   --dump FILE           write the state as JSON at exit
   --screenshot FILE     write a PNG of the last frame at exit
@@ -255,6 +278,12 @@ const char* usageText() {
                         and a summary; exit status 1 unless every challenge was won
   --autoplay-challenge-tries N
                         games per challenge at most, retries after a loss (default 3)
+  --record FILE         write a recording of the session to FILE as it goes: what start-up
+                        read and every input at its game tick (docs/REPLAY.md); a window
+                        also keeps the last 20 sessions in "runs" beside the profile
+  --replay FILE|last    play a recording back headless ("last": the newest kept one);
+                        exit 0 only when the end state matches the recorded one, else 1
+                        naming the first tick whose digest differs
   --leaderboard NAME    print the local leaderboard NAME (beside the profile) and exit
   --verbose             also log what the game does (as VARNELLO_LOG=1 does), not only
                         errors

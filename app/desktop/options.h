@@ -42,6 +42,11 @@ struct Options {
     static constexpr int kAllChallenges = -1;
     int autoplayChallengeTries = 3;  // games per challenge at most (retries after a loss)
     std::string leaderboard;         // --leaderboard NAME: print that board and exit
+    std::string record;              // --record FILE: write the session's recording there
+    std::string replay;              // --replay FILE|last: play a recording back
+    // Not an option: the seed of the engine's uniform source, chosen by the host when it
+    // records a session without --seed (and read back from a recording).
+    std::optional<uint64_t> uniformSeed;
     bool help = false;
     bool version = false;
     bool verbose = false;  // --verbose: the log's progress lines too, not only its errors

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "paths.h"
+#include "replay.h"
 #include "shell/app.h"
 
 namespace host {
@@ -23,7 +24,7 @@ eng::EngineConfig engineConfigFor(const Options& o, bool headless, int w, int h)
     c.seed = o.seed;
     c.clock = o.clock;
     c.timeZone = o.tz;
-    c.fps = o.fps;
+    c.uniformSeed = o.uniformSeed;
     return c;
 }
 
@@ -86,8 +87,10 @@ void launchGame(const Options& o, Session& session) {
 }
 
 void tickProviders(Session& session, float dt) {
+    if (session.recorder) session.recorder->setQuiet(true);
     session.videoHost->tick(dt);
     session.adPlugin->tick(dt);
+    if (session.recorder) session.recorder->setQuiet(false);
 }
 
 }  // namespace host

@@ -13,6 +13,8 @@
 
 namespace host {
 
+class Recorder;
+
 struct Session {
     std::unique_ptr<eng::Engine> engine;
     // Owned by the engine.
@@ -20,6 +22,8 @@ struct Session {
     SimulatedAdPlugin* adPlugin = nullptr;
     LocalGameServices* gameServices = nullptr;
     bool windowed = false;  // drawing into a window rather than a headless surface
+    // The session's recording, when one is kept (replay.h).
+    std::shared_ptr<Recorder> recorder;
 };
 
 // The engine settings the options ask for, with a frame of w x h pixels.
@@ -37,7 +41,8 @@ bool createSession(const Options& o, bool headless, int w, int h, ProviderMode m
 // The game's launch steps, with the --cohort hook.
 void launchGame(const Options& o, Session& session);
 
-// One frame's worth of work of the simulated providers (window mode).
+// One tick's worth of work of the simulated providers (window mode): dt is game time.
+// Nothing they do is recorded: it follows from the ticks and replays by itself.
 void tickProviders(Session& session, float dt);
 
 }  // namespace host

@@ -84,16 +84,19 @@ bool SimulatedAdPlugin::isAvailable(const std::string& placement) {
 }
 
 void SimulatedAdPlugin::setAvailable(const std::string& placement, bool on) {
+    if (inputObserver) inputObserver(std::string("plugin-available ") + (on ? "on" : "off"));
     Placement& p = placements_[placement];
     p.available = on;
     p.cacheLeft = -1;
 }
 
 void SimulatedAdPlugin::notifyReward(const std::string& placement) {
+    if (inputObserver) inputObserver("plugin-reward");
     if (listener_) listener_->onReward(placement);
 }
 
 void SimulatedAdPlugin::notifyDismiss(const std::string& placement) {
+    if (inputObserver) inputObserver("plugin-dismiss");
     // The listener may clear itself in the first notification.
     if (listener_) listener_->onWillDismiss(placement);
     if (listener_) listener_->onDidDismiss(placement);

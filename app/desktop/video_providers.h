@@ -5,9 +5,11 @@
 // completes and closes them. Simulated mode (a window): they behave like real providers:
 // a load becomes ready after a moment, a shown video covers the window with a stand-in
 // counting down about five seconds that the player may close early, and the callbacks
-// arrive on the main thread from tick(), which the window loop calls once per frame.
+// arrive on the main thread from tick(), which the window loop calls once per game tick
+// with the tick's 1/60 s, so their timing is game time and a recorded run replays.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,7 +31,7 @@ public:
     SimulatedVideoHost(eng::Engine& engine, ProviderMode mode);
     void loadRewardAd() override;
     void showRewardAd() override;
-    // Simulated mode: real seconds since the last tick.
+    // Simulated mode: game seconds since the last tick.
     void tick(float dt);
     VideoStandIn* standIn() const { return standIn_.get(); }
 
@@ -56,6 +58,9 @@ public:
     void setAvailable(const std::string& placement, bool on);
     void notifyReward(const std::string& placement);
     void notifyDismiss(const std::string& placement);
+    // Hears the three calls above as the script's verbs ("plugin-reward", ...), for a
+    // recording.
+    std::function<void(const std::string&)> inputObserver;
 
     void tick(float dt);
     VideoStandIn* standIn() const { return standIn_.get(); }

@@ -18,8 +18,10 @@
 #include "platform/layer.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/tick_pacer.h"
 #include "players/autoplay.h"
 #include "players/challenge_autoplay.h"
+#include "replay.h"
 #include "script_player.h"
 #include "session.h"
 #include "shell/app.h"
@@ -91,8 +93,9 @@ private:
 
 class WindowLoop {
 public:
-    WindowLoop(const Options& o, SdlWindowPort& port, Session& s, ScriptPlayer& player)
-        : o_(o), s_(s), engine_(*s.engine), player_(player), events_(s, port) {
+    WindowLoop(const Options& o, SDL_Window* window, SdlWindowPort& port, Session& s,
+               ScriptPlayer& player)
+        : o_(o), window_(window), s_(s), engine_(*s.engine), player_(player), events_(s, port) {
         // In a window the simulated videos play by themselves, so the player only taps.
         if (o.autoplay)
             autoplay_.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u, o.autoplayContinue,
@@ -108,19 +111,22 @@ public:
     int challengeStatus() const { return challenges_ ? finishChallengeRun(*challenges_) : 0; }
 
 private:
-    bool runFrame(float dt, std::string& error);
+    bool runFrame(double dt, std::string& error);
+    void runTick();
     void feed(const SDL_Event& ev);
     double seconds() const { return double(SDL_GetPerformanceCounter()) / freq_; }
-    void measureFrameRate(uint64_t now);
+    double refreshInterval() const;
     void pace(uint64_t frameStart);
     void waitInBackground();
 
     const Options& o_;
+    SDL_Window* window_;
     Session& s_;
     eng::Engine& engine_;
     ScriptPlayer& player_;
     HostEvents events_;
     FrameSkip skip_;
+    eng::TickPacer pacer_;
     std::optional<Autoplay> autoplay_;
     std::unique_ptr<ChallengeAutoplayRun> challenges_;
     std::string challengeError_;
@@ -128,36 +134,47 @@ private:
     int64_t frame_ = 0;
     uint64_t freq_ = SDL_GetPerformanceFrequency();
     uint64_t lastTick_ = 0;
-    uint64_t rateStart_ = 0;
-    int rateFrames_ = 0;
+    uint64_t rateStart_ = 0;  // when the refresh interval was last read
+    double interval_ = 1.0 / 60;
 };
 
-bool WindowLoop::runFrame(float dt, std::string& error) {
+// One tick of the game: the players decide, the simulated providers move on by the tick
+// (so their timing is game time, and a run replays with them), then the engine's tick.
+void WindowLoop::runTick() {
+    Recorder* recorder = s_.recorder.get();
+    if (recorder) recorder->beforeTick();
+    if (autoplay_) autoplay_->beforeTick(engine_);
+    if (challenges_) challenges_->beforeTick(engine_);
+    tickProviders(s_, eng::Engine::kTickSeconds);
+    engine_.tick();
+    if (engine_.clock().isFixed()) engine_.clock().advance(1.0 / 60);
+    if (recorder) recorder->afterTick();
+}
+
+bool WindowLoop::runFrame(double dt, std::string& error) {
     FrameRequests req = player_.deliver(frame_, engine_, s_.adPlugin);
-    if (autoplay_) autoplay_->beforeFrame(engine_);
-    if (challenges_) challenges_->beforeFrame(engine_);
-    tickProviders(s_, dt);
-    engine_.frame(dt, false);
+    for (int t = pacer_.ticksFor(dt); t > 0; --t) runTick();
     auto scene = engine_.director().runningScene();
     bool forced = events_.takeRedraw();
     bool moving = false;
     uint64_t digest = scene ? sceneDigest(*scene, &moving) : 0;
     if (scene && skip_.shouldDraw(digest, seconds(), forced, moving)) engine_.drawScene();
-    if (engine_.clock().isFixed()) engine_.clock().advance(dt);
     bool ok = writeFrameOutputs(s_, static_cast<long>(frame_), req.screenshots, req.dumps, error);
+    engine_.director().countFrame();
     ++frame_;
     if (req.quit || !ok || (o_.frames && frame_ >= *o_.frames)) quit_ = true;
     if (challenges_ && challenges_->finished() && !o_.frames) quit_ = true;
     return ok;
 }
 
-void WindowLoop::measureFrameRate(uint64_t now) {
-    ++rateFrames_;
-    double elapsed = double(now - rateStart_) / freq_;
-    if (elapsed < 1.0) return;
-    engine_.director().setMeasuredFrameRate(static_cast<float>(rateFrames_ / elapsed));
-    rateStart_ = now;
-    rateFrames_ = 0;
+// The display's refresh interval: a frame is drawn (at most) once per refresh.
+double WindowLoop::refreshInterval() const {
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24 &&
+        mode.refresh_rate <= 500)
+        return 1.0 / mode.refresh_rate;
+    return engine_.director().animationInterval();
 }
 
 void WindowLoop::feed(const SDL_Event& ev) {
@@ -177,7 +194,7 @@ void WindowLoop::feed(const SDL_Event& ev) {
 
 // Sleeps out the rest of the frame, waking early for input.
 void WindowLoop::pace(uint64_t frameStart) {
-    double interval = engine_.director().animationInterval();
+    double interval = interval_;
     double spent = double(SDL_GetPerformanceCounter() - frameStart) / freq_;
     if (spent >= interval) return;
     SDL_Event ev;
@@ -194,6 +211,7 @@ void WindowLoop::waitInBackground() {
 
 bool WindowLoop::run(std::string& error) {
     lastTick_ = rateStart_ = SDL_GetPerformanceCounter();
+    interval_ = refreshInterval();
     if (o_.frames && *o_.frames <= 0) return true;
     while (!quit_) {
         if (events_.inBackground()) waitInBackground();
@@ -202,15 +220,20 @@ bool WindowLoop::run(std::string& error) {
         if (quit_ || events_.inBackground()) continue;
         uint64_t now = SDL_GetPerformanceCounter();
         if (events_.takeReturn()) {
-            // The wall clock moved on while away, but the time away is not a frame's dt.
+            // The wall clock moved on while away, but the time away is no game time.
             if (engine_.clock().isFixed()) engine_.clock().advance(double(now - lastTick_) / freq_);
             lastTick_ = now;
+            pacer_.reset();
         }
-        // A stall (a drag of the window, a debugger) is not allowed to become one huge step.
-        float dt = static_cast<float>(std::min(double(now - lastTick_) / freq_, 0.25));
+        // A stall (a drag of the window, a debugger) runs at most a few ticks: the pacer
+        // slows the game rather than taking a huge step.
+        double dt = double(now - lastTick_) / freq_;
         lastTick_ = now;
         if (!runFrame(dt, error)) return false;
-        measureFrameRate(now);
+        if (now - rateStart_ >= freq_) {
+            interval_ = refreshInterval();  // the window may have moved to another display
+            rateStart_ = now;
+        }
         pace(now);
     }
     return true;
@@ -262,9 +285,23 @@ std::unique_ptr<eng::RenderContext> renderTargetFor(SDL_Window* window) {
     return eng::RenderContext::createForWindow(window, true);
 }
 
+// Where a window session is recorded: --record, else a new file among the kept ones beside
+// the profile ("" for an in-memory profile, which keeps nothing).
+std::string recordingPathFor(const Options& o) {
+    if (!o.record.empty()) return o.record;
+    std::string folder = recordingsFolderFor(profilePathFor(o));
+    if (folder.empty()) return "";
+    std::string error;
+    std::string path = newRecordingPath(folder, error);
+    if (path.empty()) eng::logLine("%s; this session is not recorded", error.c_str());
+    return path;
+}
+
 }  // namespace
 
-int runWindow(const Options& o, std::vector<ScriptEvent> script) {
+int runWindow(const Options& given, std::vector<ScriptEvent> script) {
+    Options o = given;
+    prepareRecording(o);
     // The click that focuses the window is the player's first tap, not lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -290,6 +327,19 @@ int runWindow(const Options& o, std::vector<ScriptEvent> script) {
     int pw = 0, ph = 0;
     SDL_GetWindowSizeInPixels(window, &pw, &ph);
     s.engine->director().setFrameSize(static_cast<float>(pw), static_cast<float>(ph));
+    // Recorded as it goes, so a crash keeps the session up to its last tick.
+    if (std::string path = recordingPathFor(o); !path.empty()) {
+        std::string recordError;
+        if (!attachRecorder(o, s, ProviderMode::Simulated, path, recordError)) {
+            if (!o.record.empty()) {
+                s.engine.reset();
+                SDL_DestroyWindow(window);
+                SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+                return fail(recordError);
+            }
+            eng::logLine("%s; this session is not recorded", recordError.c_str());
+        }
+    }
 
     int status = 0;
     if (auto target = renderTargetFor(window); !target) {
@@ -301,15 +351,18 @@ int runWindow(const Options& o, std::vector<ScriptEvent> script) {
         SDL_ShowWindow(window);
         s.engine->device().setLinkOpener(openWithSystem);
         launchGame(o, s);
+        if (s.recorder) s.recorder->afterLaunch();
         ScriptPlayer player(std::move(script));
         SdlWindowPort port(window);
-        WindowLoop loop(o, port, s, player);
+        WindowLoop loop(o, window, port, s, player);
         if (!loop.challengeError().empty()) {
             std::fprintf(stderr, "varnello: %s\n", loop.challengeError().c_str());
             shell::quit(*s.engine);
             status = 2;
         } else {
-            if (loop.run(error)) writeExitOutputs(o, s, loop.lastFrame(), error);
+            bool ran = loop.run(error);
+            if (s.recorder) s.recorder->finish();
+            if (ran) writeExitOutputs(o, s, loop.lastFrame(), error);
             saveWindow(s.engine->store(), port.last());
             shell::quit(*s.engine);
             status = error.empty() ? loop.challengeStatus() : fail(error);

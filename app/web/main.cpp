@@ -22,6 +22,7 @@
 #include "../desktop/session.h"
 #include "durable_store.h"
 #include "platform/log.h"
+#include "platform/tick_pacer.h"
 #include "players/autoplay.h"
 #include "shell/app.h"
 
@@ -38,9 +39,8 @@ struct WebHost {
     std::optional<SDL_FingerID> finger;  // the one finger that is the game's touch
     bool background = false;
     bool firstFrameDrawn = false;
-    double lastTick = 0;   // ms
-    double rateStart = 0;  // ms
-    int rateFrames = 0;
+    double lastTick = 0;  // ms
+    eng::TickPacer pacer;
     long frame = 0;
     std::string dumpText;  // the last state dump handed to the page
 };
@@ -80,6 +80,7 @@ void goForeground() {
     double now = emscripten_get_now();
     if (engine().clock().isFixed()) engine().clock().advance((now - gHost->lastTick) / 1000.0);
     gHost->lastTick = now;
+    gHost->pacer.reset();
     shell::enterForeground(engine());
 }
 
@@ -143,26 +144,24 @@ void frame() {
     while (SDL_PollEvent(&ev)) handle(ev);
     if (gHost->background) return;
     double now = emscripten_get_now();
-    // A stalled tab is not allowed to become one huge step.
-    float dt = static_cast<float>(std::min((now - gHost->lastTick) / 1000.0, 0.25));
+    // The ticks due since the last animation frame (a stalled tab runs a few and slows the
+    // game rather than taking one huge step), then one picture.
+    double dt = (now - gHost->lastTick) / 1000.0;
     gHost->lastTick = now;
-    if (gHost->autoplay) gHost->autoplay->beforeFrame(engine());
-    host::tickProviders(gHost->session, dt);
-    engine().frame(dt, true);
-    if (engine().clock().isFixed()) engine().clock().advance(dt);
+    for (int t = gHost->pacer.ticksFor(dt); t > 0; --t) {
+        if (gHost->autoplay) gHost->autoplay->beforeTick(engine());
+        host::tickProviders(gHost->session, eng::Engine::kTickSeconds);
+        engine().tick();
+        if (engine().clock().isFixed()) engine().clock().advance(1.0 / 60);
+    }
+    engine().drawScene();
+    engine().director().countFrame();
     ++gHost->frame;
     if (!gHost->firstFrameDrawn) {
         gHost->firstFrameDrawn = true;
         // clang-format off
         EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
         // clang-format on
-    }
-    ++gHost->rateFrames;
-    if (now - gHost->rateStart >= 1000) {
-        engine().director().setMeasuredFrameRate(
-            static_cast<float>(gHost->rateFrames * 1000.0 / (now - gHost->rateStart)));
-        gHost->rateStart = now;
-        gHost->rateFrames = 0;
     }
 }
 
@@ -297,7 +296,7 @@ int main() {
         });
     });
     // clang-format on
-    webHost.lastTick = webHost.rateStart = emscripten_get_now();
+    webHost.lastTick = emscripten_get_now();
     emscripten_set_main_loop(frame, 0, 0);
     return 0;
 }

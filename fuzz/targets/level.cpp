@@ -18,7 +18,7 @@ VARNELLO_FUZZ_TARGET(level) {
         for (int value : row) {
             challenge::Cell cell = challenge::cell_of(value);
             if (challenge::is_block(cell))
-                (void)challenge::block_strength(value, scaled.multiplier);
+                (void)challenge::block_strength(value, scaled.hundredths);
         }
     }
 

@@ -67,6 +67,7 @@ bool ChaGameLayer::init() {
     rows = challenge::load_level(e.files(), challenge_number);
     challenge::Scaled s = challenge::scale_for_tier(def.difficulty_adjust, def.reward, tier);
     multiplier = s.multiplier;
+    strength_hundredths = s.hundredths;
     reward = s.reward;
 
     aim = play::Aim{};
@@ -288,7 +289,7 @@ void ChaGameLayer::make_block(int c, int r, int v) {
     block b;
     b.x = 25.0f * c - 75;
     b.y = 25.0f * r - row_shift + 142;
-    b.hits = challenge::block_strength(v, multiplier);
+    b.hits = challenge::block_strength(v, strength_hundredths);
     challenge::Cell cell = challenge::cell_of(v);
     b.kind = cell == challenge::Cell::Square    ? play::kKindSquare
              : cell == challenge::Cell::Hexagon ? play::kKindHexagon

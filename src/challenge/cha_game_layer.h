@@ -98,7 +98,8 @@ public:
     int type = 0, goal_amount = 0;
     float time_left = 0;
     int reward = 0;
-    float multiplier = 0;  // m after tier scaling
+    float multiplier = 0;             // m after tier scaling (the colour scale)
+    int64_t strength_hundredths = 0;  // m after tier scaling, exact (block strength)
     int row_shift = 0, descent_speed = 0, starting_balls = 1;
     std::string goal_text;
     int tier = 0;

@@ -504,7 +504,9 @@ void ChaGameLayer::update_star() {
     if (!reward_pending_) return;
     reward_pending_ = false;
     auto& st = engine().store();
-    star_balance = static_cast<int>(std::min<int64_t>(INT_MAX, int64_t{star_balance} + reward));
+    // From the stored balance: a video may have paid stars during the game.
+    star_balance =
+        static_cast<int>(std::min<int64_t>(INT_MAX, int64_t{st.getInt(profile::kStar)} + reward));
     st.setInt(profile::kStar, star_balance);
     // The tier of this win is already stored; the stars it paid must survive too.
     st.flush();

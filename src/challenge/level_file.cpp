@@ -1,5 +1,6 @@
 #include "challenge/level_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <mutex>
@@ -97,23 +98,25 @@ std::vector<Row> load_level(const eng::FileService& files, int k) {
 }
 
 Scaled scale_for_tier(int difficultyAdjust, int reward, int tier) {
-    Scaled s{static_cast<float>(difficultyAdjust), reward};
+    Scaled s{static_cast<float>(difficultyAdjust), int64_t(difficultyAdjust) * 100, reward};
     if (tier == 1) {
         s.multiplier = static_cast<float>(static_cast<double>(s.multiplier) * 1.15);
+        s.hundredths = int64_t(difficultyAdjust) * 115;
         s.reward = static_cast<int>(reward * 1.5);
     } else if (tier >= 2) {
         s.multiplier = static_cast<float>(static_cast<double>(s.multiplier) * 1.3);
+        s.hundredths = int64_t(difficultyAdjust) * 130;
         s.reward = static_cast<int>(reward * 2.0);
     }
     return s;
 }
 
-int block_strength(int value, float multiplier) {
-    double v = static_cast<double>(value % 10) * static_cast<double>(multiplier);
+int block_strength(int value, int64_t hundredths) {
+    // Whole numbers all the way: a float m (2.6f is 2.5999999) would lose a point
+    // wherever the product is whole.
+    int64_t v = int64_t(value % 10) * hundredths / 100;
     // A catalogue with an absurd multiplier must not overflow the conversion.
-    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(v);
+    return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
 }
 
 Definition definition_from(const eng::Value& e) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -57,14 +58,18 @@ inline bool is_block(Cell c) {
 
 // --- strength and reward ----------------------------------------------------------------
 struct Scaled {
-    float multiplier = 0;  // m
+    float multiplier = 0;  // m, for the colour scale of the blocks
+    // m in hundredths, exact: the tier factors are whole hundredths, so (v mod 10) x m
+    // comes out exact where it is a whole number (5 x 2.6 is 13, not 12.9999).
+    int64_t hundredths = 0;
     int reward = 0;
 };
 // Tier 1: m x 1.15 and reward x 1.5; tier 2 and 3: m x 1.3 and reward x 2; tier 0 (or
-// anything below 1) leaves both. Products in double precision, stored as float / int.
+// anything below 1) leaves both. m is kept exact in hundredths and as a float; the reward
+// is truncated towards zero.
 Scaled scale_for_tier(int difficultyAdjust, int reward, int tier);
-// (v mod 10) x m, truncated towards zero.
-int block_strength(int value, float multiplier);
+// (v mod 10) x m, truncated towards zero, from m in hundredths; clamped to int.
+int block_strength(int value, int64_t hundredths);
 // What the next win pays at tier t (the selection screen shows it): the same rule.
 inline int next_reward(int reward, int tier) {
     return scale_for_tier(0, reward, tier).reward;

@@ -295,6 +295,9 @@ void Hud::award_stars(Vec2 fromWorld, int count) {
 }
 
 void Hud::add_star() {
+    // Counted on from the stored balance: a video may have paid stars since the last look,
+    // and writing the old count back would take them away.
+    star_count_ = engine_.store().getInt(profile::kStar);
     // A balance at the 32-bit limit stays there: counting on would wrap it negative.
     if (star_count_ < INT_MAX) ++star_count_;
     ++run_stars_;

@@ -80,8 +80,17 @@ bool PhyGameLayer::init() {
     for (const char* atlas : {"animation.plist", "anim.plist", "customize.plist"})
         e.resources().loadAtlas(atlas);
 
-    e.store().setInt(profile::kVideoContinue, 0);
-    e.store().flush();
+    // The mailbox starts idle, except for a star video asked for on the screen just left:
+    // it pays when it completes, and this screen tells the player.
+    star_video_.arm(e.store());
+    if (star_video_.armed()) {
+        eng::logLine("run: a star video asked for on the last screen is on its way");
+        schedule(
+            "check_star_video", [this](float dt) { check_star_video(dt); }, 0.1f);
+    } else {
+        e.store().setInt(profile::kVideoContinue, 0);
+        e.store().flush();
+    }
 
     setup_ = read_run_setup(e, visibleCenter(), visibleSize());
     clock_.reset();
@@ -319,9 +328,17 @@ void PhyGameLayer::tap_waiting(Vec2) {
 // The double-star offer: the video callbacks turn 300 into 301 (bonus granted) and 302
 // (closed), and the mailbox poll then builds a fresh home screen that reads the bonus.
 // The mailbox is written before asking, since a host may answer before the call returns.
+// While a video is on its way (this button's, or a star video asked for on the screen just
+// left) a further tap asks nothing: it would find no video ready and wipe that request.
 void PhyGameLayer::request_double_star_video() {
     auto& e = engine();
     auto& st = e.store();
+    if (int v = st.getInt(profile::kVideoContinue); v == profile::mailbox::kDoubleStarAsked ||
+                                                    v == profile::mailbox::kDoubleStarGranted ||
+                                                    v == profile::mailbox::kStarVideo) {
+        dropped("double-star tap");
+        return;
+    }
     screen::play_button_sound(e);
     st.setInt(profile::kVideoContinue, profile::mailbox::kDoubleStarAsked);
     st.flush();
@@ -331,6 +348,17 @@ void PhyGameLayer::request_double_star_video() {
         st.setInt(profile::kVideoContinue, profile::mailbox::kIdle);
         st.flush();
     }
+}
+
+void PhyGameLayer::check_star_video(float) {
+    int paid = star_video_.poll(engine().store());
+    if (paid < 0) return;
+    unschedule("check_star_video");
+    if (paid == 0) return;
+    hud_.sync_stars(state_ == RunState::Home);
+    // Between the double-star button and the title.
+    screen::show_message(*this, text_of("lb_reward_collected") + " +" + std::to_string(paid),
+                         "HelveticaNeue-Light", 6, {setup_.center.x, setup_.center.y + 98}, 6000);
 }
 
 void PhyGameLayer::replace_with_new_game() {

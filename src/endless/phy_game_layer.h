@@ -35,6 +35,7 @@
 #include "platform/layer.h"
 #include "platform/sprite.h"
 #include "play/play_rules.h"
+#include "shell/rewarded_video.h"
 
 class PhyGameLayer;
 // The layer's query (run_query.cpp).
@@ -145,6 +146,7 @@ private:
     void replace_with_new_game();
     void request_continue_video();
     void request_double_star_video();
+    void check_star_video(float dt);
     void decline_continue();
     void physics_update(float dt);
     void resume_physics();
@@ -168,6 +170,7 @@ private:
     HomeScreen home_;
     ContinueOffer offer_;
     PowerUps power_ups_;
+    rewarded::StarVideoWatch star_video_;  // a star video asked for on the screen left
 
     // The field and the cannon.
     play::Aim aim_;

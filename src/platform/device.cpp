@@ -32,7 +32,24 @@ void Clock::advance(double seconds) {
     if (fixed_) fixedElapsed_ += seconds;
 }
 
+void Clock::hold() {
+    held_ = false;
+    heldValue_ = now();
+    held_ = true;
+}
+
+bool Clock::sample() {
+    if (!held_) return false;
+    held_ = false;
+    int64_t v = now();
+    held_ = true;
+    bool changed = v != heldValue_;
+    heldValue_ = v;
+    return changed;
+}
+
 int64_t Clock::now() const {
+    if (held_) return heldValue_;
     // Sixty steps of 1/60 s sum to a hair under 1 in binary; they still make a second.
     if (fixed_) return fixedStart_ + static_cast<int64_t>(std::floor(fixedElapsed_ + 1e-9));
     return static_cast<int64_t>(std::time(nullptr));

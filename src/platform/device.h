@@ -26,6 +26,11 @@ public:
     void advance(double seconds);
     // Whole seconds since 1970.
     int64_t now() const;
+    // Held (a recorded run): now() answers the reading the last sample() took rather than
+    // the live clock, so the game sees the clock change only where the recording says it
+    // did. sample() takes a new reading; true when its whole second differs.
+    void hold();
+    bool sample();
     double nowPrecise() const;
     // Time zone name ("Europe/Paris", "UTC"); "" = the environment's.
     void setTimeZone(const std::string& tz);
@@ -41,6 +46,8 @@ private:
     auto inZone(F convert) const;
 
     bool fixed_ = false;
+    bool held_ = false;
+    int64_t heldValue_ = 0;
     int64_t fixedStart_ = 0;
     double fixedElapsed_ = 0;  // kept apart from the start so frame steps stay exact
     std::string tz_;

@@ -38,14 +38,19 @@ public:
 
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double animationInterval() const { return interval_; }
-    // Frames per second measured over about the last second (the host updates it).
+    // The rate the game's pace follows (its descent scales by min(1, rate / 60)). The game
+    // advances in fixed ticks of 1/60 s whatever the display does, so the hosts leave it
+    // at 60; a test may lower it to see how the pace follows a slow engine.
     float frameRate() const { return fps_; }
     void setMeasuredFrameRate(float fps) { fps_ = fps; }
 
-    // Frames run so far (frame 0 is the first).
+    // Frames the host has shown so far (frame 0 is the first).
     long frameCount() const { return frames_; }
     void countFrame() { ++frames_; }
-    // Game time in seconds since launch (sum of frame dts).
+    // Game ticks run so far: the game's own clock, 60 to a second of game time.
+    long tickCount() const { return ticks_; }
+    void countTick() { ++ticks_; }
+    // Game time in seconds since launch (sum of the ticks' dts).
     double time() const { return time_; }
     void advanceTime(double dt) { time_ += dt; }
 
@@ -76,6 +81,7 @@ private:
     double interval_ = 1.0 / 60;
     float fps_ = 60;
     long frames_ = 0;
+    long ticks_ = 0;
     double time_ = 0;
     bool animating_ = true;
     std::shared_ptr<Scene> running_, pending_;

@@ -56,6 +56,8 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     if (config.seed) {
         random_.seed(uint64_t(*config.seed));
         seeder_.setFixedSeed(*config.seed);
+    } else if (config.uniformSeed) {
+        random_.seed(*config.uniformSeed);
     }
     if (config.clock) clock_.setFixed(*config.clock);
     if (!config.timeZone.empty()) clock_.setTimeZone(config.timeZone);
@@ -82,8 +84,8 @@ void Engine::setRenderContext(std::unique_ptr<RenderContext> r) {
     if (resources_ && render_) resources_->setMaxTextureHeight(render_->maxTextureHeight());
 }
 
-void Engine::frame(float dt, bool draw) {
-    if (!director_.isAnimating()) return;
+bool Engine::step(float dt) {
+    if (!director_.isAnimating()) return false;
     director_.applyPendingScene();
     director_.advanceTime(dt);
     actions_.beginFrame();
@@ -91,8 +93,14 @@ void Engine::frame(float dt, bool draw) {
     actions_.update(dt);
     if (auto scene = director_.runningScene())
         if (PhysicsWorld* w = scene->physicsWorld(); w && w->autoStep()) w->step(dt);
-    if (draw && render_) drawScene();
     store_->flushIfDue();
+    director_.countTick();
+    return true;
+}
+
+void Engine::frame(float dt, bool draw) {
+    if (!step(dt)) return;
+    if (draw && render_) drawScene();
     director_.countFrame();
 }
 
@@ -114,6 +122,7 @@ void Engine::drawScene() {
 
 void Engine::enterBackground() {
     if (!director_.isAnimating()) return;
+    if (lifeCycleObserver) lifeCycleObserver(true);
     director_.stopAnimation();
     touch_.cancelCurrent();
     audio_->pauseAll();
@@ -123,6 +132,7 @@ void Engine::enterBackground() {
 
 void Engine::enterForeground() {
     if (director_.isAnimating()) return;
+    if (lifeCycleObserver) lifeCycleObserver(false);
     director_.startAnimation();
     audio_->resumeAll();
     if (onForeground) onForeground();

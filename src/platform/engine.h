@@ -1,8 +1,11 @@
 // The engine: one object that owns every service of the engine layer. The host makes one,
-// sets it up, queues input, and calls frame() once per frame. Tests make as many as they
+// sets it up, delivers input, runs the game ticks that fall due (tick(), a fixed 1/60 s
+// each) and draws once per displayed frame. Tests make as many as they
 // like, side by side; nothing here is process-global except lrand48 itself.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,13 +31,16 @@ struct EngineConfig {
     bool headless = true;   // no window, no audio device
     int frameWidth = 1080;  // device frame in pixels
     int frameHeight = 1920;
-    std::string resourceDir;       // resource root (first search path)
-    std::string profilePath;       // settings store file; "" = in memory
-    std::string language;          // "" = from the locale
-    std::optional<long> seed;      // fixed seed for every random source
+    std::string resourceDir;   // resource root (first search path)
+    std::string profilePath;   // settings store file; "" = in memory
+    std::string language;      // "" = from the locale
+    std::optional<long> seed;  // fixed seed for every random source
+    // Without `seed`: the seed of the engine's uniform source (lrand48 follows the clock);
+    // a recording keeps it so the run replays.
+    std::optional<uint64_t> uniformSeed;
     std::optional<int64_t> clock;  // fixed wall clock start (advances 1/fps per frame)
     std::string timeZone;          // "" = the environment's
-    int fps = 60;                  // headless: the measured and reported frame rate
+    int fps = 60;                  // the rate the game's pace follows (60; tests lower it)
 };
 
 class Engine {
@@ -73,10 +79,16 @@ public:
     void setRenderContext(std::unique_ptr<RenderContext> r);
     RenderContext* renderContext() { return render_.get(); }
 
-    // One frame: pending scene change, then the scheduler, then actions, then (when
-    // `draw` and a render context exist) drawing. Input is delivered by the host through
-    // touch() before calling frame(). dt in seconds. Does nothing while the director is
-    // stopped (background).
+    // The game's fixed step: every tick advances everything the game does by 1/60 s.
+    static constexpr int kTicksPerSecond = 60;
+    static constexpr float kTickSeconds = 1.0f / kTicksPerSecond;
+    // One game tick: pending scene change, then the scheduler (the game layers step their
+    // physics from it, three sub-steps of 1/180 s), then actions. Input that arrived since
+    // the last tick was delivered by the host through touch() before. Does nothing while
+    // the director is stopped (background).
+    void tick() { step(kTickSeconds); }
+    // A step of any length, then (when `draw` and a render context exist) drawing: for
+    // tests and benchmarks that drive the engine by hand. The hosts run tick().
     void frame(float dt, bool draw);
     // Draws the running scene now (for screenshots).
     void drawScene();
@@ -92,8 +104,12 @@ public:
     // listener is safe (the change applies from the next event).
     int addLifeCycleListener(std::function<void(bool toBackground)> listener);
     void removeLifeCycleListener(int id);
+    // Hears the host's background and foreground calls first, before anything of the game
+    // (a recording of the run keeps them). Only calls that change the state reach it.
+    std::function<void(bool toBackground)> lifeCycleObserver;
 
 private:
+    bool step(float dt);
     EngineConfig config_;
     Director director_;
     FileService files_;

@@ -19,6 +19,7 @@ struct TouchDispatcher::Impl {
         bool removed = false;
     };
     std::vector<std::unique_ptr<Listener>> listeners;
+    std::function<void(TouchPhase, Vec2)> observer;
     int nextId = 1;
     unsigned nextOrder = 0;
     int current = 0;  // listener holding the touch in progress, 0: none
@@ -150,7 +151,12 @@ void TouchDispatcher::removeAll(Node* owner) {
     impl_->sweep();
 }
 
+void TouchDispatcher::setObserver(std::function<void(TouchPhase, Vec2)> observer) {
+    impl_->observer = std::move(observer);
+}
+
 void TouchDispatcher::touchBegan(Vec2 p) {
+    if (impl_->observer) impl_->observer(TouchPhase::Began, p);
     if (impl_->current) cancelCurrent();  // one finger: a new touch ends the old one
     impl_->touch = {p, p, p};
     impl_->dispatching = true;
@@ -170,6 +176,7 @@ void TouchDispatcher::touchBegan(Vec2 p) {
 }
 
 void TouchDispatcher::touchMoved(Vec2 p) {
+    if (impl_->observer) impl_->observer(TouchPhase::Moved, p);
     Touch& t = impl_->touch;
     t.previousLocation = t.location;
     t.location = p;
@@ -182,6 +189,7 @@ void TouchDispatcher::touchMoved(Vec2 p) {
 }
 
 void TouchDispatcher::touchEnded(Vec2 p) {
+    if (impl_->observer) impl_->observer(TouchPhase::Ended, p);
     Touch& t = impl_->touch;
     t.previousLocation = t.location;
     t.location = p;
@@ -195,6 +203,7 @@ void TouchDispatcher::touchEnded(Vec2 p) {
 }
 
 void TouchDispatcher::touchCancelled() {
+    if (impl_->observer) impl_->observer(TouchPhase::Cancelled, {});
     cancelCurrent();
 }
 

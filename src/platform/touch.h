@@ -23,6 +23,8 @@ struct Touch {
     Vec2 previousLocation;
 };
 
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
 struct TouchHandlers {
     std::function<bool(const Touch&)> began;  // true: take the touch
     std::function<void(const Touch&)> moved;
@@ -49,6 +51,10 @@ public:
     void touchCancelled();
     // The touch in progress goes to nobody from now on; its owner gets `cancelled`.
     void cancelCurrent();
+
+    // Hears every touch the host delivers (the four calls above), before it is served:
+    // a recording of the run keeps them. Empty to stop.
+    void setObserver(std::function<void(TouchPhase, Vec2)> observer);
 
     struct Impl;
 

@@ -6,10 +6,9 @@
 #include <memory>
 
 #include "platform/node.h"
+#include "platform/touch.h"  // TouchPhase
 
 namespace eng {
-
-enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
 // A vertical list: a view of viewSize showing part of an inner container of innerSize.
 // Children go into inner(); inner coordinates have their origin at the inner area's

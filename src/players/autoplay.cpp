@@ -91,7 +91,7 @@ void Autoplay::deliverGesture(eng::Engine& engine) {
     }
 }
 
-void Autoplay::beforeFrame(eng::Engine& engine) {
+void Autoplay::beforeTick(eng::Engine& engine) {
     int64_t f = frame_;
     if (fingerDown_ && liftAt_ >= 0 && liftAt_ <= f) touchUp(engine);
     if (videoStep_ > 0) {

@@ -1,4 +1,4 @@
-// The built-in player behind --autoplay: it reads the running screens each frame through
+// The built-in player behind --autoplay: it reads the running screens each tick through
 // their queries (shell/screen_query.h) and answers with touches on the engine's touch path, exactly
 // as a finger would (design units), so soak runs, benchmarks and the demo exercise the code a
 // player runs. It never writes into the game's state.
@@ -9,7 +9,8 @@
 // challenge game (through the challenge player, challenge_autoplay.h). Each screen visited prints
 // one "autoplay: visited NAME" line, so a soak can check that nothing was skipped.
 //
-// Call beforeFrame() once per frame, before engine.frame(). Main thread only.
+// Call beforeTick() once per game tick, before engine.tick(): the player decides once a
+// tick, whatever the display rate; its "frames" below are ticks. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,7 @@ public:
     // tour: visit the other screens between runs (see above).
     Autoplay(uint64_t seed, bool takeContinue, bool driveVideo, bool tour = false);
 
-    void beforeFrame(eng::Engine& engine);
+    void beforeTick(eng::Engine& engine);
     AutoplayStats stats() const;
 
 private:

@@ -488,7 +488,7 @@ bool Autoplay::challengeStep(eng::Engine& engine, eng::Scene&, const RunQuery* h
         challenger_ = std::make_unique<ChallengeAutoplay>((toursDone_ * kChallengeStride) % count,
                                                           kChallengeTries, rng_());
     }
-    challenger_->beforeFrame(engine);
+    challenger_->beforeTick(engine);
     if (!challenger_->finished()) return true;
     note(challenger_->report());
     if (challenger_->tries() > 0) {

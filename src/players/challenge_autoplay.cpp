@@ -108,7 +108,7 @@ void ChallengeAutoplay::giveUp(const std::string& why) {
     if (trouble_.empty()) trouble_ = why;
 }
 
-void ChallengeAutoplay::beforeFrame(eng::Engine& engine) {
+void ChallengeAutoplay::beforeTick(eng::Engine& engine) {
     const int64_t f = frame_++;
     if (fingerDown_ && liftAt_ >= 0 && liftAt_ <= f) touchUp(engine);
     if (phase_ == Phase::Done) return;
@@ -469,14 +469,14 @@ float ChallengeAutoplay::chooseAim(const ChaGameQuery& game) {
 ChallengeAutoplayRun::ChallengeAutoplayRun(std::vector<int> challenges, int maxTries, uint64_t seed)
     : challenges_(std::move(challenges)), maxTries_(maxTries), seed_(seed) {}
 
-void ChallengeAutoplayRun::beforeFrame(eng::Engine& engine) {
+void ChallengeAutoplayRun::beforeTick(eng::Engine& engine) {
     if (!current_ && next_ < challenges_.size()) {
         current_ =
             std::make_unique<ChallengeAutoplay>(challenges_[next_], maxTries_, seed_ + next_);
         ++next_;
     }
     if (!current_) return;
-    current_->beforeFrame(engine);
+    current_->beforeTick(engine);
     if (!current_->finished()) return;
     ++played_;
     if (current_->won()) ++wins_;

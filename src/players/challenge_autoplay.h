@@ -8,9 +8,9 @@
 // (shell/screen_query.h) and answers with touches on the engine's touch path (design
 // units); it never writes into the game's state.
 //
-// Call beforeFrame() once per frame, before engine.frame(), until finished(). Main thread
-// only. The endless player may own one between its runs: hand it the frames while it is
-// not finished, then take over again on the home screen.
+// Call beforeTick() once per game tick, before engine.tick(), until finished(); its
+// "frames" are ticks. Main thread only. The endless player may own one between its runs:
+// hand it the ticks while it is not finished, then take over again on the home screen.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ public:
     // until this many have been played. seed: the player's own randomness.
     ChallengeAutoplay(int challenge, int maxTries = 3, uint64_t seed = 1);
 
-    void beforeFrame(eng::Engine& engine);
+    void beforeTick(eng::Engine& engine);
 
     // Back on the home screen (or given up): nothing more will be touched.
     bool finished() const { return phase_ == Phase::Done; }
@@ -98,7 +98,7 @@ private:
 class ChallengeAutoplayRun {
 public:
     ChallengeAutoplayRun(std::vector<int> challenges, int maxTries, uint64_t seed);
-    void beforeFrame(eng::Engine& engine);
+    void beforeTick(eng::Engine& engine);
     bool finished() const { return next_ >= challenges_.size() && !current_; }
     // Every challenge played was won.
     bool allWon() const { return played_ == challenges_.size() && wins_ == played_; }

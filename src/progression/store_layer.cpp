@@ -84,6 +84,7 @@ bool StoreLayer::init() {
     stars_ = engine_.store().getInt(profile::kStar);
     schedule(
         "update_star_count", [this](float dt) { update_star_count(dt); }, 1.0f);
+    watch_star_video();  // one asked for on the screen left may still be on its way
 
     add_fixed_elements();
     init_scroll_ball();
@@ -495,7 +496,26 @@ void StoreLayer::video_for_stars() {
         store.setInt(profile::kVideoContinue, profile::mailbox::kStarVideo);
         store.setInt(profile::kVideoContinueStar, 20);
         store.flush();
+        watch_star_video();
     };
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
         show_message(text_of("lb_loading_video"));
+}
+
+// The stars pay when the video completes, on whatever screen is up; on this one the
+// message says so.
+void StoreLayer::watch_star_video() {
+    star_video_.arm(engine_.store());
+    if (star_video_.armed())
+        schedule(
+            "check_star_video", [this](float dt) { check_star_video(dt); }, 0.1f);
+}
+
+void StoreLayer::check_star_video(float) {
+    int paid = star_video_.poll(engine_.store());
+    if (paid < 0) return;
+    unschedule("check_star_video");
+    if (paid == 0) return;
+    update_star_count(0);
+    show_message(text_of("lb_reward_collected") + " +" + std::to_string(paid));
 }

@@ -18,6 +18,7 @@
 #include "platform/widgets.h"
 #include "progression/press_tracker.h"
 #include "progression/store_query.h"
+#include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 
 class StoreLayer : public eng::Layer, public query::Readable {
@@ -108,6 +109,8 @@ private:
     void on_ended(const eng::Touch& t);
     void show_tab(Kind kind);
     void video_for_stars();
+    void watch_star_video();
+    void check_star_video(float dt);
     void hint_panel_touch(eng::Vec2 p);
     void try_with_video();
     void unlock_now();
@@ -133,6 +136,7 @@ private:
     Kind shown_list_ = Kind::Balls;  // the tab last chosen
     bool lists_lowered_ = false;     // moved out of view under the open hint panel
     screen::MessageSlot message_;    // the transient message on screen, if any
+    rewarded::StarVideoWatch star_video_;
     progression::PressTracker press_;
     std::vector<hero> ball_records_;
     std::vector<theme> theme_records_;

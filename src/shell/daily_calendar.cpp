@@ -94,15 +94,23 @@ void count_login(eng::SettingsStore& store, const eng::Clock& clock, int64_t now
     int64_t base = store.getInt(profile::kDailyBasetime);
     int c = store.getInt(profile::kConsecutiveLogin);
     if (base != 0 && c > 0) {
-        int64_t last = day_of_midnight(clock, base) + c - 1;
+        int64_t last = store.getInt(profile::kConsecutiveLoginDay);
+        if (last == 0) {
+            // Counted before the date was kept: the run's first midnight, dated in this
+            // zone, plus the days counted since.
+            last = day_of_midnight(clock, base) + c - 1;
+            store.setInt(profile::kConsecutiveLoginDay, clamp_int(last));
+        }
         if (today <= last) return;
         if (today == last + 1) {
             store.setInt(profile::kConsecutiveLogin, c == INT_MAX ? c : c + 1);
+            store.setInt(profile::kConsecutiveLoginDay, clamp_int(today));
             return;
         }
     }
     store.setInt(profile::kDailyBasetime, clamp_int(clock.startOfLocalDay(now)));
     store.setInt(profile::kConsecutiveLogin, 1);
+    store.setInt(profile::kConsecutiveLoginDay, clamp_int(today));
 }
 
 }  // namespace daily

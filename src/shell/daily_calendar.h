@@ -1,8 +1,11 @@
 // Days as the player lives them: local calendar dates in the device's time zone, for the
 // two daily counts of the profile.
 //
-// - The login run ("daily_basetime", "consecutive_login"): the local midnight of the run's
-//   first launch day and the number of days in a row with a launch. Counted at start-up.
+// - The login run ("daily_basetime", "consecutive_login", "consecutive_login_day"): the
+//   local midnight of the run's first launch day, the number of days in a row with a
+//   launch, and the local date of the last counted one. Counted at start-up, by dates:
+//   a player who flies to another zone keeps the dates they lived (Tokyo on the 10th,
+//   New York on the 11th is the next day, whatever the hours between).
 // - The run of claims ("daily_run_start_day", "daily_days_collected"): the local day on
 //   which the calendar's current run began and the days claimed since. Day k + 1 of the
 //   calendar is due on run start + k; a missed day, or the day after the seventh claim,
@@ -48,7 +51,9 @@ void migrate(eng::SettingsStore& store, const eng::Clock& clock, int64_t now);
 
 // Start-up: counts the launch day in "consecutive_login": 1 on a first launch or after a
 // missed day (the base becomes today's local midnight), + 1 on the next calendar day,
-// unchanged on the same day or when the clock went back. Writes only.
+// unchanged on the same day or when the clock went back. Today is the local date in the
+// current zone, compared with the date stored at the last counted launch (a profile from
+// before that date was stored takes it from the base and the count). Writes only.
 void count_login(eng::SettingsStore& store, const eng::Clock& clock, int64_t now);
 
 }  // namespace daily

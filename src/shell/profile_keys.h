@@ -41,6 +41,10 @@ inline constexpr const char* kTrackPower = "track_power";
 inline constexpr const char* kTrackAgain = "track_again";
 inline constexpr const char* kTrackChallenge = "track_challenge";
 inline constexpr const char* kConsecutiveLogin = "consecutive_login";
+// Local calendar day (days since 1 January 1970) of the last launch that "consecutive_login"
+// counted, as the device's zone dated it then: a later launch in another zone compares
+// its own local date with it. 0 in a profile from before it was kept.
+inline constexpr const char* kConsecutiveLoginDay = "consecutive_login_day";
 inline constexpr const char* kTrackNew = "track_new";
 
 // Challenges

@@ -78,7 +78,9 @@ void applyClose(eng::SettingsStore& store) {
 
 void IMListener::reward(const std::string& placement) {
     if (placement != kPlacement) return;
-    newVideo();
+    // A reward after a dismiss belongs to the video just dismissed: the other half of its
+    // dismiss pair may still come and must stay paired.
+    if (!service_.closedBeforeCompletion()) newVideo();
     service_.rewardVideoCompleted();
 }
 
@@ -127,14 +129,45 @@ void RewardService::rewardVideoReady() {
     engine_.store().flush();
 }
 
+bool RewardService::closed_early_locked() const {
+    return closed_early_from_ >= 0 &&
+           engine_.store().getInt(profile::kVideoContinue) == mb::kClosedNoReward;
+}
+
 void RewardService::rewardVideoCompleted() {
     std::lock_guard<std::mutex> lock(mutex_);
-    applyCompletion(engine_.store(), engine_.clock().now());
+    eng::SettingsStore& store = engine_.store();
+    if (closed_early_locked()) {
+        // Closed, then completed: the showing was watched. Its rules in their usual order.
+        store.setInt(profile::kVideoContinue, closed_early_from_);
+        applyCompletion(store, engine_.clock().now());
+        applyClose(store);
+    } else {
+        applyCompletion(store, engine_.clock().now());
+    }
+    closed_early_from_ = -1;
+    completed_ = true;
 }
 
 void RewardService::rewardVideoClosed() {
     std::lock_guard<std::mutex> lock(mutex_);
-    applyClose(engine_.store());
+    eng::SettingsStore& store = engine_.store();
+    int asked = store.getInt(profile::kVideoContinue);
+    applyClose(store);
+    bool asking = asked == mb::kIdle || asked == mb::kStarVideo || asked == mb::kTrialAsked ||
+                  asked == mb::kDoubleStarAsked;
+    closed_early_from_ = asking && !completed_ ? asked : -1;
+}
+
+void RewardService::newShowing() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_early_from_ = -1;
+    completed_ = false;
+}
+
+bool RewardService::closedBeforeCompletion() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closed_early_locked();
 }
 
 std::shared_ptr<RewardService> install(eng::Engine& engine) {
@@ -154,6 +187,23 @@ std::shared_ptr<RewardService> serviceFor(eng::Engine& engine) {
     return it == registry().end() ? nullptr : it->second.lock();
 }
 
+// --- a star video on its way --------------------------------------------------------------
+
+void StarVideoWatch::arm(const eng::SettingsStore& store) {
+    stars_ = store.getInt(profile::kVideoContinue) == mb::kStarVideo
+                 ? std::max(0, store.getInt(profile::kVideoContinueStar))
+                 : 0;
+}
+
+int StarVideoWatch::poll(const eng::SettingsStore& store) {
+    if (stars_ <= 0 || store.getInt(profile::kVideoContinue) == mb::kStarVideo) return -1;
+    // The completion clears the stars it paid; a close alone, or a request that took the
+    // mailbox over, leaves them.
+    int paid = store.getInt(profile::kVideoContinueStar) == 0 ? stars_ : 0;
+    stars_ = 0;
+    return paid;
+}
+
 // --- requests -----------------------------------------------------------------------------
 
 void android_load_reward_ad(eng::Engine& engine) {
@@ -161,6 +211,7 @@ void android_load_reward_ad(eng::Engine& engine) {
 }
 
 void android_show_reward_ad(eng::Engine& engine) {
+    if (auto service = serviceFor(engine)) service->newShowing();
     engine.store().setInt(profile::kAndroidVideoReady, 0);
     engine.store().flush();
     engine.videoHost().showRewardAd();
@@ -174,7 +225,10 @@ VideoBranch request_reward_video(eng::Engine& engine, const VideoRequest& reques
     }
     eng::AdPlugin& plugin = engine.adPlugin();
     if (plugin.isAvailable(kPlacement)) {
-        if (auto service = serviceFor(engine)) service->listener().newVideo();
+        if (auto service = serviceFor(engine)) {
+            service->newShowing();
+            service->listener().newVideo();
+        }
         plugin.show(kPlacement);
         if (request.loadBeforeOnShown) android_load_reward_ad(engine);
         if (request.onShown) request.onShown();

@@ -59,18 +59,32 @@ public:
     explicit RewardService(eng::Engine& engine);
     ~RewardService();
 
-    // Host callbacks (rewardVideoReady / Completed / Closed).
+    // Host callbacks (rewardVideoReady / Completed / Closed). The outcome of a showing is
+    // decided on its pair of callbacks, whichever comes first: a completion that follows
+    // the close of the same showing, before any screen took the close's 3 from the
+    // mailbox, counts as watched (the rules run as if it had come first).
     void rewardVideoReady();
     void rewardVideoCompleted();
     void rewardVideoClosed();
+
+    // A new video is shown: a close seen earlier belongs to another showing.
+    void newShowing();
+    // The last close came before any completion and its 3 is still in the mailbox.
+    bool closedBeforeCompletion();
 
     IMListener& listener() { return listener_; }
     eng::Engine& engine() { return engine_; }
 
 private:
     friend class IMListener;
+    bool closed_early_locked() const;
+
     eng::Engine& engine_;
     std::mutex mutex_;  // one mailbox rule at a time
+    // The mailbox value a close of the current showing found when no completion had come
+    // yet (0, 100, 200 or 300: what the video was asked for); -1 when there is none.
+    int closed_early_from_ = -1;
+    bool completed_ = false;  // the current showing's completion has come
     IMListener listener_;
 };
 
@@ -86,6 +100,22 @@ std::shared_ptr<RewardService> serviceFor(eng::Engine& engine);
 // show. Main thread only.
 void android_load_reward_ad(eng::Engine& engine);
 void android_show_reward_ad(eng::Engine& engine);
+
+// A star video (mailbox 100) may be asked for on one screen and finish on another: its
+// completion pays wherever it arrives, and the screen that is up tells the player, once.
+// A screen arms the watch when it finds such a request on its way and polls it.
+class StarVideoWatch {
+public:
+    // Watches when the mailbox holds a star video asked for; else stays idle.
+    void arm(const eng::SettingsStore& store);
+    bool armed() const { return stars_ > 0; }
+    // -1 while idle or the video is still on its way; once its result is in, the stars
+    // it paid (0: not watched to its end), and the watch goes idle.
+    int poll(const eng::SettingsStore& store);
+
+private:
+    int stars_ = 0;
+};
 
 // Which branch of the request order ran.
 enum class VideoBranch {

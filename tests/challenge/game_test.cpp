@@ -236,6 +236,31 @@ TEST(ChallengeGame, TypeThreeFiresYellowBallsFromTheStart) {
     EXPECT_FALSE(g->started());
 }
 
+// A board at a raised tier: the numbers the player reads are the exact products.
+TEST(ChallengeGame, BlocksAtARaisedTierReadTheExactProduct) {
+    Pack pack({{.difficulty_adjust = 2, .level = "15,17,0,0,0,0,0\n"},
+               {.difficulty_adjust = 4, .level = "15,0,0,0,0,0,0\n"}});
+    struct Case {
+        int challenge, tier;
+        int hits[2];
+    };
+    const Case cases[] = {{0, 0, {10, 14}},   // 5 x 2, 7 x 2
+                          {0, 1, {11, 16}},   // 5 x 2.3 = 11.5, 7 x 2.3 = 16.1
+                          {0, 2, {13, 18}},   // 5 x 2.6 = 13, 7 x 2.6 = 18.2
+                          {1, 1, {23, -1}},   // 5 x 4.6 = 23
+                          {1, 3, {26, -1}}};  // 5 x 5.2 = 26
+    for (const Case& c : cases) {
+        Session s({{"challenge" + std::to_string(c.challenge), c.tier}}, pack.dir());
+        auto g = s.open_game(c.challenge);
+        for (int i = 0; i < 2 && c.hits[i] >= 0; ++i) {
+            ASSERT_GT(g->blocks.size(), size_t(i));
+            EXPECT_EQ(g->blocks[i].hits, c.hits[i]) << c.challenge << " tier " << c.tier;
+            EXPECT_EQ(*g->blocks[i].label->text(), std::to_string(c.hits[i]))
+                << c.challenge << " tier " << c.tier;
+        }
+    }
+}
+
 // Tier and reward bookkeeping of a win at tiers 0 ... 3.
 TEST(ChallengeGame, TierAndRewardBookkeeping) {
     Pack pack({{.reward = 25, .level = "11,0,0,0,0,0,0\n"}});
@@ -266,6 +291,19 @@ TEST(ChallengeGame, TierAndRewardBookkeeping) {
         EXPECT_EQ(s.submissions[0].first, "TopChallenges");
         EXPECT_EQ(s.submissions[0].second, c.tier < 3 ? 5 : 4);
     }
+}
+
+// Stars a video paid during the game are kept by the win's reward.
+TEST(ChallengeGame, TheRewardAddsToStarsPaidDuringTheGame) {
+    Pack pack({{.reward = 25, .level = "11,0,0,0,0,0,0\n"}});
+    Session s({{"star", 100}}, pack.dir());
+    auto g = s.open_game(0);
+    s.tap({s.center.x, s.center.y});
+    s.engine.store().setInt("star", 120);  // a star video completed meanwhile
+    break_record(*g, 0);
+    ASSERT_TRUE(g->over());
+    s.seconds(1.2f);
+    EXPECT_EQ(s.profile("star"), 145);
 }
 
 TEST(ChallengeGame, TrackBlockAfterALossButNotAfterTheBackButton) {

@@ -114,17 +114,78 @@ TEST(LevelFile, MissingFileGivesNoRows) {
     EXPECT_EQ(challenge::level_file_name(4), "challenges/c4.txt");
 }
 
-TEST(LevelFile, Code17AtEachTier) {
-    const int expected[] = {35, 40, 45, 45};  // 7 x 5, 7 x 5.75, 7 x 6.5, 7 x 6.5
-    const int rewards[] = {10, 15, 20, 20};
-    for (int t = 0; t <= 3; ++t) {
-        challenge::Scaled s = challenge::scale_for_tier(5, 10, t);
-        EXPECT_EQ(challenge::block_strength(17, s.multiplier), expected[t]) << "tier " << t;
-        EXPECT_EQ(s.reward, rewards[t]) << "tier " << t;
+// Tier strength over every difficulty adjustment the catalogue uses (1 ... 8) and beyond,
+// at each tier: m written out as the decimal the player's arithmetic gives, and every unit
+// digit. Where (v mod 10) x m is whole it must come out whole, not a point lower.
+TEST(LevelFile, TierStrengthIsExactForEveryAdjustmentAndTier) {
+    struct Row {
+        int adjust;
+        const char* m[4];  // tiers 0, 1, 2, 3
+    };
+    const Row rows[] = {
+        {1, {"1", "1.15", "1.3", "1.3"}}, {2, {"2", "2.3", "2.6", "2.6"}},
+        {3, {"3", "3.45", "3.9", "3.9"}}, {4, {"4", "4.6", "5.2", "5.2"}},
+        {5, {"5", "5.75", "6.5", "6.5"}}, {6, {"6", "6.9", "7.8", "7.8"}},
+        {7, {"7", "8.05", "9.1", "9.1"}}, {8, {"8", "9.2", "10.4", "10.4"}},
+        {10, {"10", "11.5", "13", "13"}}, {20, {"20", "23", "26", "26"}},
+        {0, {"0", "0", "0", "0"}},        {-2, {"-2", "-2.3", "-2.6", "-2.6"}},
+    };
+    // A decimal as whole hundredths, read digit by digit (no floating point).
+    auto hundredths = [](const std::string& text) {
+        bool negative = text[0] == '-';
+        int64_t whole = 0, frac = 0, digits = 0;
+        bool point = false;
+        for (char c : text.substr(negative ? 1 : 0)) {
+            if (c == '.') {
+                point = true;
+            } else if (point) {
+                frac = frac * 10 + (c - '0');
+                ++digits;
+            } else {
+                whole = whole * 10 + (c - '0');
+            }
+        }
+        int64_t h = whole * 100 + (digits == 1 ? frac * 10 : frac);
+        return negative ? -h : h;
+    };
+    for (const Row& r : rows) {
+        for (int t = 0; t <= 3; ++t) {
+            challenge::Scaled s = challenge::scale_for_tier(r.adjust, 10, t);
+            int64_t m = hundredths(r.m[t]);
+            for (int code : {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 25, 36}) {
+                int64_t product = int64_t(code % 10) * m;  // in hundredths
+                int expected = int(product / 100);         // truncated towards zero
+                EXPECT_EQ(challenge::block_strength(code, s.hundredths), expected)
+                    << "code " << code << " x " << r.m[t] << " (adjust " << r.adjust << ", tier "
+                    << t << ")";
+            }
+            EXPECT_FLOAT_EQ(s.multiplier, float(m) / 100.0f) << r.adjust << " tier " << t;
+        }
     }
-    EXPECT_EQ(challenge::scale_for_tier(1, 25, 1).reward, 37);   // 37.5 truncated
-    EXPECT_EQ(challenge::block_strength(30, 5), 0);              // breaks at the first hit
-    EXPECT_EQ(challenge::block_strength(19, 1e9f), 2147483647);  // no overflow
+
+    // The design's worked example, and the products that lost a point in a float.
+    struct Example {
+        int code, adjust, tier, strength;
+    };
+    const Example examples[] = {
+        {17, 5, 0, 35}, {17, 5, 1, 40}, {17, 5, 2, 45}, {17, 5, 3, 45},  // 40.25, 45.5
+        {15, 2, 2, 13},                                                  // 5 x 2.6
+        {15, 4, 1, 23},                                                  // 5 x 4.6
+        {15, 4, 2, 26},                                                  // 5 x 5.2
+        {19, 8, 2, 93},                                                  // 9 x 10.4 = 93.6
+    };
+    for (const Example& e : examples)
+        EXPECT_EQ(challenge::block_strength(
+                      e.code, challenge::scale_for_tier(e.adjust, 10, e.tier).hundredths),
+                  e.strength)
+            << e.code << " adjust " << e.adjust << " tier " << e.tier;
+
+    const int rewards[] = {10, 15, 20, 20};
+    for (int t = 0; t <= 3; ++t) EXPECT_EQ(challenge::scale_for_tier(5, 10, t).reward, rewards[t]);
+    EXPECT_EQ(challenge::scale_for_tier(1, 25, 1).reward, 37);  // 37.5 truncated
+    EXPECT_EQ(challenge::block_strength(30, 500), 0);           // breaks at the first hit
+    EXPECT_EQ(challenge::block_strength(19, challenge::scale_for_tier(2147483647, 0, 3).hundredths),
+              2147483647);  // no overflow
 }
 
 TEST(LevelFile, ShippedLevelsAreWellFormed) {

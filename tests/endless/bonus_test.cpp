@@ -155,6 +155,64 @@ TEST(DoubleStar, BossPaysSixStarsUnderTheBonus) {
     EXPECT_EQ(l.hud().star_label()->string(), "16");
 }
 
+// A star video asked for on the screen left pays when it completes, here in the middle of
+// the run: the stars the run picks up afterwards count on from the paid balance.
+TEST(StarVideo, PaidDuringTheRunIsKeptByTheStarsThatFollow) {
+    Game g({{"star", 10}, {"video_continue", 100}, {"video_continue_star", 20}});
+    auto service = rewarded::install(g.engine);
+    auto& l = *g.layer;
+    EXPECT_EQ(g.profile("video_continue"), 100) << "the request survives the build";
+    l.start_game();
+    g.seconds(1);
+    g.engine.videoCallbacks().completed();
+    g.engine.videoCallbacks().closed();
+    g.seconds(0.2f);
+    EXPECT_EQ(g.profile("star"), 30);
+    EXPECT_EQ(l.hud().star_label()->string(), "30");
+    auto& b = l.board_for_test().records_for_test()[4];
+    b.hits = 1;
+    b.stars = 1;
+    b.star = eng::Sprite::createWithFrame(g.engine, "star_color.png");
+    b.star->setPosition(b.x, b.y);
+    l.board().container()->addChild(b.star, 109);
+    eng::PhysicsContact c{l.board().balls()[0].sprite.get(), b.sprite.get(), nullptr, nullptr};
+    l.on_contact_begin(c);
+    g.seconds(1.2f);
+    EXPECT_EQ(g.profile("star"), 31);
+    EXPECT_EQ(l.hud().run_stars(), 1);
+
+    // Paid between two looks (no watch saw it): the next star still counts on from it.
+    g.engine.store().setInt("star", 36);
+    auto& b2 = l.board_for_test().records_for_test()[5];
+    b2.hits = 1;
+    b2.stars = 1;
+    b2.star = eng::Sprite::createWithFrame(g.engine, "star_color.png");
+    b2.star->setPosition(b2.x, b2.y);
+    l.board().container()->addChild(b2.star, 109);
+    eng::PhysicsContact c2{l.board().balls()[0].sprite.get(), b2.sprite.get(), nullptr, nullptr};
+    l.on_contact_begin(c2);
+    g.seconds(1.2f);
+    EXPECT_EQ(g.profile("star"), 37);
+    EXPECT_EQ(l.hud().star_label()->string(), "37");
+}
+
+// Anything else in the mailbox is cleared when the game layer is built; a star video
+// closed before its end pays nothing and says nothing.
+TEST(StarVideo, OnlyAStarVideoOnItsWaySurvivesTheBuild) {
+    for (int left : {1, 2, 3, 201, 300, 302}) {
+        Game g({{"video_continue", left}, {"video_continue_star", 20}});
+        EXPECT_EQ(g.profile("video_continue"), 0) << left;
+    }
+    Game g({{"star", 10}, {"video_continue", 100}, {"video_continue_star", 20}});
+    auto service = rewarded::install(g.engine);
+    size_t children = g.layer->children().size();
+    g.engine.videoCallbacks().closed();
+    g.seconds(0.5f);
+    EXPECT_EQ(g.profile("star"), 10);
+    EXPECT_EQ(g.layer->children().size(), children) << "no message";
+    EXPECT_FALSE(g.layer->isScheduled("check_star_video"));
+}
+
 TEST(PowerUpChoice, NoTimePowerUpBeforeTheFirstPickUp) {
     Game g;
     auto& l = *g.layer;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/desktop/options.h"
+#include "app/desktop/replay.h"
 #include "app/desktop/script.h"
 #include "app/desktop/script_player.h"
 #include "app/desktop/session.h"
@@ -51,9 +52,15 @@ public:
         ok_ = host::createSession(options_, true, 1080, 1920, host::ProviderMode::Scripted,
                                   session_, error);
         EXPECT_TRUE(ok_) << error;
+        // Every game is recorded, so a test can check that it replays.
+        ok_ = ok_ && host::attachRecorder(options_, session_, host::ProviderMode::Scripted,
+                                          recordingPath(), error);
+        EXPECT_TRUE(ok_) << error;
         if (ok_) host::launchGame(options_, session_);
+        if (ok_) session_.recorder->afterLaunch();
     }
     ~ScriptedGame() {
+        if (ok_) session_.recorder->finish();
         if (ok_) shell::quit(engine());
         session_.engine.reset();
         std::filesystem::remove_all(dir_);
@@ -110,11 +117,22 @@ public:
     int profile(const std::string& key) { return engine().store().getInt(key); }
     int64_t frame() const { return frame_; }
 
+    // Ends the recording here and replays it with the binary: status 0 when the replay's
+    // end state is this game's.
+    std::string recordingPath() const { return dir_ + "/session.vrec"; }
+    RunResult replay() {
+        if (!ok_) return {};
+        session_.recorder->finish();
+        return runVarnello({"--replay", recordingPath()});
+    }
+
 private:
     void step(host::ScriptPlayer* player) {
         if (player) player->deliver(frame_, engine(), session_.adPlugin);
-        engine().frame(1.0f / 60, false);
+        if (ok_) session_.recorder->beforeTick();
+        engine().tick();
         engine().clock().advance(1.0 / 60);
+        if (ok_) session_.recorder->afterTick();
         ++frame_;
     }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/desktop/dump.h"
+#include "progression/store_layer.h"
 #include "run_state_fixture.h"
 
 namespace hosttest {
@@ -165,6 +166,17 @@ const std::vector<EndlessCase>& endless_cases() {
              EXPECT_EQ(t.state(), RunState::GameOver);
          },
          RunState::GameOver, true},
+        // The close and the completion of one showing in the same poll, the close first:
+        // a watched video, so the run goes on.
+        {"video closed, then completed within one poll", "80 video-ready\n",
+         [](Endless& t) {
+             ASSERT_TRUE(t.die());
+             t.g.play(tap(30, kRevive) + "90 video-close\n90 video-complete\n");
+             t.g.frames(10);
+             EXPECT_EQ(t.run->second_chance_state(), 2);
+             EXPECT_EQ(t.g.profile("video_continue"), 0);
+         },
+         RunState::Playing, false},
         {"video closed early", "80 video-ready\n",
          [](Endless& t) {
              ASSERT_TRUE(t.die());
@@ -244,6 +256,107 @@ TEST(RunStateEndless, EventSequences) {
         c.events(t);
         if (::testing::Test::HasFatalFailure()) return;
         check_once(t, c);
+        // Recorded as it was played, the sequence replays to the same end state.
+        RunResult replayed = t.g.replay();
+        EXPECT_EQ(replayed.status, 0) << replayed.err;
+    }
+}
+
+// --- the home screen's videos ------------------------------------------------------------
+
+// Where a node is, as a script's tap.
+std::string at(const eng::Node& n) {
+    eng::Vec2 p = n.worldPosition();
+    return std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
+struct HomeCase {
+    const char* name;
+    std::function<void(ScriptedGame&)> events;  // the checks are the row's own
+};
+
+const std::vector<HomeCase>& home_cases() {
+    static const std::vector<HomeCase> cases = {
+        // A second tap on the double-star button while the video starts asks nothing: the
+        // request in flight stays, and the watched video grants the bonus.
+        {"double tap on the double-star button",
+         [](ScriptedGame& g) {
+             auto home = g.find<PhyGameLayer>();
+             ASSERT_TRUE(home);
+             const std::string x2 = at(*home->hud().multiplier_button());
+             g.play("80 video-ready\n90 tap " + x2 + "\n94 tap " + x2 + "\n");
+             EXPECT_EQ(g.profile("video_continue"), 300);
+             g.play("40 video-complete\n41 video-close\n");
+             g.frames(10);
+             EXPECT_EQ(g.profile("star_multiplier"), 2);
+             auto next = g.find<PhyGameLayer>();
+             ASSERT_TRUE(next);
+             EXPECT_TRUE(next != home) << "the home screen is built again with the bonus";
+             EXPECT_EQ(next->hud().star_multiplier(), 2);
+             EXPECT_EQ(next->run_state(), RunState::Home);
+             EXPECT_EQ(g.profile("video_continue"), 0);
+         }},
+        // The store's star video completes after the player has left the store: the stars
+        // are paid on the home screen, which says so once.
+        {"a star video that completes after the store was left",
+         [](ScriptedGame& g) {
+             g.engine().store().setInt("star", 100);
+             g.engine().store().flush();
+             auto home = g.find<PhyGameLayer>();
+             g.play("0 tap " + at(*home->home_screen().customize_button()) + "\n");
+             auto store = g.find<StoreLayer>();
+             ASSERT_TRUE(store);
+             g.frames(40);
+             // A ball priced above the balance: its panel offers the video.
+             const StoreLayer::hero* dear = nullptr;
+             for (const auto& r : store->ballRecords())
+                 if (!dear && !r.owned && r.priced_in_stars && r.unlock_value > 100) dear = &r;
+             ASSERT_TRUE(dear);
+             g.play("0 tap " + at(*dear->button) + "\n");
+             g.frames(40);
+             ASSERT_EQ(store->hintPanel()->opacity(), 255);
+             g.play("0 tap " + at(*store->unlockArea()) + "\n");
+             g.frames(20);
+             ASSERT_EQ(store->videoButton()->opacity(), 255);
+             g.play("0 video-ready\n2 tap " + at(*store->videoButton()) + "\n");
+             ASSERT_EQ(g.profile("video_continue"), 100);
+             g.play("0 tap 180 260\n");  // away from the hint panel's buttons: it closes
+             g.frames(40);
+             g.play("0 tap " + at(*store->closeButton()) + "\n");
+             g.frames(10);
+             auto next = g.find<PhyGameLayer>();
+             ASSERT_TRUE(next);
+             EXPECT_EQ(g.profile("video_continue"), 100) << "the request survives the home screen";
+             g.play("0 tap " + at(*next->hud().multiplier_button()) + "\n");
+             EXPECT_EQ(g.profile("video_continue"), 100) << "the double-star button waits";
+             g.play("30 video-complete\n31 video-close\n");
+             g.frames(10);
+             EXPECT_EQ(g.profile("star"), 120);
+             EXPECT_EQ(g.profile("video_continue_star"), 0);
+             EXPECT_EQ(*next->hud().star_label()->text(), "120");
+             auto told = [&] {
+                 int n = 0;
+                 for (const auto& c : next->children())
+                     if (const std::string* t = c->text()) n += *t == "Reward collected! +20";
+                 return n;
+             };
+             EXPECT_EQ(told(), 1);
+             g.frames(120);
+             EXPECT_EQ(told(), 0) << "a transient message";
+             EXPECT_EQ(g.profile("star"), 120) << "paid once";
+             EXPECT_EQ(next->run_state(), RunState::Home);
+         }},
+    };
+    return cases;
+}
+
+TEST(RunStateHome, EventSequences) {
+    for (const HomeCase& c : home_cases()) {
+        SCOPED_TRACE(c.name);
+        ScriptedGame g("runstate-home");
+        ASSERT_TRUE(g.until([&] { return g.find<PhyGameLayer>() != nullptr; }));
+        c.events(g);
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 

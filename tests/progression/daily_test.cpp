@@ -208,8 +208,9 @@ struct Launch {
     float keepOpen;            // seconds the screen stays open before the checks
     int claimable;             // the day offered (0: none)
     const char* countdown;
-    int logins;         // "consecutive_login" after start-up
-    bool claim = true;  // claim what is offered, then close
+    int logins;                  // "consecutive_login" after start-up
+    bool claim = true;           // claim what is offered, then close
+    const char* zone = nullptr;  // the device's zone at this launch, when it moved
 };
 
 struct Days {
@@ -230,7 +231,9 @@ TEST_P(PlayerDays, EachLaunchOffersTheRightDayAndCountsTheLogin) {
     o.timeZone = days.zone;
     Harness h(o);
     for (const Launch& l : days.launches) {
-        int64_t now = localEpoch(days.zone, l.y, l.mo, l.d, l.hh, l.mm, l.ss);
+        const char* zone = l.zone ? l.zone : days.zone;
+        int64_t now = localEpoch(zone, l.y, l.mo, l.d, l.hh, l.mm, l.ss);
+        h.engine().clock().setTimeZone(zone);
         h.engine().clock().setFixed(now);
         shell::dailyLoginBookkeeping(h.store(), h.engine().clock(), now);
         h.store().flush();
@@ -303,6 +306,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {"the night before", 2027, 3, 13, 23, 0, 0, 0, 1, "1:00:00", 1},
                  {"just into the 23-hour day", 2027, 3, 14, 0, 30, 0, 0, 2, "22:30:00", 2},
                  {"after the change", 2027, 3, 14, 4, 0, 0, 0, 0, "20:00:00", 2},
+             }},
+        // The player travels: each launch counts by the date on the device where it is.
+        Days{"sameDateInTwoZones",
+             "Asia/Tokyo",
+             {
+                 {"Tokyo, the evening of the 10th", 2027, 9, 10, 20, 0, 0, 0, 1, "4:00:00", 1},
+                 {"New York, the evening of the 10th", 2027, 9, 10, 20, 0, 0, 0, 0, "4:00:00", 1,
+                  true, "America/New_York"},
+             }},
+        Days{"nextDateInAnotherZone",
+             "Asia/Tokyo",
+             {
+                 {"Tokyo, the evening of the 10th", 2027, 9, 10, 20, 0, 0, 0, 1, "4:00:00", 1},
+                 {"New York, the evening of the 11th", 2027, 9, 11, 20, 0, 0, 0, 2, "4:00:00", 2,
+                  true, "America/New_York"},
+                 {"Tokyo again, the 12th", 2027, 9, 12, 20, 0, 0, 0, 3, "4:00:00", 3},
+             }},
+        Days{"aZoneADayAhead",
+             "Pacific/Honolulu",
+             {
+                 {"Honolulu, the 10th at 20:00", 2027, 9, 10, 20, 0, 0, 0, 1, "4:00:00", 1},
+                 // Three hours later, but the 11th there.
+                 {"Kiritimati, the 11th at 23:00", 2027, 9, 11, 23, 0, 0, 0, 2, "1:00:00", 2, true,
+                  "Pacific/Kiritimati"},
+                 // Two hours later again, back on the 11th: the same date.
+                 {"back in Honolulu, the 11th at 01:00", 2027, 9, 11, 1, 0, 0, 0, 0, "23:00:00", 2},
+                 {"Honolulu, the 12th", 2027, 9, 12, 9, 0, 0, 0, 3, "15:00:00", 3},
              }},
         Days{"newYorkAutumnNight",
              "America/New_York",

@@ -7,6 +7,7 @@
 #include "endless/phy_game_layer.h"
 #include "harness.h"
 #include "progression/store_layer.h"
+#include "shell/rewarded_video.h"
 
 using testing_progression::Harness;
 using Kind = StoreLayer::Kind;
@@ -199,6 +200,16 @@ TEST_F(StoreFixture, NotEnoughStarsRevealsTheVideoForStars) {
     EXPECT_EQ(h.store().getInt("video_continue"), 100);
     EXPECT_EQ(h.store().getInt("video_continue_star"), 20);
     EXPECT_EQ(h.store().getInt("android_video_ready"), 0);
+
+    // Watched to its end: paid, and the screen says so, once.
+    rewarded::applyCompletion(h.store(), 0);
+    rewarded::applyClose(h.store());
+    h.run(0.2f);
+    EXPECT_EQ(h.store().getInt("star"), 120);
+    EXPECT_NE(h.findLabel(*store, "Reward collected! +20"), nullptr);
+    h.run(1.3f);
+    EXPECT_EQ(h.findLabel(*store, "Reward collected! +20"), nullptr);
+    EXPECT_EQ(h.store().getInt("star"), 120);
 }
 
 TEST_F(StoreFixture, ATapAwayFromThePanelButtonsClosesItOnRelease) {

@@ -100,6 +100,7 @@ TEST(Launch, FirstLaunchWritesExactlyTheStartProfile) {
         {"consecutive_login", 1},
         {"daily_basetime", static_cast<int>(shelltest::kTokyoMidnight)},
         {"daily_run_start_day", static_cast<int>(shelltest::kEpoch / 86400)},
+        {"consecutive_login_day", static_cast<int>(shelltest::kEpoch / 86400)},
     };
     EXPECT_EQ(nonZero(l.engine->store()), want);
     EXPECT_EQ(l.engine->store().getInt("video_continue"), 0);

@@ -109,6 +109,14 @@ TEST_F(PluginVideos, BothDismissNotificationsKeepAGrantedReward) {
         {"a watched video after a skipped one", 0, "wd0rwd", 2},
         {"will-only plugin, two videos", 0, "rw0rw", 2},
         {"other placements are not ours", 0, "rwdx", 2},
+        // The reward comes after the dismiss: the pair decides, not its order.
+        {"continue, dismissed before its reward", 0, "wrd", 2},
+        {"continue, both dismisses before its reward", 0, "wdr", 2},
+        {"trial, dismissed before its reward", 200, "dr", 202},
+        {"double stars, dismissed before its reward", 300, "wrd", 302},
+        {"star video, dismissed before its reward", 100, "wr", 3},
+        // A screen took the close's 3 before the reward came: that reward is late.
+        {"a reward after the close was taken", 0, "wd0r", 1},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -124,10 +132,14 @@ TEST_F(PluginVideos, EachDismissAsksForTheNextVideo) {
 }
 
 TEST_F(PluginVideos, StarVideoPaysOnceWhateverTheDismisses) {
-    engine->store().setInt("star", 5);
-    engine->store().setInt("video_continue_star", 20);
-    play(100, "rwd");
-    EXPECT_EQ(engine->store().getInt("star"), 25);
+    for (const char* events : {"rwd", "wrd", "wdr"}) {
+        SetUp();
+        engine->store().setInt("star", 5);
+        engine->store().setInt("video_continue_star", 20);
+        play(100, events);
+        EXPECT_EQ(engine->store().getInt("star"), 25) << events;
+        EXPECT_EQ(engine->store().getInt("video_continue_star"), 0) << events;
+    }
 }
 
 // --- the host's callbacks ------------------------------------------------------------------
@@ -145,6 +157,44 @@ TEST(HostVideos, CallbacksWriteTheMailboxAndFlush) {
     eng::SettingsStore onDisk(dir.file("p.db"));
     EXPECT_EQ(onDisk.getInt("android_video_ready"), 1);
     EXPECT_EQ(onDisk.getInt("video_continue"), 202);
+}
+
+// The host's two callbacks of one showing, in either order.
+TEST(HostVideos, ThePairOfCallbacksDecidesNotTheirOrder) {
+    struct Case {
+        int asked;
+        bool closeFirst;
+        int want;
+    };
+    const Case cases[] = {{0, false, 2},     {0, true, 2},     {200, false, 202}, {200, true, 202},
+                          {300, false, 302}, {300, true, 302}, {100, false, 3},   {100, true, 3}};
+    for (const Case& c : cases) {
+        auto log = std::make_shared<CallLog>();
+        auto engine = shelltest::makeEngine(shelltest::config(), log);
+        rewarded::install(*engine);
+        engine->store().setInt("android_video_ready", 1);
+        engine->store().setInt("video_continue", c.asked);
+        engine->store().setInt("video_continue_star", c.asked == 100 ? 20 : 0);
+        rewarded::android_show_reward_ad(*engine);
+        if (c.closeFirst) engine->videoCallbacks().closed();
+        engine->videoCallbacks().completed();
+        if (!c.closeFirst) engine->videoCallbacks().closed();
+        EXPECT_EQ(engine->store().getInt("video_continue"), c.want)
+            << c.asked << (c.closeFirst ? " closed first" : "");
+        EXPECT_EQ(engine->store().getInt("star"), c.asked == 100 ? 20 : 0) << c.asked;
+    }
+    // A close alone is a skipped video, and the next showing starts afresh.
+    auto log = std::make_shared<CallLog>();
+    auto engine = shelltest::makeEngine(shelltest::config(), log);
+    rewarded::install(*engine);
+    rewarded::android_show_reward_ad(*engine);
+    engine->videoCallbacks().closed();
+    EXPECT_EQ(engine->store().getInt("video_continue"), 3);
+    engine->store().setInt("video_continue", 0);  // the screen took it
+    rewarded::android_show_reward_ad(*engine);
+    engine->videoCallbacks().completed();
+    engine->videoCallbacks().closed();
+    EXPECT_EQ(engine->store().getInt("video_continue"), 2);
 }
 
 TEST(HostVideos, CallbacksFromAnotherThread) {

@@ -84,11 +84,15 @@ TEST(ProfileDefaults, OnlyUnsetValuesAreReplacedAndOldThemeKeysMigrate) {
 constexpr int64_t kDay = 86400;
 constexpr int64_t kBase = 1798675200;  // 2027-01-01 00:00 UTC, the local midnight in UTC
 
+constexpr int D = static_cast<int>(kBase / kDay);  // its day number
+
 struct LoginCase {
     const char* name;
     int base, count;  // profile before
     int64_t now;      // start time
     int wantBase, wantCount;
+    int day = 0;  // "consecutive_login_day" before; 0: a profile from before it was kept
+    int wantDay = 0;
 };
 
 void PrintTo(const LoginCase& c, std::ostream* os) {
@@ -105,9 +109,11 @@ TEST_P(DailyLogin, CountsLaunchDays) {
     store.setInt("daily_run_start_day", 20000);  // a current profile: nothing to migrate
     if (c.base) store.setInt("daily_basetime", c.base);
     if (c.count) store.setInt("consecutive_login", c.count);
+    if (c.day) store.setInt("consecutive_login_day", c.day);
     shell::dailyLoginBookkeeping(store, clock, c.now);
     EXPECT_EQ(store.getInt("daily_basetime"), c.wantBase) << c.name;
     EXPECT_EQ(store.getInt("consecutive_login"), c.wantCount) << c.name;
+    EXPECT_EQ(store.getInt("consecutive_login_day"), c.wantDay) << c.name;
 }
 
 constexpr int B = static_cast<int>(kBase);
@@ -115,17 +121,25 @@ constexpr int B = static_cast<int>(kBase);
 INSTANTIATE_TEST_SUITE_P(
     Startup, DailyLogin,
     ::testing::Values(
-        LoginCase{"first start", 0, 0, kBase + 13 * 3600 + 5 * 60 + 7, B, 1},
-        LoginCase{"same day", B, 1, kBase + 20 * 3600, B, 1},
-        LoginCase{"next day at midnight", B, 1, kBase + kDay, B, 2},
-        LoginCase{"30 hours later", B, 1, kBase + 30 * 3600, B, 2},
-        LoginCase{"second day, last second", B, 1, kBase + 2 * kDay - 1, B, 2},
-        LoginCase{"a day missed", B, 1, kBase + 2 * kDay, B + 2 * int(kDay), 1},
-        LoginCase{"3 days later", B, 1, kBase + 3 * kDay + 3600, B + 3 * int(kDay), 1},
-        LoginCase{"a long run goes on", B, 6, kBase + 6 * kDay + 60, B, 7},
-        LoginCase{"a count at its limit stays", B, INT_MAX, kBase + 3600, B, INT_MAX},
+        LoginCase{"first start", 0, 0, kBase + 13 * 3600 + 5 * 60 + 7, B, 1, 0, D},
+        // A profile from before the date was kept: the base and the count give it.
+        LoginCase{"same day", B, 1, kBase + 20 * 3600, B, 1, 0, D},
+        LoginCase{"next day at midnight", B, 1, kBase + kDay, B, 2, 0, D + 1},
+        LoginCase{"30 hours later", B, 1, kBase + 30 * 3600, B, 2, 0, D + 1},
+        LoginCase{"second day, last second", B, 1, kBase + 2 * kDay - 1, B, 2, 0, D + 1},
+        LoginCase{"a day missed", B, 1, kBase + 2 * kDay, B + 2 * int(kDay), 1, 0, D + 2},
+        LoginCase{"3 days later", B, 1, kBase + 3 * kDay + 3600, B + 3 * int(kDay), 1, 0, D + 3},
+        LoginCase{"a long run goes on", B, 6, kBase + 6 * kDay + 60, B, 7, 0, D + 6},
+        LoginCase{"a count at its limit stays", B, INT_MAX, kBase + 3600, B, INT_MAX, 0, INT_MAX},
         // The clock went back before the run: nothing changes until it is passed.
-        LoginCase{"base in the future", B + int(kDay), 1, kBase + 3600, B + int(kDay), 1}),
+        LoginCase{"base in the future", B + int(kDay), 1, kBase + 3600, B + int(kDay), 1, 0, D + 1},
+        // A current profile: the stored date decides, not the base.
+        LoginCase{"stored date, same day", B, 2, kBase + kDay + 3600, B, 2, D + 1, D + 1},
+        LoginCase{"stored date, next day", B, 2, kBase + 2 * kDay, B, 3, D + 1, D + 2},
+        LoginCase{"stored date, a day missed", B, 2, kBase + 3 * kDay, B + 3 * int(kDay), 1, D + 1,
+                  D + 3},
+        LoginCase{"stored date ahead of the base's count", B, 1, kBase + 2 * kDay, B, 2, D + 1,
+                  D + 2}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
