@@ -1,18 +1,18 @@
-# Writes the man page from the program's own --help and --version, so the two never
-# disagree. Run with -DPROGRAM=... -DOUTPUT=... (a .6 file; OUTPUT.gz is written too).
-execute_process(COMMAND "${PROGRAM}" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+# Writes the man page: its OPTIONS from the program's options table (OPTIONS_TOOL prints
+# them as .TP entries), its version from --version, its date the release's. Run with
+# -DPROGRAM=... -DOPTIONS_TOOL=... -DDATE=YYYY-MM-DD -DOUTPUT=... (a .6 file; OUTPUT.gz is
+# written too).
+execute_process(COMMAND "${OPTIONS_TOOL}" OUTPUT_VARIABLE options RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} --help failed (${rc})")
+  message(FATAL_ERROR "${OPTIONS_TOOL} failed (${rc})")
 endif()
 execute_process(COMMAND "${PROGRAM}" --version OUTPUT_VARIABLE version
-  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --version failed (${rc})")
+endif()
 
-# roff: a backslash is written \e, and a line may not start with a dot or a quote.
-string(REPLACE "\\" "\\e" help "${help}")
-string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
-string(REGEX REPLACE "^usage: varnello \\[options\\]\n" "" help "${help}")
-
-file(WRITE "${OUTPUT}" ".TH VARNELLO 6 \"\" \"${version}\" \"Games\"
+file(WRITE "${OUTPUT}" ".TH VARNELLO 6 \"${DATE}\" \"${version}\" \"Games\"
 .SH NAME
 varnello \\- portrait arcade game: aim a stream of balls at numbered blocks
 .SH SYNOPSIS
@@ -27,7 +27,22 @@ slide down in real time. With no options the game opens a window; the mouse is t
 back: pauses a run and resumes a paused one, closes a panel, and on the home screen asks before quitting
 .TP
 .B P, Space
-pause and resume a run
+pause and resume a run (Space presses the focused button while the focus ring shows)
+.TP
+.B Left, Right
+in a run, turn the cannon while held
+.TP
+.B arrows, Tab, Shift+Tab
+elsewhere, move the focus ring over the screen's buttons, in reading order
+.TP
+.B Enter
+press the focused button; with none, start a run from the home screen
+.TP
+.B M, the mute key
+sound on and off (the settings switch, kept in the profile)
+.TP
+.B volume keys
+the effect volume in tenths; down to nothing is sound off
 .TP
 .B F11, Alt+Enter
 fullscreen on and off
@@ -35,11 +50,11 @@ fullscreen on and off
 .B Ctrl+Q
 quit
 .PP
+A gamepad aims with its left stick or d-pad in a run and moves the focus ring with the
+d-pad elsewhere; A starts a run or presses the focused button, B is back and Start pauses.
 Losing the window's focus or minimising it pauses a run.
 .SH OPTIONS
-.nf
-${help}.fi
-.SH ENVIRONMENT
+${options}.SH ENVIRONMENT
 .TP
 .B VARNELLO_RESOURCES
 the resource root, when no \\fB\\-\\-resources\\fR is given

@@ -25,7 +25,7 @@ ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_
 status=$?
 set -e
 echo "soak: $FRAMES frames in $(( $(date +%s) - started )) s of wall time"
-grep -E '^autoplay: (visited|tour gave up|no daily|[0-9]+ runs played)' "$log" || true
+grep -E '^autoplay: (visited|tour gave up|no daily|[0-9]+ runs? played)' "$log" || true
 if [ $status -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error' "$log"; then
   echo "soak: sanitizer report or failure (exit $status):"
   grep -E -A20 'ERROR: |runtime error' "$log" | head -60
@@ -35,7 +35,7 @@ missing=()
 for screen in customize daily challenge upgrade continue; do
   grep -qE "^autoplay: visited $screen " "$log" || missing+=("$screen")
 done
-grep -qE '^autoplay: [1-9][0-9]* runs played' "$log" || missing+=("a finished endless run")
+grep -qE '^autoplay: [1-9][0-9]* runs? played' "$log" || missing+=("a finished endless run")
 if grep -qE '^autoplay: tour gave up' "$log"; then missing+=("(the tour got stuck)"); fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "soak: never visited: ${missing[*]} (log: $log)"

@@ -93,7 +93,7 @@ int run(const std::vector<std::string>& args) {
         return usageError(printable(error->message, 400));
     const Options& o = std::get<Options>(parsed);
     if (o.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     if (o.version) {
@@ -107,7 +107,7 @@ int run(const std::vector<std::string>& args) {
 
     // Renaming or opening a folder as the profile would take the whole folder with it.
     if (std::string profile = profilePathFor(o); std::filesystem::is_directory(profile))
-        return failure("the profile " + profile + " is a directory, not a file");
+        return failAtStart(o, "the profile " + profile + " is a directory, not a file");
 
     if (!o.replay.empty()) return runReplay(o);
 

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <chipmunk/chipmunk.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,6 +34,20 @@ void spendPhysicsBanner() {
     close(saved);
 }
 
+// ALSA prints its own lines on standard error while SDL looks for a sound device, eight
+// of them on a machine with none. The game says what matters itself (one line of the
+// verbose log when there is no sound), so ALSA's handler is set to say nothing. The
+// library is the one SDL loads later; it stays loaded, and the handler with it.
+extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;  // no ALSA here: nothing to silence
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(quietAlsa);
+}
+
 }  // namespace
 
 bool verboseFromEnvironment() {
@@ -42,7 +57,8 @@ bool verboseFromEnvironment() {
 
 void setUpConsole(bool verbose) {
     eng::setLogVerbose(verbose);
-    if (!verbose) spendPhysicsBanner();
+    spendPhysicsBanner();
+    silenceAlsa();
 }
 
 }  // namespace host

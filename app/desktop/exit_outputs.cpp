@@ -48,6 +48,7 @@ bool saveScreenshot(Session& s, const std::string& path, std::string& error) {
     if (!ok) {
         std::filesystem::remove(partial, ec);
         error = "cannot write the screenshot " + path;
+        if (ctx && !ctx->shotError().empty()) error += " (" + ctx->shotError() + ")";
     }
     return ok;
 }

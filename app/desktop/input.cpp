@@ -1,5 +1,7 @@
 #include "input.h"
 
+#include <algorithm>
+
 #include "platform/touch.h"
 
 namespace host {
@@ -7,6 +9,18 @@ namespace host {
 eng::Affine windowToDesign(const eng::Director& d, eng::Size windowPixels, float pixelsPerPoint) {
     eng::Affine pointsToPixels{pixelsPerPoint, 0, 0, pixelsPerPoint, 0, 0};
     return d.designToPixels(windowPixels.width, windowPixels.height).inverse() * pointsToPixels;
+}
+
+bool onFrame(const eng::Director& d, eng::Size windowPixels, float pixelsPerPoint,
+             eng::Vec2 windowPoint) {
+    // As the engine draws it: the frame scaled whole into the window, centred.
+    eng::Size frame = d.frameSize();
+    if (frame.width <= 0 || frame.height <= 0) return true;
+    float k = std::min(windowPixels.width / frame.width, windowPixels.height / frame.height);
+    float w = frame.width * k, h = frame.height * k;
+    float left = (windowPixels.width - w) / 2, top = (windowPixels.height - h) / 2;
+    float x = windowPoint.x * pixelsPerPoint, y = windowPoint.y * pixelsPerPoint;
+    return x >= left && x < left + w && y >= top && y < top + h;
 }
 
 bool MouseFinger::handle(const SDL_Event& ev, eng::Engine& engine, const eng::Affine& toScene) {

@@ -15,6 +15,9 @@ namespace host {
 // 1 unless the window is high-density.
 eng::Affine windowToDesign(const eng::Director& d, eng::Size windowPixels,
                            float pixelsPerPoint = 1);
+// The window point lies on the frame the game draws, not on the bars beside or above it.
+bool onFrame(const eng::Director& d, eng::Size windowPixels, float pixelsPerPoint,
+             eng::Vec2 windowPoint);
 
 // The left mouse button is the finger: press, drag and release become a touch's begin,
 // moves and end. Other buttons, and motion with no button down, are no touch.

@@ -239,61 +239,148 @@ std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>&
     return o;
 }
 
-const char* usageText() {
-    return R"(usage: varnello [options]
-  --headless            no window, no audio device; frames run as fast as the CPU allows
-  --frames N            stop after N frames (headless default: when the script has run out,
-                        plus 1 frame)
-  --frame-size WxH      the device frame in pixels, 1 to 4096 a side (default 1080x1920;
-                        a window opens at 432x768 unless this is given)
-  --profile PATH        the settings-store file (default: $XDG_DATA_HOME, else
-                        ~/.local/share, then varnello/profile.sqlite)
-  --resources DIR       the resource root (default: $VARNELLO_RESOURCES, else
-                        ../share/varnello beside the program, else the build's resources)
-  --lang CODE           the device language code, e.g. en, pt, zh (default: the locale)
-  --seed N              seed every random source with N instead of the clock
-  --clock EPOCH         the wall clock starts at EPOCH (seconds since 1970); headless, it
-                        advances by exactly 1/fps s per frame (1/60 s per game tick)
-  --tz ZONE             the local time zone (default: the environment's)
-  --fps N               headless: frames of 1/N s (default 60); the game runs in fixed
-                        ticks of 1/60 s, floor(k * 60 / N) of them in the first k frames,
-                        so every N plays the same game
-  --script FILE         timed input, one "<frame> <verb> [arguments]" a line ("-": stdin)
-  --dump FILE           write the state as JSON at exit
-  --screenshot FILE     write a PNG of the last frame at exit
-  --set KEY=VALUE       write the integer VALUE under KEY into the profile before start-up
-                        (repeatable)
-  --cohort N            the analytics experiment group written as "mixpanel_cohort"
-  --autoplay            a built-in player aims and plays runs back to back; headless, it
-                        prints a summary at exit and, without --frames, stops once its
-                        first run is over (with --autoplay-tour, the run after its tour)
-  --autoplay-continue   with --autoplay: take the continue offer (watch the video) instead
-                        of declining it
-  --autoplay-tour       --autoplay that also visits, between runs, the customize store,
-                        the daily rewards (cohort 5) and a challenge; one "autoplay:
-                        visited NAME" line per screen visited
-  --autoplay-challenge N|all
-                        a built-in player plays challenge N (0 is the first) from the
-                        home screen, or every challenge in turn; one line per challenge
-                        and a summary; exit status 1 unless every challenge was won
-  --autoplay-challenge-tries N
-                        games per challenge at most, retries after a loss (default 3)
-  --record FILE         write a recording of the session to FILE as it goes: what start-up
-                        read and every input at its game tick (docs/REPLAY.md); a window
-                        also keeps the last 20 sessions in "runs" beside the profile
-  --replay FILE|last    play a recording back headless ("last": the newest kept one);
-                        exit 0 only when the end state matches the recorded one, else 1
-                        naming the first tick whose digest differs
-  --leaderboard NAME    print the local leaderboard NAME (beside the profile) and exit
-  --verbose             also log what the game does (as VARNELLO_LOG=1 does), not only
-                        errors
-  --help, --version
+const std::vector<OptionHelp>& optionHelp() {
+    static const std::vector<OptionHelp> table = {
+        {"--headless", "", "no window, no audio device; frames run as fast as the CPU allows"},
+        {"--frames", "N",
+         "stop after N frames (headless default: when the script has run out, plus 1 frame)"},
+        {"--frame-size", "WxH",
+         "the device frame in pixels, 1 to 4096 a side (default 1080x1920; a window opens at "
+         "432x768, scaled for a high-density display, unless this is given)"},
+        {"--profile", "PATH",
+         "the settings-store file (default: $XDG_DATA_HOME, else ~/.local/share, then "
+         "varnello/profile.sqlite)"},
+        {"--resources", "DIR",
+         "the resource root (default: $VARNELLO_RESOURCES, else ../share/varnello beside the "
+         "program, else the build's resources)"},
+        {"--lang", "CODE", "the device language code, e.g. en, pt, zh (default: the locale)"},
+        {"--seed", "N", "seed every random source with N instead of the clock"},
+        {"--clock", "EPOCH",
+         "the wall clock starts at EPOCH (seconds since 1970); headless, it advances by exactly "
+         "1/fps s per frame (1/60 s per game tick)"},
+        {"--tz", "ZONE", "the local time zone (default: the environment's)"},
+        {"--fps", "N",
+         "headless: frames of 1/N s (default 60); the game runs in fixed ticks of 1/60 s, "
+         "floor(k * 60 / N) of them in the first k frames, so every N plays the same game"},
+        {"--script", "FILE",
+         "timed input, one \"<frame> <verb> [arguments]\" a line (\"-\": stdin)"},
+        {"--dump", "FILE", "write the state as JSON at exit"},
+        {"--screenshot", "FILE", "write a PNG of the last frame at exit"},
+        {"--set", "KEY=VALUE",
+         "write the integer VALUE under KEY into the profile before start-up (repeatable)"},
+        {"--cohort", "N", "the analytics experiment group written as \"mixpanel_cohort\""},
+        {"--autoplay", "",
+         "a built-in player aims and plays runs back to back; headless, it prints a summary at "
+         "exit and, without --frames, stops once its first run is over (with --autoplay-tour, "
+         "the run after its tour)"},
+        {"--autoplay-continue", "",
+         "with --autoplay: take the continue offer (watch the video) instead of declining it"},
+        {"--autoplay-tour", "",
+         "--autoplay that also visits, between runs, the customize store, the daily rewards "
+         "(cohort 5) and a challenge; one \"autoplay: visited NAME\" line per screen visited"},
+        {"--autoplay-challenge", "N|all",
+         "a built-in player plays challenge N (0 is the first) from the home screen, or every "
+         "challenge in turn; one line per challenge and a summary; exit status 1 unless every "
+         "challenge was won"},
+        {"--autoplay-challenge-tries", "N",
+         "games per challenge at most, retries after a loss (default 3)"},
+        {"--record", "FILE",
+         "write a recording of the session to FILE as it goes: what start-up read and every "
+         "input at its game tick (docs/REPLAY.md); a window also keeps the last 20 sessions in "
+         "\"runs\" beside the profile"},
+        {"--replay", "FILE|last",
+         "play a recording back headless (\"last\": the newest kept one); exit 0 only when the "
+         "end state matches the recorded one, else 1 naming the first tick whose digest differs"},
+        {"--leaderboard", "NAME", "print the local leaderboard NAME (beside the profile) and exit"},
+        {"--verbose", "", "also log what the game does (as VARNELLO_LOG=1 does), not only errors"},
+        {"--help, --version", "", "print this help, or the version, and exit"},
+    };
+    return table;
+}
 
+namespace {
+
+// `text` broken at spaces into lines of at most `width` characters.
+std::vector<std::string> wrap(const std::string& text, size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t space = text.find(' ', at);
+        std::string word = text.substr(at, space == std::string::npos ? space : space - at);
+        at = space == std::string::npos ? text.size() : space + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// roff: a backslash is written \e, a hyphen in an option \-, and a line may not start with
+// a dot or a quote.
+std::string roff(const std::string& text, bool option) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-' && option)
+            out += "\\-";
+        else
+            out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
+}  // namespace
+
+std::string usageText() {
+    constexpr size_t kColumn = 24, kWidth = 92;
+    std::string out = "usage: varnello [options]\n";
+    for (const OptionHelp& h : optionHelp()) {
+        std::string head = "  " + std::string(h.names);
+        if (*h.argument) head += std::string(" ") + h.argument;
+        std::vector<std::string> lines = wrap(h.text, kWidth - kColumn);
+        if (head.size() + 2 > kColumn && !lines.empty()) {
+            out += head + "\n";
+            head.clear();
+        }
+        for (const std::string& line : lines) {
+            head.resize(kColumn, ' ');
+            out += head + line + "\n";
+            head.clear();
+        }
+    }
+    out += R"(
 Script verbs: touch-begin X Y, touch-move X Y, touch-end X Y, tap X Y, background,
 foreground, video-ready, video-complete, video-close, plugin-available on|off,
 plugin-reward, plugin-dismiss, screenshot FILE, dump FILE, quit. X and Y are in design units.
 Exit status: 0 normal end, 2 bad arguments or script, 1 any other failure.
 )";
+    return out;
+}
+
+std::string manPageOptions() {
+    std::string out;
+    for (const OptionHelp& h : optionHelp()) {
+        out += ".TP\n";
+        std::string names = h.names;
+        std::string head;
+        for (size_t at = 0; at <= names.size();) {
+            size_t comma = names.find(", ", at);
+            std::string name = names.substr(at, comma == std::string::npos ? comma : comma - at);
+            head += (head.empty() ? "" : ", ") + std::string("\\fB") + roff(name, true) + "\\fR";
+            if (comma == std::string::npos) break;
+            at = comma + 2;
+        }
+        if (*h.argument) head += std::string(" \\fI") + roff(h.argument, false) + "\\fR";
+        out += head + "\n";
+        out += roff(h.text, false) + "\n";
+    }
+    return out;
 }
 
 }  // namespace host

@@ -59,7 +59,17 @@ struct OptionsError {
 // args excludes the program name.
 std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>& args);
 
-// The --help text.
-const char* usageText();
+// One option as --help and the man page describe it.
+struct OptionHelp {
+    const char* names;     // "--frames", or several: "--help, --version"
+    const char* argument;  // "N", or "" for a flag
+    const char* text;      // one paragraph, no line breaks
+};
+const std::vector<OptionHelp>& optionHelp();
+
+// The --help text, wrapped for a terminal.
+std::string usageText();
+// The man page's OPTIONS entries, one .TP each.
+std::string manPageOptions();
 
 }  // namespace host

@@ -193,8 +193,8 @@ void Recorder::begin(const Options& o, Session& s, ProviderMode mode) {
     eng::Engine& e = *engine_;
     std::string head = std::string(kReplayMagic) + "\n";
     head += std::string("version ") + versionText() + "\n";
-    head += std::string("providers ") + (mode == ProviderMode::Simulated ? "simulated" : "scripted") +
-            "\n";
+    head += std::string("providers ") +
+            (mode == ProviderMode::Simulated ? "simulated" : "scripted") + "\n";
     eng::Size frame = e.director().frameSize();
     head += "frame-size " + std::to_string(static_cast<int>(frame.width)) + " " +
             std::to_string(static_cast<int>(frame.height)) + "\n";
@@ -411,8 +411,8 @@ Recording parseRecording(const std::string& text) {
             ok = w[1] == "simulated" || w[1] == "scripted";
             r.mode = w[1] == "simulated" ? ProviderMode::Simulated : ProviderMode::Scripted;
         } else if (k == "frame-size" && w.size() == 3) {
-            ok = number(w[1], r.width) && number(w[2], r.height) && r.width >= 1 &&
-                 r.height >= 1 && r.width <= kMaxFrameSide && r.height <= kMaxFrameSide;
+            ok = number(w[1], r.width) && number(w[2], r.height) && r.width >= 1 && r.height >= 1 &&
+                 r.width <= kMaxFrameSide && r.height <= kMaxFrameSide;
         } else if ((k == "lang" || k == "tz") && w.size() == 2) {
             auto v = decodeKey(w[1]);
             ok = v.has_value();
@@ -573,7 +573,8 @@ int runReplay(const Options& o) {
     }
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
-    if (!in || fs::is_directory(path, ec)) return replayFailure("cannot read the recording " + path);
+    if (!in || fs::is_directory(path, ec))
+        return replayFailure("cannot read the recording " + path);
     std::ostringstream buf;
     buf << in.rdbuf();
     Recording rec = parseRecording(buf.str());
@@ -690,7 +691,8 @@ int runReplay(const Options& o) {
         if (status >= 0) break;
         if (next >= steps.size()) {
             verdict = "the recording stops at tick " + std::to_string(tick) +
-                      " without its end line" + (rec.damage.empty() ? "" : " (" + rec.damage + ")") +
+                      " without its end line" +
+                      (rec.damage.empty() ? "" : " (" + rec.damage + ")") +
                       "; replayed up to there, the state matched at every digest";
             status = 1;
             break;

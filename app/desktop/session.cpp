@@ -62,7 +62,8 @@ bool createSession(const Options& o, bool headless, int w, int h, ProviderMode m
     engine.setVideoHost(std::move(video));
     engine.setAdPlugin(std::move(plugin));
     engine.setGameServices(std::move(services));
-    // A desktop player has no phone store: rating the game opens its own page.
+    // A desktop player has no phone store: rating the game opens its own page, when the
+    // build names one.
     engine.device().setStorePageLink(VARNELLO_PROJECT_URL);
 
     if (o.sets.empty()) return true;

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "challenge_run.h"
+#include "display_scale.h"
 #include "events.h"
 #include "exit_outputs.h"
 #include "frame_skip.h"
@@ -28,15 +31,40 @@
 #include "window_geometry.h"
 
 namespace host {
+
 namespace {
 
 // The bars of a window of another shape than the game: the field's own near-black.
 constexpr eng::Color3 kBarColor{0x19, 0x19, 0x19};
 
+// A game started from the desktop's menu has no terminal: a fatal error at start is also
+// shown in a message box, unless the run is a scripted one that nobody watches (a box
+// would wait for a click for ever), or no real display runs.
+bool errorsInABox(const Options& o) {
+    if (o.headless || o.frames || !o.script.empty() || o.autoplay || o.autoplayChallenge)
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
+        return false;
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "varnello: %s\n", message.c_str());
     return 1;
 }
+
+}  // namespace
+
+int failAtStart(const Options& o, const std::string& message, SDL_Window* window) {
+    fail(message);
+    if (errorsInABox(o))
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Varnello", message.c_str(), window);
+    return 1;
+}
+
+namespace {
 
 // The system's opener gets the link as its one argument, never through a shell; a link
 // that looks like an option is refused so it cannot change what the opener does.
@@ -155,6 +183,7 @@ bool WindowLoop::runFrame(double dt, std::string& error) {
     FrameRequests req = player_.deliver(frame_, engine_, s_.adPlugin);
     for (int t = pacer_.ticksFor(dt); t > 0; --t) runTick();
     auto scene = engine_.director().runningScene();
+    events_.tick(dt);
     bool forced = events_.takeRedraw();
     bool moving = false;
     uint64_t digest = scene ? sceneDigest(*scene, &moving) : 0;
@@ -255,12 +284,24 @@ std::vector<WindowRect> usableAreas() {
 // background.
 SDL_Window* openWindow(const Options& o, eng::SettingsStore& profile) {
     std::optional<WindowRect> saved = savedWindow(profile);
-    int w = o.frameSizeGiven ? o.frameWidth : saved ? saved->w : kWindowWidth;
-    int h = o.frameSizeGiven ? o.frameHeight : saved ? saved->h : kWindowHeight;
+    // A dense display draws the default window larger, as it draws everything else.
+    const float scale = displayScale();
+    const int defaultW = static_cast<int>(kWindowWidth * scale + 0.5f);
+    const int defaultH = static_cast<int>(kWindowHeight * scale + 0.5f);
+    int w = o.frameSizeGiven ? o.frameWidth : saved ? saved->w : defaultW;
+    int h = o.frameSizeGiven ? o.frameHeight : saved ? saved->h : defaultH;
     Placement at = placeWindow(w, h, saved, usableAreas());
     return SDL_CreateWindow("Varnello", at.x ? *at.x : int(SDL_WINDOWPOS_CENTERED),
                             at.y ? *at.y : int(SDL_WINDOWPOS_CENTERED), at.size.w, at.size.h,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+}
+
+// Small enough for any screen, large enough that the field's buttons stay tappable. Set
+// once the renderer is made: making it may remake the window, which forgets the hint.
+void setMinimumSize(SDL_Window* window) {
+    std::vector<WindowRect> areas = usableAreas();
+    WindowRect least = minimumWindow(displayScale(), areas.empty() ? WindowRect{} : areas.front());
+    SDL_SetWindowMinimumSize(window, least.w, least.h);
 }
 
 void setIcon(SDL_Window* window, const std::string& resourceDir) {
@@ -313,8 +354,9 @@ int runWindow(const Options& given, std::vector<ScriptEvent> script) {
     // The frame size follows the window, which opens where the profile says: the session
     // (and its profile) comes first, the frame is set before the game launches.
     if (!createSession(o, false, kWindowWidth, kWindowHeight, ProviderMode::Simulated, s, error)) {
+        int status = failAtStart(o, error);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return fail(error);
+        return status;
     }
     SDL_Window* window = openWindow(o, s.engine->store());
     if (!window) {
@@ -335,19 +377,23 @@ int runWindow(const Options& given, std::vector<ScriptEvent> script) {
                 s.engine.reset();
                 SDL_DestroyWindow(window);
                 SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-                return fail(recordError);
+                return failAtStart(o, recordError);
             }
             eng::logLine("%s; this session is not recorded", recordError.c_str());
         }
     }
+    // Gamepads come and go while the game runs; without the subsystem there are none.
+    const bool pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!pads) eng::logDebug("no gamepads: %s", SDL_GetError());
 
     int status = 0;
     if (auto target = renderTargetFor(window); !target) {
-        status = fail("cannot create a renderer for the window");
+        status = failAtStart(o, "cannot create a renderer for the window", window);
     } else {
         eng::logDebug("the window is drawn by the %s back end", target->backendName());
         target->setBarColor(kBarColor);
         s.engine->setRenderContext(std::move(target));
+        setMinimumSize(window);
         SDL_ShowWindow(window);
         s.engine->device().setLinkOpener(openWithSystem);
         launchGame(o, s);
@@ -368,6 +414,7 @@ int runWindow(const Options& given, std::vector<ScriptEvent> script) {
             status = error.empty() ? loop.challengeStatus() : fail(error);
         }
     }
+    if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     // The renderer and its textures go before the window they draw into.
     s.engine.reset();
     SDL_DestroyWindow(window);

@@ -28,6 +28,13 @@ WindowRect fitToArea(int w, int h, const WindowRect& usable) {
     return r;
 }
 
+WindowRect minimumWindow(float scale, const WindowRect& usable) {
+    scale = std::max(scale, 1.0f);
+    int w = int(std::lround(kMinimumWidth * scale)), h = int(std::lround(kMinimumHeight * scale));
+    if (usable.w <= 0 || usable.h <= 0) return {0, 0, w, h};
+    return fitToArea(w, h, usable);
+}
+
 std::optional<WindowRect> savedWindow(eng::SettingsStore& store) {
     WindowRect r{store.getInt(kX), store.getInt(kY), store.getInt(kW), store.getInt(kH)};
     if (r.w <= 0 || r.h <= 0) return std::nullopt;

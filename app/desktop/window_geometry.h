@@ -21,6 +21,12 @@ constexpr int kTitleBarRoom = 40;
 // At least 1 x 1.
 WindowRect fitToArea(int w, int h, const WindowRect& usable);
 
+// The smallest size the player may give the window: a field whose buttons stay big
+// enough to hit, kMinimumWidth x kMinimumHeight points times the display's scale, fitted to
+// `usable` (when it has a size) with the portrait shape kept.
+constexpr int kMinimumWidth = 216, kMinimumHeight = 384;
+WindowRect minimumWindow(float scale, const WindowRect& usable);
+
 // The window the player left, as kept in the profile ("window_x", "window_y",
 // "window_w", "window_h"; points). Nothing when none is kept.
 std::optional<WindowRect> savedWindow(eng::SettingsStore& store);

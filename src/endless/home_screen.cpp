@@ -144,18 +144,7 @@ HomeScreen::Tap HomeScreen::tap(Vec2 p, bool multiplierHit) {
     } else if (hit(*challenge_button_)) {
         return Tap::Challenge;
     } else if (hit(*sound_button_)) {
-        auto& st = e.store();
-        if (st.getInt(profile::kSound) >= 0) {
-            st.setInt(profile::kSound, -1);
-            e.audio().setEffectsVolume(0);
-            sound_button_->setImage("b_soundoff.png");
-        } else {
-            screen::play_button_sound(e);
-            e.audio().setEffectsVolume(1.0f);
-            st.setInt(profile::kSound, 1);
-            sound_button_->setImage("b_soundon.png");
-        }
-        st.flush();
+        toggle_sound();
     } else if (hit(*vibe_button_)) {
         auto& st = e.store();
         if (st.getInt(profile::kVibe) >= 0) {
@@ -212,11 +201,31 @@ void HomeScreen::fade_out() {
     for (eng::Node* n : gone) n->runAction(act::fadeTo(0.2f, 0));
 }
 
+void HomeScreen::toggle_sound() {
+    auto& e = engine_;
+    auto& st = e.store();
+    if (st.getInt(profile::kSound) >= 0) {
+        st.setInt(profile::kSound, -1);
+        e.audio().setEffectsVolume(0);
+        sound_button_->setImage("b_soundoff.png");
+    } else {
+        screen::play_button_sound(e);
+        e.audio().setEffectsVolume(1.0f);
+        st.setInt(profile::kSound, 1);
+        sound_button_->setImage("b_soundon.png");
+    }
+    st.flush();
+}
+
 query::Control HomeScreen::control(std::string_view name) const {
     if (name == "pop_up") return query::control_of(pop_up_panel_.get());
     if (name == "customize") return query::control_of(customize_button_.get());
     if (name == "gift") return query::control_of(gift_button_.get());
     if (name == "challenge") return query::control_of(challenge_button_.get());
+    if (name == "upgrade") return query::control_of(upgrade_button_.get());
+    if (name == "settings") return query::control_of(settings_button_.get());
+    if (name == "sound") return query::control_of(sound_button_.get());
+    if (name == "vibe") return query::control_of(vibe_button_.get());
     return {};
 }
 

@@ -34,6 +34,8 @@ public:
     Tap tap(eng::Vec2 p, bool multiplierHit);
     // The back key: closes an open settings panel; false when none is open.
     bool close_settings();
+    // The sound switch flipped, as its tap does: the setting saved, the volume, the picture.
+    void toggle_sound();
     // The gift button stops wobbling (the calendar opened).
     void calm_gift();
     // The run starts: the home screen fades out.

@@ -77,6 +77,8 @@ public:
     // pauses a running run and resumes one the player paused.
     bool onBack() override;
     bool onPauseToggle() override;
+    // The host's sound key: the settings panel's sound switch, flipped.
+    bool onSoundToggle() override;
     // The host's back key (Esc, Android back). In a run it pauses; while paused it
     // resumes; on the home screen it closes the settings panel. True when it was used;
     // false lets the host do its own (nothing here to go back from).

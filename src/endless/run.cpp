@@ -162,6 +162,11 @@ bool PhyGameLayer::onPauseToggle() {
     return true;  // an offer, a video, a game over: the key is the run's all the same
 }
 
+bool PhyGameLayer::onSoundToggle() {
+    home_.toggle_sound();
+    return true;
+}
+
 bool PhyGameLayer::toggle_pause() {
     if (state_ == RunState::Playing)
         pause_game(0);

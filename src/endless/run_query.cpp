@@ -16,6 +16,9 @@ public:
     query::Control control(std::string_view name) const override {
         if (name == "revive") return screen_.continue_offer().revive_control();
         if (name == "skip") return query::control_of(screen_.hud().help_label().get());
+        if (name == "pause") return query::control_of(screen_.hud().pause_button().get());
+        if (name == "multiplier") return query::control_of(screen_.hud().multiplier_button().get());
+        if (name == "restart") return query::control_of(screen_.hud().restart_button().get());
         return screen_.home_screen().control(name);
     }
 

@@ -3,8 +3,11 @@
 // readers find it with query::find<RunQuery>(scene) and never see the layer's members.
 //
 // Controls: "pop_up" (the unlock announcement, tapped away), "revive" and "skip" (the
-// continue offer; revive is live only once it has slid in), and the home screen's
-// "customize", "gift", "challenge" (live only on the home screen).
+// continue offer; revive is live only once it has slid in; "skip" is also the pause
+// screen's way back), "pause" and "restart" (the run's corner buttons), "multiplier" (the
+// double-star video, while it is offered), and the home
+// screen's "customize", "gift", "challenge", "upgrade", "settings", and the settings
+// panel's "sound" and "vibe" (live only on the home screen).
 #pragma once
 
 #include <vector>

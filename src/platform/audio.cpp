@@ -24,14 +24,15 @@ struct Audio::Impl {
 
     bool openDevice() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            logLine("sound: no audio device (%s); effects are not played", SDL_GetError());
+            // A machine without sound plays silently: worth a line of the verbose log only.
+            logDebug("sound: no audio device (%s); effects are not played", SDL_GetError());
             return false;
         }
         Mix_Init(MIX_INIT_MP3);
         std::vector<bool> openBefore = openDevices();
         if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-            logLine("sound: cannot open the audio device (%s); effects are not played",
-                    Mix_GetError());
+            logDebug("sound: cannot open the audio device (%s); effects are not played",
+                     Mix_GetError());
             Mix_Quit();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,10 @@ public:
         opener_ = std::move(opener);
     }
     // The game's page that a rating request opens: the host's to choose (a phone host its
-    // store listing, the desktop its project page). "" until the host sets one.
+    // store listing, the desktop its project page, or "" for none: the answer is only
+    // recorded). Nothing until the host sets one.
     void setStorePageLink(std::string url) { storePage_ = std::move(url); }
-    const std::string& storePageLink() const { return storePage_; }
+    const std::optional<std::string>& storePageLink() const { return storePage_; }
     // Vibrates for `seconds` where a device can (the host's vibrator when one is set, else
     // an SDL rumble device when not headless); always counted in the event log.
     void vibrate(float seconds);
@@ -106,7 +108,7 @@ public:
 private:
     Engine& engine_;
     std::string lang_;
-    std::string storePage_;
+    std::optional<std::string> storePage_;
     std::function<void(const std::string&)> opener_;
     std::function<void(float)> vibrator_;
     void* haptic_ = nullptr;  // SDL_Haptic, opened on the first vibration

@@ -45,6 +45,9 @@ bool offerBack(Node& root) {
 bool offerPauseToggle(Node& root) {
     return offerTopDown(root, &Layer::onPauseToggle);
 }
+bool offerSoundToggle(Node& root) {
+    return offerTopDown(root, &Layer::onSoundToggle);
+}
 
 std::shared_ptr<Scene> Scene::create(Engine& engine) {
     return std::make_shared<Scene>(engine);

@@ -25,12 +25,15 @@ public:
     // key). True: the screen took the key, and no screen under it sees it. Main thread.
     virtual bool onBack() { return false; }
     virtual bool onPauseToggle() { return false; }
+    // The host's sound key: a screen with a sound switch flips it (and shows it flipped).
+    virtual bool onSoundToggle() { return false; }
 };
 
 // Offers a key to the running, visible layers of the tree under `root`, the top-most
 // (drawn last) first. True when one took it. Safe when the taker removes itself.
 bool offerBack(Node& root);
 bool offerPauseToggle(Node& root);
+bool offerSoundToggle(Node& root);
 
 class Scene : public Node {
 public:

@@ -266,16 +266,19 @@ void RenderContext::captureNextFrame(const std::string& path) {
 }
 
 bool RenderContext::savePng(const std::string& path) {
+    shotError_.clear();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!shot || !backend_->read(shot)) {
-        logLine("screenshot: cannot read the frame: %s", SDL_GetError());
+        shotError_ = std::string("cannot read the frame: ") + SDL_GetError();
+        logDebug("screenshot: %s", shotError_.c_str());
         if (shot) SDL_FreeSurface(shot);
         return false;
     }
     const int rc = IMG_SavePNG(shot, path.c_str());
     SDL_FreeSurface(shot);
     if (rc != 0) {
-        logLine("screenshot: cannot write %s: %s", path.c_str(), IMG_GetError());
+        shotError_ = IMG_GetError();
+        logDebug("screenshot: cannot write %s: %s", path.c_str(), shotError_.c_str());
         return false;
     }
     return true;

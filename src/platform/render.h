@@ -90,9 +90,11 @@ public:
     // The tallest texture the back end takes, pixels; 0 when it names no limit.
     int maxTextureHeight() const;
 
-    // Writes the last drawn frame as a PNG; false (with a log line) on failure. On a GPU
-    // window the frame is only readable before it is presented: use captureNextFrame.
+    // Writes the last drawn frame as a PNG; false on failure, with the reason in
+    // shotError() for the caller's one line. On a GPU window the frame is only readable
+    // before it is presented: use captureNextFrame.
     bool savePng(const std::string& path);
+    const std::string& shotError() const { return shotError_; }
     // Window: saves the next frame as a PNG just before it is presented.
     void captureNextFrame(const std::string& path);
 
@@ -114,6 +116,7 @@ private:
     Color3 clearColor_;
     std::unique_ptr<Batches> batch_;
     std::string pendingShot_;
+    std::string shotError_;
 };
 
 }  // namespace eng

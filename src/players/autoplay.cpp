@@ -255,11 +255,12 @@ namespace host {
 void printAutoplaySummary(const AutoplayStats& s, int64_t frames, double seconds) {
     double fps = seconds > 0 ? frames / seconds : 0;
     // A run still going when the frames ran out counts as played, and says so.
+    const int runs = s.runs + (s.runGoingOn ? 1 : 0);
     std::printf(
-        "autoplay: %d runs played%s, best score %d, balls %d, blocks broken %ld, "
+        "autoplay: %d %s played%s, best score %d, balls %d, blocks broken %ld, "
         "%lld frames at %.0f simulated frames/s\n",
-        s.runs + (s.runGoingOn ? 1 : 0), s.runGoingOn ? " (the last still going)" : "", s.bestScore,
-        s.balls, s.blocksBroken, static_cast<long long>(frames), fps);
+        runs, runs == 1 ? "run" : "runs", s.runGoingOn ? " (the last still going)" : "",
+        s.bestScore, s.balls, s.blocksBroken, static_cast<long long>(frames), fps);
     std::fflush(stdout);
 }
 }  // namespace host

@@ -93,8 +93,11 @@ void AlertLayer::answer_now() {
                          INT_MAX, int64_t{store.getInt(profile::kStar)} + kRatingReward)));
         store.setInt(profile::kReviewed, 2);
         store.flush();
-        const std::string& page = engine_.device().storePageLink();
-        engine_.device().openLink(page.empty() ? progression::kStoreLink : page);
+        const std::optional<std::string>& page = engine_.device().storePageLink();
+        if (!page)
+            engine_.device().openLink(progression::kStoreLink);
+        else if (!page->empty())
+            engine_.device().openLink(*page);
     }
     close();
 }

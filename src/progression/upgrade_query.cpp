@@ -12,6 +12,9 @@ public:
     query::Control control(std::string_view name) const override {
         if (name == "close") return query::control_of(screen_.closeButton());
         if (name == "video") return query::control_of(screen_.videoButton());
+        if (name == "balls") return query::control_of(screen_.upgradeButton(UpgradeLayer::kBalls));
+        if (name == "speed") return query::control_of(screen_.upgradeButton(UpgradeLayer::kSpeed));
+        if (name == "power") return query::control_of(screen_.upgradeButton(UpgradeLayer::kPower));
         return {};
     }
 

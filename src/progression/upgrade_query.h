@@ -1,8 +1,8 @@
 // What the upgrade screen lets others read (the tests, the built-in players). The upgrade
 // screen implements it; readers find it with query::find<UpgradeQuery>(scene).
 //
-// Controls: "close" (back to a fresh game; live once the screen can be left) and "video"
-// (stars for a video).
+// Controls: "close" (back to a fresh game; live once the screen can be left), "video"
+// (stars for a video), and the three upgrades "balls", "speed" and "power".
 #pragma once
 
 #include <memory>

@@ -153,6 +153,16 @@ void enterForeground(eng::Engine& engine) {
     engine.enterForeground();
 }
 
+void toggleSound(eng::Engine& engine) {
+    if (auto scene = engine.director().runningScene(); scene && eng::offerSoundToggle(*scene))
+        return;
+    eng::SettingsStore& store = engine.store();
+    bool on = store.getInt(profile::kSound) < 0;
+    store.setInt(profile::kSound, on ? 1 : -1);
+    engine.audio().setEffectsVolume(on ? 1.0f : 0.0f);
+    store.flush();
+}
+
 void quit(eng::Engine& engine) {
     flushProfile(engine);
 }

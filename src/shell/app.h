@@ -26,5 +26,8 @@ void launch(eng::Engine& engine, HostHooks hooks = {});
 void enterBackground(eng::Engine& engine);
 void enterForeground(eng::Engine& engine);
 void quit(eng::Engine& engine);
+// The host's sound key: the screen with a sound switch flips it; elsewhere the setting
+// ("sound" 1 / -1, saved) and the effect volume change the same way.
+void toggleSound(eng::Engine& engine);
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 // world position, through the engine's touch path, only while it is live. Main thread only.
 #pragma once
 
+#include <cmath>
 #include <string_view>
 
 #include "platform/layer.h"
@@ -17,6 +18,7 @@ namespace query {
 struct Control {
     bool live = false;  // visible and fully opaque, and in its place: a tap reaches it now
     eng::Vec2 world{};  // where a finger taps it, in scene space
+    eng::Size size{};   // its box as drawn, in scene units (0 x 0 when it has none)
 };
 
 class ScreenQuery {
@@ -67,7 +69,12 @@ const T* query_of(const eng::Node& node) {
 // A control made from a node: live while it is shown at full opacity.
 inline Control control_of(const eng::Node* node) {
     if (!node) return {};
-    return {node->visible() && node->opacity() == 255, node->worldPosition()};
+    eng::Affine w = node->nodeToWorldTransform();
+    eng::Size box = node->contentSize();
+    float sx = std::sqrt(w.a * w.a + w.b * w.b), sy = std::sqrt(w.c * w.c + w.d * w.d);
+    return {node->visible() && node->opacity() == 255,
+            node->worldPosition(),
+            {box.width * sx, box.height * sy}};
 }
 
 }  // namespace query

@@ -42,7 +42,7 @@ TEST_F(Autoplay, PlaysRunsBackToBackAndSummarises) {
     auto r =
         play({"--frames", "30000", "--screenshot", path("shot.png"), "--dump", path("state.json")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_GE(summaryField(r.out, R"((\d+) runs played)"), 2) << r.out;
+    EXPECT_GE(summaryField(r.out, R"((\d+) runs? played)"), 2) << r.out;
     EXPECT_GT(summaryField(r.out, R"(best score (\d+))"), 0) << r.out;
     EXPECT_GE(summaryField(r.out, R"(balls (\d+))"), 4) << r.out;
     EXPECT_GT(summaryField(r.out, R"(blocks broken (\d+))"), 0) << r.out;
@@ -62,7 +62,7 @@ TEST_F(Autoplay, PlaysRunsBackToBackAndSummarises) {
         counted.push_back((*i)[1]);
     EXPECT_EQ(counted, posted) << r.out;
     int going = r.out.find("(the last still going)") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(int(counted.size()) + going, summaryField(r.out, R"((\d+) runs played)"));
+    EXPECT_EQ(int(counted.size()) + going, summaryField(r.out, R"((\d+) runs? played)"));
 }
 
 // Without --frames the player stops by itself: after its first run, or with the tour after
@@ -75,7 +75,7 @@ TEST_F(Autoplay, WithoutFramesStopsWhenItsRunsAreOver) {
     for (const auto& c : cases) {
         auto r = play(c.extra);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(summaryField(r.out, R"((\d+) runs played)"), c.runs) << r.out;
+        EXPECT_EQ(summaryField(r.out, R"((\d+) runs? played)"), c.runs) << r.out;
         EXPECT_EQ(r.out.find("(the last still going)"), std::string::npos) << r.out;
         EXPECT_GT(summaryField(r.out, R"((\d+) frames at)"), 1000) << r.out;
     }
@@ -88,8 +88,8 @@ TEST_F(Autoplay, SummaryCountsTheRunOnScreenOnce) {
         const char* frames;
         const char* played;
         bool going;
-    } cases[] = {{"1000", "1 runs played (the last still going)", true},
-                 {"10950", "1 runs played,", false}};  // run 1 is over at frame 10891
+    } cases[] = {{"1000", "1 run played (the last still going)", true},
+                 {"10950", "1 run played,", false}};  // run 1 is over at frame 10891
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frames);
         std::filesystem::remove(path("profile.sqlite"));
@@ -98,9 +98,9 @@ TEST_F(Autoplay, SummaryCountsTheRunOnScreenOnce) {
         EXPECT_NE(r.out.find(c.played), std::string::npos) << r.out;
         if (!c.going) {
             EXPECT_EQ(summaryField(r.out, R"(run 1 over at frame \d+: score \d+, balls (\d+))"),
-                      summaryField(r.out, R"(runs played, best score \d+, balls (\d+))"));
+                      summaryField(r.out, R"(runs? played, best score \d+, balls (\d+))"));
             EXPECT_EQ(summaryField(r.out, R"(run 1 over at frame \d+: .* blocks broken (\d+))"),
-                      summaryField(r.out, R"(runs played, .* blocks broken (\d+))"));
+                      summaryField(r.out, R"(runs? played, .* blocks broken (\d+))"));
         }
     }
 }
@@ -124,7 +124,7 @@ TEST_F(Autoplay, ContinueFlagDecidesTheSecondChance) {
         if (take) extra.push_back("--autoplay-continue");
         auto r = play(extra);
         ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_GE(summaryField(r.out, R"((\d+) runs played)"), 1) << r.out;
+        ASSERT_GE(summaryField(r.out, R"((\d+) runs? played)"), 1) << r.out;
         int again = summaryField(readFile(path("state.json")), R"("track_again":(\d+))");
         if (take)
             EXPECT_GE(again, 1);

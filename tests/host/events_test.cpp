@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
+#include "app/desktop/focus.h"
 #include "app/desktop/session.h"
 #include "challenge/cha_game_layer.h"
 #include "challenge/challenge_layer.h"
 #include "endless/phy_game_layer.h"
+#include "endless/run_query.h"
+#include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/widgets.h"
 #include "progression/alert_layer.h"
@@ -27,8 +31,9 @@ namespace {
 class FakeWindow : public host::WindowPort {
 public:
     void toggleFullscreen() override { ++fullscreenToggles; }
-    eng::Size pointSize() const override { return {432, 768}; }
-    eng::Size pixelSize() const override { return {864, 1536}; }
+    eng::Size pointSize() const override { return points; }
+    eng::Size pixelSize() const override { return pixels; }
+    eng::Size points{432, 768}, pixels{864, 1536};
     void geometryChanged() override { ++geometryChanges; }
     int fullscreenToggles = 0;
     int geometryChanges = 0;
@@ -66,6 +71,12 @@ SDL_Event wheelAt(int x, int y, float notches) {
     e.wheel.y = static_cast<Sint32>(notches);
     e.wheel.preciseY = notches;
     e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    return e;
+}
+
+SDL_Event keyUp(SDL_Keycode k) {
+    SDL_Event e = key(k);
+    e.type = SDL_KEYUP;
     return e;
 }
 
@@ -295,10 +306,22 @@ TEST_F(Events, FocusAndMinimiseGoToTheBackground) {
             if (before) before();
         };
         events->handle(c.away);
-        EXPECT_TRUE(events->inBackground());
-        EXPECT_FALSE(animating());
         EXPECT_EQ(backgrounds, 1);
         EXPECT_EQ(game()->run_state(), RunState::Paused) << "the run paused on the way out";
+        if (std::string(c.name) == "focus") {
+            // The window is still in sight: the pause screen fades in before the frames stop.
+            EXPECT_FALSE(events->inBackground());
+            EXPECT_TRUE(animating());
+            for (int i = 0; i < 66; ++i) {
+                events->tick(1.0f / 60);
+                frames(1);
+            }
+            EXPECT_EQ(game()->hud().paused_label()->opacity(), 255) << "the pause screen shows";
+            EXPECT_EQ(game()->hud().restart_button()->opacity(), 255);
+            events->tick(host::HostEvents::kSettleTime);
+        }
+        EXPECT_TRUE(events->inBackground());
+        EXPECT_FALSE(animating());
         // Keys wait for the way back: the pause key does not resume the run meanwhile.
         events->handle(key(SDLK_p));
         EXPECT_EQ(game()->run_state(), RunState::Paused);
@@ -343,6 +366,7 @@ TEST_F(Events, TheClickThatFocusesTheWindowCounts) {
         SCOPED_TRACE(focusFirst ? "focus, then the click" : "the click, then the focus");
         SetUp();
         events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+        events->tick(host::HostEvents::kSettleTime);
         ASSERT_TRUE(events->inBackground());
         if (focusFirst) events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
         events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, field.x, field.y));
@@ -389,15 +413,29 @@ TEST_F(Events, BackInAChallengeGameIsTheGames) {
     EXPECT_EQ(events->quitPrompt(), nullptr);
 }
 
-// On the desktop, rating the game opens its project page, not a phone store.
-TEST_F(Events, TheRatingPromptOpensTheProjectPage) {
-    scene().addChild(AlertLayer::create(*s.engine, 3), 900);
-    frames(2);
-    eng::Vec2 c = game()->setup().center;
-    s.engine->touch().touchBegan({c.x + 32, c.y - 30});
-    s.engine->touch().touchEnded({c.x + 32, c.y - 30});
-    ASSERT_EQ(s.engine->events().links.size(), 1u);
-    EXPECT_EQ(s.engine->events().links[0], VARNELLO_PROJECT_URL);
+// On the desktop, rating the game opens its project page, not a phone store; a build that
+// names no page only records the answer.
+TEST_F(Events, TheRatingPromptOpensTheProjectPageOrNone) {
+    for (std::string page : {std::string("https://games.test/varnello"), std::string()}) {
+        SCOPED_TRACE(page);
+        s.engine->device().setStorePageLink(page);
+        size_t before = s.engine->events().links.size();
+        s.engine->store().setInt("star", 0);
+        scene().addChild(AlertLayer::create(*s.engine, 3), 900);
+        frames(2);
+        eng::Vec2 c = game()->setup().center;
+        s.engine->touch().touchBegan({c.x + 32, c.y - 30});
+        s.engine->touch().touchEnded({c.x + 32, c.y - 30});
+        EXPECT_EQ(s.engine->store().getInt("reviewed"), 2);
+        EXPECT_EQ(s.engine->store().getInt("star"), 100);
+        if (page.empty()) {
+            EXPECT_EQ(s.engine->events().links.size(), before);
+        } else {
+            ASSERT_EQ(s.engine->events().links.size(), before + 1);
+            EXPECT_EQ(s.engine->events().links[before], page);
+        }
+    }
+    EXPECT_EQ(std::string(VARNELLO_PROJECT_URL).find("example"), std::string::npos);
 }
 
 TEST_F(Events, BackClosesTheDailyCalendarOverTheHomeScreen) {
@@ -460,6 +498,364 @@ TEST_F(Events, ResizingRedrawsAndIsRemembered) {
     EXPECT_TRUE(events->takeRedraw());
     events->handle(windowEvent(SDL_WINDOWEVENT_MOVED));
     EXPECT_EQ(window.geometryChanges, 2);
+}
+
+// --- sound keys, the focus ring, the aim keys, gamepads, the bars --------------------
+
+std::string soundPicture(PhyGameLayer& game) {
+    return game.home_screen().sound_button()->frameName();
+}
+
+// M and the mute key are the settings panel's sound switch on every screen, saved; the
+// volume keys step the effect volume, and stepping it down to nothing is sound off.
+TEST_F(Events, SoundKeysOnEachScreen) {
+    struct Screen {
+        const char* name;
+        std::function<void(Events&)> open;
+    };
+    const Screen screens[] = {
+        {"home", [](Events&) {}},
+        {"a run", [](Events& t) { t.startRun(); }},
+        {"customize", [](Events& t) { t.open(screens::makeStore(*t.s.engine)); }},
+        {"upgrades", [](Events& t) { t.open(screens::makeUpgrade(*t.s.engine, 0)); }},
+        {"challenges", [](Events& t) { t.open(screens::makeChallengeSelection(*t.s.engine)); }},
+        {"a challenge", [](Events& t) { t.open(screens::makeChallengeGame(*t.s.engine)); }},
+        {"daily rewards",
+         [](Events& t) {
+             t.scene().addChild(screens::makeDaily(*t.s.engine), 800);
+             t.frames(40);
+         }},
+    };
+    for (const Screen& screen : screens) {
+        for (SDL_Keycode k : {SDLK_m, SDLK_AUDIOMUTE}) {
+            SCOPED_TRACE(std::string(screen.name) + (k == SDLK_m ? ", M" : ", mute"));
+            SetUp();
+            screen.open(*this);
+            auto& store = s.engine->store();
+            ASSERT_EQ(store.getInt("sound"), 1);
+            events->handle(key(k));
+            EXPECT_EQ(store.getInt("sound"), -1);
+            EXPECT_EQ(s.engine->audio().effectsVolume(), 0);
+            if (game() && game()->run_state() == RunState::Home) {
+                EXPECT_EQ(soundPicture(*game()), "b_soundoff.png");
+            }
+            events->handle(key(k));
+            EXPECT_EQ(store.getInt("sound"), 1);
+            EXPECT_EQ(s.engine->audio().effectsVolume(), 1);
+            if (game() && game()->run_state() == RunState::Home) {
+                EXPECT_EQ(soundPicture(*game()), "b_soundon.png");
+            }
+        }
+    }
+}
+
+TEST_F(Events, VolumeKeysStepTheEffectVolume) {
+    auto& store = s.engine->store();
+    auto& audio = s.engine->audio();
+    events->handle(key(SDLK_VOLUMEDOWN));
+    EXPECT_FLOAT_EQ(audio.effectsVolume(), 0.9f);
+    EXPECT_EQ(store.getInt("sound"), 1);
+    for (int i = 0; i < 12; ++i) events->handle(key(SDLK_VOLUMEDOWN));
+    EXPECT_EQ(store.getInt("sound"), -1) << "down to nothing is sound off, saved";
+    EXPECT_EQ(audio.effectsVolume(), 0);
+    EXPECT_EQ(soundPicture(*game()), "b_soundoff.png");
+    events->handle(key(SDLK_VOLUMEUP));
+    EXPECT_EQ(store.getInt("sound"), 1);
+    EXPECT_FLOAT_EQ(audio.effectsVolume(), 0.1f);
+    EXPECT_EQ(soundPicture(*game()), "b_soundon.png");
+    for (int i = 0; i < 15; ++i) events->handle(key(SDLK_VOLUMEUP));
+    EXPECT_FLOAT_EQ(audio.effectsVolume(), 1.0f);
+}
+
+// The names the ring visits on the top-most screen, one full round of Tab.
+std::vector<std::string> ringRound(Events& t) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        t.events->handle(key(SDLK_TAB));
+        auto at = t.events->focus().current();
+        if (!at) break;
+        if (!names.empty() && at->name == names.front()) break;
+        names.push_back(at->name);
+    }
+    return names;
+}
+
+// Focuses `name` with the arrows; false when a round passes without it.
+bool focusOn(Events& t, const std::string& name) {
+    for (int i = 0; i < 40; ++i) {
+        t.events->handle(key(SDLK_DOWN));
+        auto at = t.events->focus().current();
+        if (at && at->name == name) return true;
+    }
+    return false;
+}
+
+TEST_F(Events, TheFocusRingVisitsEachScreensButtonsInReadingOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(Events&)> open;
+        std::vector<std::string> includes;
+    };
+    const Case cases[] = {
+        {"home", [](Events&) {}, {"settings", "customize", "upgrade", "challenge"}},
+        {"paused",
+         [](Events& t) {
+             t.startRun();
+             t.events->pauseToggle();
+             t.frames(70);  // the restart button comes last
+         },
+         {"restart", "skip"}},
+        {"customize",
+         [](Events& t) { t.open(screens::makeStore(*t.s.engine)); },
+         {"close", "tab_balls", "tab_themes", "cell0"}},
+        {"upgrades",
+         [](Events& t) { t.open(screens::makeUpgrade(*t.s.engine, 0)); },
+         {"close", "balls", "speed", "power"}},
+        {"challenges",
+         [](Events& t) { t.open(screens::makeChallengeSelection(*t.s.engine)); },
+         {"close", "tile0"}},
+        {"rating prompt",
+         [](Events& t) {
+             t.scene().addChild(AlertLayer::create(*t.s.engine, 2), 900);
+             t.frames(5);
+         },
+         {"later", "now"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.open(*this);
+        std::vector<std::string> names = ringRound(*this);
+        for (const std::string& want : c.includes)
+            EXPECT_NE(std::find(names.begin(), names.end(), want), names.end())
+                << want << " in " << ::testing::PrintToString(names);
+        // Reading order: top to bottom, left to right within a row.
+        std::vector<host::FocusTarget> targets = host::focusTargets(scene());
+        for (size_t i = 1; i < targets.size(); ++i) {
+            const auto &a = targets[i - 1].world, &b = targets[i].world;
+            EXPECT_TRUE(a.y > b.y + 8 || (std::fabs(a.y - b.y) <= 8 && a.x <= b.x))
+                << targets[i - 1].name << " before " << targets[i].name;
+        }
+        // Shift+Tab goes back.
+        auto now = events->focus().current();
+        ASSERT_TRUE(now);
+        events->handle(key(SDLK_TAB, KMOD_LSHIFT));
+        events->handle(key(SDLK_TAB));
+        EXPECT_EQ(events->focus().current()->name, now->name);
+    }
+}
+
+TEST_F(Events, EnterActsOnTheFocusedButton) {
+    // Home: the customize button opens the store.
+    ASSERT_TRUE(focusOn(*this, "customize"));
+    events->handle(key(SDLK_RETURN));
+    frames(40);
+    EXPECT_NE(screen<StoreLayer>(), nullptr);
+    // The store's close goes home again, with Space.
+    ASSERT_TRUE(focusOn(*this, "close"));
+    events->handle(key(SDLK_SPACE));
+    frames(40);
+    ASSERT_NE(game(), nullptr);
+    EXPECT_EQ(game()->run_state(), RunState::Home);
+    EXPECT_FALSE(events->focus().shown()) << "the ring does not outlive its screen";
+    // With nothing focused, Enter starts a run.
+    events->handle(key(SDLK_RETURN));
+    frames(10);
+    EXPECT_EQ(game()->run_state(), RunState::Playing);
+    // The pause screen's way back.
+    events->handle(key(SDLK_p));
+    frames(40);
+    ASSERT_TRUE(focusOn(*this, "skip"));
+    events->handle(key(SDLK_RETURN));
+    frames(10);
+    EXPECT_EQ(game()->run_state(), RunState::Playing);
+    // A mouse press hides the ring.
+    events->handle(key(SDLK_p));
+    frames(70);
+    ASSERT_TRUE(focusOn(*this, "restart"));
+    SDL_Point field = windowPointOf(*s.engine, {game()->setup().center.x, 100});
+    events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, field.x, field.y));
+    events->handle(mouseButton(SDL_MOUSEBUTTONUP, field.x, field.y));
+    EXPECT_FALSE(events->focus().shown());
+}
+
+// In a run the arrows turn the cannon as a drag does, while they are held.
+TEST_F(Events, ArrowsAimInARun) {
+    startRun();
+    auto* run = query::find<RunQuery>(scene());
+    float start = run->cannon_angle();
+    events->handle(key(SDLK_RIGHT));
+    for (int i = 0; i < 20; ++i) {
+        events->tick(1.0f / 60);
+        frames(1);
+    }
+    float right = run->cannon_angle();
+    EXPECT_GT(right, start + 15) << "a third of a second turns it about 30 degrees";
+    EXPECT_FALSE(events->focus().shown()) << "in a run the arrows aim, the ring stays away";
+    events->handle(keyUp(SDLK_RIGHT));
+    events->tick(1.0f / 60);
+    frames(5);
+    EXPECT_FLOAT_EQ(run->cannon_angle(), right) << "released, the cannon stays";
+    events->handle(key(SDLK_LEFT));
+    for (int i = 0; i < 40; ++i) {
+        events->tick(1.0f / 60);
+        frames(1);
+    }
+    EXPECT_LT(run->cannon_angle(), right - 30);
+    EXPECT_GE(run->cannon_angle(), -75);
+    events->handle(keyUp(SDLK_LEFT));
+    events->tick(1.0f / 60);
+    EXPECT_EQ(game()->run_state(), RunState::Playing) << "aiming never pauses or fires";
+}
+
+// A virtual gamepad, attached and detached as a player plugs one in.
+class Gamepad {
+public:
+    Gamepad() {
+        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                           SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+        if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
+    }
+    ~Gamepad() { unplug(); }
+    bool attached() const { return joystick_ != nullptr; }
+    void press(SDL_GameControllerButton b, host::HostEvents& events) {
+        set(b, 1, events);
+        set(b, 0, events);
+    }
+    void set(SDL_GameControllerButton b, Uint8 down, host::HostEvents& events) {
+        SDL_JoystickSetVirtualButton(joystick_, b, down);
+        pump(events);
+    }
+    void stick(Sint16 x, host::HostEvents& events) {
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, x);
+        pump(events);
+    }
+    void unplug() {
+        if (!joystick_) return;
+        SDL_JoystickClose(joystick_);
+        SDL_JoystickDetachVirtual(index_);
+        joystick_ = nullptr;
+    }
+    static void pump(host::HostEvents& events) {
+        SDL_JoystickUpdate();
+        SDL_GameControllerUpdate();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) events.handle(e);
+    }
+
+private:
+    int index_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+class Gamepads : public Events {
+public:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        Events::SetUp();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+    }
+    void TearDown() override {
+        events.reset();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+};
+
+TEST_F(Gamepads, PlugInPlayAndUnplug) {
+    Gamepad pad;
+    ASSERT_TRUE(pad.attached()) << SDL_GetError();
+    Gamepad::pump(*events);
+    ASSERT_EQ(events->gamepads(), 1) << "the hot-plugged pad is opened";
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        RunState follows;
+    };
+    auto run = [&] { return query::find<RunQuery>(scene()); };
+    float angle = 0;
+    const Step steps[] = {
+        {"A starts a run", [&] { pad.press(SDL_CONTROLLER_BUTTON_A, *events); }, RunState::Playing},
+        {"the stick turns the cannon",
+         [&] {
+             angle = run()->cannon_angle();
+             pad.stick(32767, *events);
+             for (int i = 0; i < 20; ++i) {
+                 events->tick(1.0f / 60);
+                 frames(1);
+             }
+             EXPECT_GT(run()->cannon_angle(), angle + 15);
+             pad.stick(0, *events);
+             events->tick(1.0f / 60);
+         },
+         RunState::Playing},
+        {"the d-pad turns it back",
+         [&] {
+             angle = run()->cannon_angle();
+             pad.set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1, *events);
+             for (int i = 0; i < 20; ++i) {
+                 events->tick(1.0f / 60);
+                 frames(1);
+             }
+             pad.set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0, *events);
+             events->tick(1.0f / 60);
+             EXPECT_LT(run()->cannon_angle(), angle - 15);
+         },
+         RunState::Playing},
+        {"Start pauses", [&] { pad.press(SDL_CONTROLLER_BUTTON_START, *events); },
+         RunState::Paused},
+        {"the d-pad moves the ring on the pause screen",
+         [&] {
+             frames(40);
+             pad.press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, *events);
+             EXPECT_TRUE(events->focus().shown());
+         },
+         RunState::Paused},
+        {"B is back: it resumes", [&] { pad.press(SDL_CONTROLLER_BUTTON_B, *events); },
+         RunState::Playing},
+        {"B pauses again", [&] { pad.press(SDL_CONTROLLER_BUTTON_B, *events); }, RunState::Paused},
+        {"A presses the focused button",
+         [&] {
+             frames(40);
+             ASSERT_TRUE(focusOn(*this, "skip"));
+             pad.press(SDL_CONTROLLER_BUTTON_A, *events);
+         },
+         RunState::Playing},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        frames(10);
+        ASSERT_NE(game(), nullptr);
+        EXPECT_EQ(game()->run_state(), step.follows);
+    }
+    pad.unplug();
+    Gamepad::pump(*events);
+    EXPECT_EQ(events->gamepads(), 0) << "unplugged, it is closed";
+}
+
+// Only the field takes taps: a press in the bars beside it leaves a paused run paused.
+TEST_F(Events, APressInTheBarsIsNoTouch) {
+    window.points = {864, 768};  // wider than the field: bars left and right
+    window.pixels = {864, 768};
+    startRun();
+    events->pauseToggle();
+    frames(40);
+    ASSERT_EQ(game()->run_state(), RunState::Paused);
+    // The field is 432 points wide in the middle; 0 to 216 is the left bar.
+    for (int x : {5, 200, 660, 860}) {
+        SCOPED_TRACE(x);
+        events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, x, 384));
+        events->handle(mouseButton(SDL_MOUSEBUTTONUP, x, 384));
+        frames(10);
+        EXPECT_EQ(game()->run_state(), RunState::Paused);
+    }
+    events->handle(mouseButton(SDL_MOUSEBUTTONDOWN, 432, 500));
+    events->handle(mouseButton(SDL_MOUSEBUTTONUP, 432, 500));
+    frames(10);
+    EXPECT_EQ(game()->run_state(), RunState::Playing) << "a tap on the field resumes";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Recordings of a session and their replay through the binary: the same end state, the
 // first differing tick named, damaged files refused cleanly, the last sessions kept.
+#include "app/desktop/replay.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/replay.h"
 #include "run_binary.h"
 
 namespace {
@@ -28,15 +29,16 @@ protected:
 
     // A short session with every kind of scripted input: the built-in player's touches and
     // video callbacks (it takes the continue), plugin verbs, a trip to the background.
-    hosttest::RunResult record(const std::string& file, const std::vector<std::string>& extra = {}) {
+    hosttest::RunResult record(const std::string& file,
+                               const std::vector<std::string>& extra = {}) {
         writeFile(path("s.txt"),
                   "70 plugin-available on\n75 plugin-reward\n76 plugin-dismiss\n"
                   "400 background\n430 foreground\n440 plugin-available off\n");
-        std::vector<std::string> args{"--headless", "--profile",  path("p.sqlite"),
-                                      "--autoplay", "--autoplay-continue", "--seed", "6",
-                                      "--clock",    "1798761600", "--tz", "Europe/Paris",
-                                      "--frames",   "1500",       "--script", path("s.txt"),
-                                      "--record",   path(file)};
+        std::vector<std::string> args{
+            "--headless",   "--profile", path("p.sqlite"), "--autoplay", "--autoplay-continue",
+            "--seed",       "6",         "--clock",        "1798761600", "--tz",
+            "Europe/Paris", "--frames",  "1500",           "--script",   path("s.txt"),
+            "--record",     path(file)};
         args.insert(args.end(), extra.begin(), extra.end());
         return runVarnello(args);
     }
@@ -64,11 +66,23 @@ TEST_F(Replay, SameEndStateAndDumpAsTheSession) {
               withoutFrame(readFile(path("played.json"))));
 
     // Recording changes nothing in the session itself.
-    std::vector<std::string> plain{"--headless", "--profile",  path("q.sqlite"),
-                                   "--autoplay", "--autoplay-continue", "--seed", "6",
-                                   "--clock",    "1798761600", "--tz", "Europe/Paris",
-                                   "--frames",   "1500",       "--script", path("s.txt"),
-                                   "--dump",     path("plain.json")};
+    std::vector<std::string> plain{"--headless",
+                                   "--profile",
+                                   path("q.sqlite"),
+                                   "--autoplay",
+                                   "--autoplay-continue",
+                                   "--seed",
+                                   "6",
+                                   "--clock",
+                                   "1798761600",
+                                   "--tz",
+                                   "Europe/Paris",
+                                   "--frames",
+                                   "1500",
+                                   "--script",
+                                   path("s.txt"),
+                                   "--dump",
+                                   path("plain.json")};
     ASSERT_EQ(runVarnello(plain).status, 0);
     EXPECT_EQ(readFile(path("plain.json")), readFile(path("played.json")));
 }
@@ -108,9 +122,9 @@ TEST_F(Replay, ADifferentInputNamesTheFirstDifferingTick) {
 // Cut at every line, or in the middle of one, a recording replays up to the cut and says
 // so with status 1: never a crash, never a success.
 TEST_F(Replay, CutAtAnyLine) {
-    auto r = runVarnello({"--headless", "--profile", path("p.sqlite"), "--autoplay", "--seed",
-                          "2", "--clock", "1798761600", "--tz", "UTC", "--frames", "400",
-                          "--record", path("a.vrec")});
+    auto r = runVarnello({"--headless", "--profile", path("p.sqlite"), "--autoplay", "--seed", "2",
+                          "--clock", "1798761600", "--tz", "UTC", "--frames", "400", "--record",
+                          path("a.vrec")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string rec = readFile(path("a.vrec"));
     std::vector<size_t> cuts;

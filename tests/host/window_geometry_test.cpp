@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "app/desktop/display_scale.h"
 #include "platform/store.h"
 
 namespace {
@@ -69,6 +72,46 @@ TEST(WindowGeometry, IsKeptInTheProfile) {
     EXPECT_EQ(r->h, 540);
     host::saveWindow(store, {0, 0, 0, 0});  // a window with no size is not kept
     EXPECT_EQ(host::savedWindow(store)->w, 300);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplayScale, FromTheDesktopsSettings) {
+    struct Case {
+        const char* gdkScale;
+        const char* resources;
+        float scale;
+    };
+    const Case cases[] = {
+        {nullptr, "", 1},
+        {nullptr, "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2},
+        {nullptr, "Xft.dpi:\t144\n", 1.5f},
+        {nullptr, "Xft.dpi:\t72\n", 1},   // never below a plain display
+        {nullptr, "Xft.dpi:\t960\n", 4},  // nor past four times it
+        {nullptr, "Xcursor.dpi:\t192\n", 1},
+        {"2", "", 2},
+        {"2", "Xft.dpi:\t96\n", 2},   // GTK's own factor first
+        {"x", "Xft.dpi:\t192\n", 2},  // a malformed one is not a factor
+        {"0", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gdkScale ? c.gdkScale : "-") + " / " + c.resources);
+        EXPECT_FLOAT_EQ(host::scaleFromSettings(c.gdkScale, c.resources), c.scale);
+    }
+}
+
+TEST(WindowGeometry, TheMinimumSizeFollowsTheScaleAndFitsTheScreen) {
+    host::WindowRect least = host::minimumWindow(1, {0, 0, 1920, 1080});
+    EXPECT_EQ(least.w, host::kMinimumWidth);
+    EXPECT_EQ(least.h, host::kMinimumHeight);
+    least = host::minimumWindow(2, {0, 0, 3840, 2160});
+    EXPECT_EQ(least.w, 2 * host::kMinimumWidth);
+    EXPECT_EQ(least.h, 2 * host::kMinimumHeight);
+    least = host::minimumWindow(4, {0, 0, 1280, 800});  // too dense for the screen: fitted
+    EXPECT_LE(least.h, 800 - host::kTitleBarRoom);
+    EXPECT_NEAR(double(least.w) / least.h, 216.0 / 384, 0.01);
 }
 
 }  // namespace
