@@ -177,7 +177,7 @@ struct GameField {
         EngineConfig cfg;
         cfg.seed = 1;
         engine = std::make_unique<Engine>(cfg);
-        world = std::make_unique<PhysicsWorld>();
+        world = std::make_unique<PhysicsWorld>(*engine);
         world->setGravity({0, -50});
         world->setAutoStep(false);
         world->setMovingStatics(mode);
@@ -192,7 +192,7 @@ struct GameField {
         }
         int tag = kBallTagBase;
         for (const BallStart& s : ballStarts(n)) {
-            auto body = PhysicsBody::createCircle(20, {0, 1, 0});
+            auto body = PhysicsBody::createCircle(*engine, 20, {0, 1, 0});
             body->setGroup(-1);
             body->setCategoryBitmask(1);
             body->setCollisionBitmask(16);
@@ -228,7 +228,7 @@ struct GameField {
     }
 
     NodePtr addStatic(Node* parent, const Piece& p) {
-        auto body = PhysicsBody::createBox({p.w, p.h}, {0, p.restitution, 0});
+        auto body = PhysicsBody::createBox(*engine, {p.w, p.h}, {0, p.restitution, 0});
         body->setDynamic(false);
         body->setGroup(-2);
         body->setCategoryBitmask(16);

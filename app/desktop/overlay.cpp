@@ -23,8 +23,8 @@ std::shared_ptr<eng::Label> addLabel(eng::Node& parent, const std::string& text,
 }
 
 // The stand-ins speak the player's language like the rest of the game.
-std::string tr(const char* key) {
-    return LanguageManager::getInstance()->getStringForKey(key);
+std::string tr(eng::Engine& engine, const char* key) {
+    return LanguageManager::getInstance(engine)->getStringForKey(key);
 }
 
 bool inside(const eng::Node& n, eng::Vec2 p) {
@@ -96,13 +96,13 @@ VideoStandIn::VideoStandIn(eng::Engine& engine, const std::string& title, float 
     : Overlay(engine, 255), remaining_(seconds) {
     eng::Size s = root_->contentSize();
     addLabel(*root_, title, 14, {s.width / 2, s.height * 0.62f});
-    addLabel(*root_, tr("lb_video_stand_in"), 7, {s.width / 2, s.height * 0.56f});
+    addLabel(*root_, tr(engine, "lb_video_stand_in"), 7, {s.width / 2, s.height * 0.56f});
     countdown_ = addLabel(*root_, "", 30, {s.width / 2, s.height * 0.42f});
     closeButton_ = FilledRect::create(engine, {44, 20}, kButton, 255);
     closeButton_->setAnchor({1, 1});
     closeButton_->setPosition({s.width - 6, s.height - 6});
     root_->addChild(closeButton_, 1);
-    addLabel(*closeButton_, tr("lb_close"), 9, {22, 10})->setMaxWidth(38);
+    addLabel(*closeButton_, tr(engine, "lb_close"), 9, {22, 10})->setMaxWidth(38);
     updateCountdown();
 }
 
@@ -131,12 +131,13 @@ LeaderboardOverlay::LeaderboardOverlay(eng::Engine& engine, const std::string& b
     eng::Size s = root_->contentSize();
     float top = s.height * 0.82f;
     addLabel(*root_, board, 16, {s.width / 2, top});
-    if (scores.empty()) addLabel(*root_, tr("lb_no_scores_yet"), 10, {s.width / 2, top - 30});
+    if (scores.empty())
+        addLabel(*root_, tr(engine, "lb_no_scores_yet"), 10, {s.width / 2, top - 30});
     for (size_t i = 0; i < scores.size() && i < 10; ++i) {
         std::string line = std::to_string(i + 1) + ".   " + std::to_string(scores[i]);
         addLabel(*root_, line, 11, {s.width / 2, top - 30 - 17.0f * i});
     }
-    addLabel(*root_, tr("lb_tap_to_close"), 8, {s.width / 2, s.height * 0.12f});
+    addLabel(*root_, tr(engine, "lb_tap_to_close"), 8, {s.width / 2, s.height * 0.12f});
 }
 
 void LeaderboardOverlay::touchEnded(eng::Vec2) {
@@ -149,13 +150,13 @@ QuitPrompt::QuitPrompt(eng::Engine& engine) : Overlay(engine, 160) {
     panel_->setAnchor({0.5f, 0.5f});
     panel_->setPosition({s.width / 2, s.height / 2});
     root_->addChild(panel_, 1);
-    addLabel(*panel_, tr("lb_quit_prompt"), 12, {70, 50})->setMaxWidth(132);
+    addLabel(*panel_, tr(engine, "lb_quit_prompt"), 12, {70, 50})->setMaxWidth(132);
     auto button = [&](const char* key, float x) {
         auto b = FilledRect::create(engine, {56, 20}, kButton, 255);
         b->setAnchor({0.5f, 0.5f});
         b->setPosition({x, 18});
         panel_->addChild(b, 1);
-        addLabel(*b, tr(key), 9, {28, 10})->setMaxWidth(50);
+        addLabel(*b, tr(engine, key), 9, {28, 10})->setMaxWidth(50);
         return b;
     };
     cancel_ = button("lb_cancel", 36);

@@ -1,7 +1,7 @@
-// Fills the screen table of shell/screens.h with the screens of the game folders. This
-// file is an interface source of varnello_host: it is compiled into every program that
-// links the host (the game, the tests, the benchmarks, the fuzz targets), so the table is
-// full before main() runs and no program can forget it.
+// The screens of the game folders, for the screen table of shell/screens.h. This file is an
+// interface source of varnello_host: it is compiled into every program that links the host
+// (the game, the tests, the benchmarks, the fuzz targets), so every engine of such a program
+// starts with the game's screens and no program can forget them.
 #include "challenge/cha_game_layer.h"
 #include "challenge/challenge_layer.h"
 #include "endless/phy_game_layer.h"
@@ -10,9 +10,7 @@
 #include "progression/upgrade_layer.h"
 #include "shell/screens.h"
 
-namespace {
-
-screens::Table game_screens() {
+screens::Table screens::gameScreens() {
     screens::Table t;
     t.gameLayer = [](eng::Engine& e) { return PhyGameLayer::create(e); };
     t.challengeSelection = [](eng::Engine& e) { return ChallengeLayer::create(e); };
@@ -22,7 +20,3 @@ screens::Table game_screens() {
     t.upgrade = [](eng::Engine& e, int mode) { return UpgradeLayer::create(e, mode); };
     return t;
 }
-
-const bool installed = (screens::install(game_screens()), true);
-
-}  // namespace

@@ -28,7 +28,8 @@ void SimulatedVideoHost::showRewardAd() {
     }
     ready_ = false;
     standIn_ = std::make_unique<VideoStandIn>(
-        engine_, LanguageManager::getInstance()->getStringForKey("lb_video_host"), kVideoSeconds);
+        engine_, LanguageManager::getInstance(engine_)->getStringForKey("lb_video_host"),
+        kVideoSeconds);
     standIn_->ensureAttached();
 }
 
@@ -74,7 +75,8 @@ void SimulatedAdPlugin::show(const std::string& placement) {
     p.available = false;
     showing_ = placement;
     standIn_ = std::make_unique<VideoStandIn>(
-        engine_, LanguageManager::getInstance()->getStringForKey("lb_video_ad"), kVideoSeconds);
+        engine_, LanguageManager::getInstance(engine_)->getStringForKey("lb_video_ad"),
+        kVideoSeconds);
     standIn_->ensureAttached();
 }
 

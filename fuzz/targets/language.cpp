@@ -11,7 +11,7 @@ VARNELLO_FUZZ_TARGET(language) {
     fuzz::writeScratch("lang_en.json", data, size);
     eng::Engine& e = fuzz::engine();
     LanguageManager::init(e);  // forget the previous document: the next lookup re-reads
-    LanguageManager* lm = LanguageManager::getInstance();
+    LanguageManager* lm = LanguageManager::getInstance(e);
     for (const char* key : {"lb_play", "lb_day1", "", "lb_upgrade", "}"}) {
         std::string text = lm->getStringForKey(key);
         fuzz::require(text.size() <= size);

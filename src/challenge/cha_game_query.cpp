@@ -30,12 +30,13 @@ public:
     using Adapter::Adapter;
 
     query::Control control(std::string_view name) const override {
-        if (name == "back") return query::control_of(screen_.back_button.get());
-        if (name == "close") return query::control_of(screen_.close_mark.get());
+        if (name == "back") return query::control_of(screen_.hud().back_button());
+        if (name == "close") return query::control_of(screen_.result().close_mark());
         if (name == "retry") {
             // A touch area, never drawn: it takes taps once the lost panel raised it.
-            if (!screen_.retry_area) return {};
-            return {screen_.retry_area->opacity() == 255, screen_.retry_area->worldPosition()};
+            const eng::Sprite* area = screen_.result().retry_area();
+            if (!area) return {};
+            return {area->opacity() == 255, area->worldPosition()};
         }
         return {};
     }
@@ -43,14 +44,14 @@ public:
     ChallengeState run_state() const override { return screen_.run_state(); }
     bool started() const override { return screen_.started(); }
     bool over() const override { return screen_.over(); }
-    int challenge_number() const override { return screen_.challenge_number; }
-    int type() const override { return screen_.type; }
-    int descent_speed() const override { return screen_.descent_speed; }
+    int challenge_number() const override { return screen_.setup().challenge_number; }
+    int type() const override { return screen_.setup().type; }
+    int descent_speed() const override { return screen_.setup().descent_speed; }
     float descent_interval() const override { return ChaGameLayer::kDescentInterval; }
 
     std::vector<Block> blocks() const override {
         std::vector<Block> out;
-        for (const ChaGameLayer::block& b : screen_.blocks) {
+        for (const play::BlockRecord& b : screen_.board().blocks()) {
             if (b.kind == play::kKindGone || !b.sprite) continue;
             if (b.kind == play::kKindPowerUp && b.sprite->physicsBody() &&
                 b.sprite->physicsBody()->contactTestBitmask() == 0)
@@ -66,20 +67,21 @@ public:
     }
 
     std::optional<float> ball_radius() const override {
-        if (screen_.balls.empty() || !screen_.balls.front().sprite) return std::nullopt;
-        const eng::Node& b = *screen_.balls.front().sprite;
+        const auto& balls = screen_.board().balls();
+        if (balls.empty() || !balls.front().sprite) return std::nullopt;
+        const eng::Node& b = *balls.front().sprite;
         return 0.5f * b.contentSize().width * b.scaleX();
     }
 
     Shot shot(float angle) const override {
         play::FiringPair fp = play::firing_pair(angle, ChaGameLayer::kSpeedFactor);
-        return {play::muzzle_point(screen_.launch_point, fp), play::launch_impulse(fp)};
+        return {play::muzzle_point(screen_.setup().launch_point, fp), play::launch_impulse(fp)};
     }
 
-    eng::Vec2 center() const override { return screen_.center; }
-    eng::Vec2 launch_point() const override { return screen_.launch_point; }
+    eng::Vec2 center() const override { return screen_.setup().center; }
+    eng::Vec2 launch_point() const override { return screen_.setup().launch_point; }
     float cannon_angle() const override {
-        return screen_.cannon ? screen_.cannon->rotation() : 0.f;
+        return screen_.cannon() ? screen_.cannon()->rotation() : 0.f;
     }
     eng::Vec2 to_world(eng::Vec2 p) const override { return screen_.convertToWorldSpace(p); }
 };

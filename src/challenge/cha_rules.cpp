@@ -27,88 +27,6 @@ using screen::text_of;
 namespace act = eng::act;
 using play::clean_action;
 
-namespace {
-
-eng::ActionPtr reveal_later() {
-    return act::sequence({act::delay(1), act::fadeTo(0.5f, 255)});
-}
-
-}  // namespace
-
-// --- result panel -----------------------------------------------------------------------
-
-void ChaGameLayer::build_result_panel() {
-    auto& e = engine();
-    result_panel = eng::Sprite::createWithImage(e, "popup_back.png");
-    result_panel->setPosition(center.x, center.y - 1000);
-    result_panel->setColor(hx("191919"));
-    result_panel->setOpacity(128);
-    addChild(result_panel, 5000);
-    const float w = result_panel->contentSize().width, h = result_panel->contentSize().height;
-    auto face = eng::Sprite::createWithImage(e, "popup_back.png");
-    face->setPosition(w / 2, h / 2);
-    face->setOpacity(225);
-    face->setScale(1.03f, 1.02f);
-    result_panel->addChild(face, -1);
-    close_mark = eng::Sprite::createWithImage(e, "b_close.png");
-    close_mark->setPosition(w / 2 + 53, h / 2 + 76);
-    close_mark->setScale(0.7f);
-    close_mark->setOpacity(0);
-    result_panel->addChild(close_mark, 30);
-
-    char text[96];
-    std::snprintf(text, sizeof text, "%s %d", text_of("lb_challenge").c_str(),
-                  challenge_number + 1);
-    heading_label = label(e, text, "HelveticaNeue-Medium", 10, {w / 2, h / 2 + 60});
-    result_panel->addChild(heading_label, 10);
-    tier_label = label(e, "", "HelveticaNeue-Medium", 6, {w / 2, h / 2 + 50});
-    result_panel->addChild(tier_label, 10);
-    result_label = label(e, text_of("lb_passed"), "KohinoorTelugu-Light", 20, {w / 2, h / 2 + 35});
-    result_panel->addChild(result_label, 10);
-    // The goal keeps to the room between the result and the reward caption: a long one
-    // shrinks rather than run into either.
-    panel_goal = label(e, goal_text, "HelveticaNeue-Medium", 8, {w / 2, h / 2 + 8.5f}, {80, 23});
-    panel_goal->setColor(hx("ffb400"));
-    result_panel->addChild(panel_goal, 10);
-    reward_caption = label(e, text_of("lb_reward"), "HelveticaNeue-Thin", 10, {w / 2, h / 2 - 10});
-    result_panel->addChild(reward_caption, 10);
-    std::snprintf(text, sizeof text, "%d", reward);
-    reward_label = label(e, text, "HelveticaNeue-Medium", 12, {});
-    reward_label->setAnchor({0, 0.5f});
-    reward_label->setAlignment(eng::HAlign::Left, eng::VAlign::Center);
-    reward_label->setColor(hx("ffd300"));
-    const float aw = reward_label->contentSize().width;
-    reward_label->setPosition(w / 2 - aw / 2 + 8, h / 2 - 30);
-    result_panel->addChild(reward_label, 20);
-    reward_star = eng::Sprite::createWithFrame(e, "star_color.png");
-    reward_star->setPosition(w / 2 - aw / 2 - 2, h / 2 - 30);
-    reward_star->setScale(0.5f);
-    result_panel->addChild(reward_star, 20);
-    tick = eng::Sprite::createWithFrame(e, "check.png");
-    tick->setPosition(w / 2, h / 2 - 30);
-    tick->setScale(0.65f);
-    result_panel->addChild(tick, 10);
-
-    panel_button = eng::Sprite::createWithImage(e, "b_rectangle_rounded.png");
-    panel_button->setPosition(w / 2, h / 2 - 58);
-    panel_button->setColor(hx("00a7de"));
-    panel_button->setScale(0.7f);
-    panel_button->setOpacity(0);
-    panel_button->runAction(
-        act::repeatForever(act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
-                                          act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));
-    result_panel->addChild(panel_button, 10);
-    button_label = label(e, text_of("lb_back"), "HelveticaNeue-Bold", 13, {w / 2, h / 2 - 58});
-    button_label->setOpacity(0);
-    result_panel->addChild(button_label, 10);
-
-    retry_area = eng::Sprite::createWithFrame(e, "square.png");
-    retry_area->setPosition(center.x, center.y - 58);
-    retry_area->setScale(1.5f, 0.8f);
-    retry_area->setOpacity(1);
-    addChild(retry_area, -1);
-}
-
 // --- the challenge's state ------------------------------------------------------------
 
 const char* challenge_state_name(ChallengeState state) {
@@ -124,18 +42,19 @@ bool ChaGameLayer::dropped(const char* event) const {
 
 bool ChaGameLayer::clock_runs() const {
     return state_ == ChallengeState::Playing ||
-           (state_ == ChallengeState::Ready && (type == 3 || type == 4 || type == 6));
+           (state_ == ChallengeState::Ready && (goal_.has_cannon() || goal_.has_countdown()));
 }
 
 // Everything that moves the game on: physics, the type's own timer, and in play the
 // descent with the bottom-line check.
 void ChaGameLayer::start_clock(bool descent) {
     scheduleUpdate([this](float dt) { physics_update(dt); });
-    if (type == 3) schedule_timer("powerup_cannon", &ChaGameLayer::powerup_cannon, 0.1f);
-    if (type == 4 || type == 6)
+    if (goal_.has_cannon()) schedule_timer("powerup_cannon", &ChaGameLayer::powerup_cannon, 0.1f);
+    if (goal_.has_countdown())
         schedule_timer("challenge_timer", &ChaGameLayer::challenge_timer, 0.02f);
     if (!descent) return;
-    block_container->runAction(act::moveBy(kDescentInterval, {0, -25.0f * descent_speed * pace()}));
+    board_.container()->runAction(
+        act::moveBy(kDescentInterval, {0, -25.0f * setup_.descent_speed * pace()}));
     schedule_timer("move_block_row", &ChaGameLayer::move_block_row, kDescentInterval);
     schedule_timer("check_death", &ChaGameLayer::check_death, 0.5f);
 }
@@ -146,7 +65,7 @@ void ChaGameLayer::stop_clock() {
     unschedule("challenge_timer");
     unschedule("move_block_row");
     unschedule("check_death");
-    block_container->stopAllActions();
+    board_.container()->stopAllActions();
 }
 
 void ChaGameLayer::pause_game() {
@@ -157,11 +76,8 @@ void ChaGameLayer::pause_game() {
     paused_from_ = state_;
     state_ = ChallengeState::Paused;
     stop_clock();
-    aim.end();
-    paused_label->runAction(act::fadeTo(0.2f, 255));
-    resume_label->runAction(act::fadeTo(0.2f, 255));
-    fade_cover->stopAllActions();
-    fade_cover->runAction(act::fadeTo(0.2f, 48));
+    aim_.end();
+    hud_.show_paused();
 }
 
 void ChaGameLayer::resume_game() {
@@ -171,12 +87,7 @@ void ChaGameLayer::resume_game() {
     }
     state_ = paused_from_;
     start_clock(state_ == ChallengeState::Playing);
-    for (eng::Node* n :
-         {static_cast<eng::Node*>(paused_label.get()), static_cast<eng::Node*>(resume_label.get()),
-          static_cast<eng::Node*>(fade_cover.get())}) {
-        n->stopAllActions();
-        n->runAction(act::fadeTo(0.2f, 0));
-    }
+    hud_.hide_paused();
 }
 
 void ChaGameLayer::on_background() {
@@ -186,7 +97,7 @@ void ChaGameLayer::on_background() {
         dropped("background");
 }
 
-bool ChaGameLayer::on_back() {
+bool ChaGameLayer::onBack() {
     auto self = ptr();
     switch (state_) {
         case ChallengeState::Ready:
@@ -200,7 +111,7 @@ bool ChaGameLayer::on_back() {
             return true;
         case ChallengeState::Won:
         case ChallengeState::Lost:
-            if (close_mark->opacity() == 255)
+            if (result_.takes_touches())
                 leave(false);
             else
                 dropped("back");
@@ -217,7 +128,8 @@ bool ChaGameLayer::on_touch_began(Vec2 world) {
     auto self = ptr();  // leaving removes this layer inside the handler
     Vec2 p = convertToNodeSpace(world);
     if (state_ == ChallengeState::HandedOver) return dropped("tap"), true;
-    if (back_button->opacity() == 255 && screen::check_button_click(*back_button, p)) {
+    eng::Sprite& back = *hud_.back_button();
+    if (back.opacity() == 255 && screen::check_button_click(back, p)) {
         screen::play_button_sound(engine());
         leave(false);
         return true;
@@ -225,11 +137,11 @@ bool ChaGameLayer::on_touch_began(Vec2 world) {
     switch (state_) {
         case ChallengeState::Ready:
         case ChallengeState::Playing:
-            aim.begin(p, launch_point, center.x, cannon->rotation());
+            aim_.begin(p, setup_.launch_point, setup_.center.x, cannon_->rotation());
             if (state_ == ChallengeState::Ready) start_game();
             break;
         case ChallengeState::Paused:
-            if (resume_label->opacity() == 255)
+            if (hud_.resume_label()->opacity() == 255)
                 resume_game();
             else
                 dropped("tap");
@@ -237,13 +149,12 @@ bool ChaGameLayer::on_touch_began(Vec2 world) {
         case ChallengeState::Won:
         case ChallengeState::Lost:
             // The panel is left once its close mark has appeared (1.5 s after the end).
-            if (close_mark->opacity() != 255) {
+            if (!result_.takes_touches()) {
                 dropped("tap");
                 break;
             }
             screen::play_button_sound(engine());
-            leave(state_ == ChallengeState::Lost && retry_area->opacity() == 255 &&
-                  screen::check_button_click(*retry_area, p));
+            leave(state_ == ChallengeState::Lost && result_.asks_retry(p));
             break;
         case ChallengeState::HandedOver:
             break;
@@ -254,12 +165,12 @@ bool ChaGameLayer::on_touch_began(Vec2 world) {
 void ChaGameLayer::on_touch_moved(Vec2 world) {
     if (state_ != ChallengeState::Playing) return;  // moves are too many to log
     float angle = 0;
-    if (play::follow_aim(aim, *this, world, launch_point, center.x, angle))
+    if (play::follow_aim(aim_, *this, world, setup_.launch_point, setup_.center.x, angle))
         shift_cannon_angle(angle);
 }
 
 void ChaGameLayer::on_touch_ended(Vec2) {
-    aim.end();
+    aim_.end();
 }
 
 void ChaGameLayer::leave(bool retry) {
@@ -298,7 +209,7 @@ bool ChaGameLayer::on_contact_begin(eng::PhysicsContact& contact) {
         case play::Route::PickUp:
             return cherry_rule(*route.other);
         case play::Route::Block:
-            return block_rule(*route.ball, *route.other);
+            return board_.hit(*route.ball, *route.other);
     }
     return true;
 }
@@ -311,100 +222,33 @@ bool ChaGameLayer::cherry_rule(eng::Node& item) {
     play::set_bitmasks(*body, 0, 0, 0);
     item.runAction(act::sequence({act::fadeTo(0.5f, 0), clean_action()}));
     item.runAction(act::scaleBy(0.5f, 1.2f));
-    if (item.tag() == 11 && type == 6) {
-        ++progress;
-        if (progress >= goal_amount) end_game(1);
-    }
+    if (item.tag() == 11 && goal_.cherry_collected()) end_game(1);
     return false;
 }
 
-bool ChaGameLayer::block_rule(eng::Node& ballNode, eng::Node& node) {
-    int index = node.tag() - play::kTagBlockBase;
-    if (index < 0 || index >= static_cast<int>(blocks.size())) return false;
-    block& b = blocks[index];
-    if (b.kind == play::kKindGone || b.kind == play::kKindPowerUp) return false;
-    int d = play::ball_damage(ballNode, kDamageUnit);
-    if (b.hits > d)
-        hit_block(b, d);
-    else
-        break_block(b);
-    return true;
-}
-
-void ChaGameLayer::hit_block(block& b, int d) {
-    b.hits -= d;
-    char text[16];
-    b.label->setString(play::number_text(b.hits, false, text));
-    set_block_color(*b.sprite, b.hits, multiplier * 12.5f);
-    if (deco == 5 && b.outline) set_block_color(*b.outline, b.hits, kFragmentBase * 12.5f);
-    if (b.flash)
-        play::flash_hit(*b.flash, deco == 5 && b.outline ? b.outline->color() : b.sprite->color());
-}
-
-void ChaGameLayer::break_block(block& b) {
-    auto& e = engine();
-    if (type >= 1 && type <= 4) {
-        --progress;
-        if (progress <= 0) end_game(1);
-    } else if (type == 5) {
-        ++progress;
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", progress);
-        status_label->setString(text);
-        if (progress >= goal_amount) end_game(1);
-    }
-    ++broken_count;
-
-    const int kind = b.kind;
-    b.kind = play::kKindGone;
-    const Vec2 p = block_container->convertToWorldSpace(b.sprite->position());
-    if (kind == play::kKindCircle) {
-        play::circle_reward(e, *this, *block_container, *b.sprite, b.bonus_ball.get(), deco, p,
-                            [this](eng::Node* n, Vec2 at) { generate_ball_delay(n, at.x, at.y); });
-    } else {
-        play::BurstParams bp;
-        int range = static_cast<int>((ball_count + 1) * kFragmentBase);
-        bp.colorValue = static_cast<int>(lrand48() % (range > 0 ? range : 1)) / 4;
-        play::set_theme_particles(bp, theme_index);
-        bp.particleFrame = particle_frame;
-        bp.colorReference = multiplier * 12.5f;
-        bp.palette = palette;
-        eng::Color3 outline = deco == 5 && b.outline ? b.outline->color() : b.sprite->color();
-        play::break_burst(e, *this, convertToNodeSpace(p), *b.sprite, outline, kind, deco, bp);
-    }
-    if (b.label) play::remove_by_action(*b.label);
-    play::remove_by_action(*b.sprite);
+// A block breaks: the goal counts it, and the break counter shows the count.
+void ChaGameLayer::on_block_breaking() {
+    const bool won = goal_.block_broken();
+    if (goal_.shows_counter()) hud_.set_counter(goal_.counter_text());
+    if (won) end_game(1);
 }
 
 // --- timers -----------------------------------------------------------------------------
 
 void ChaGameLayer::check_death(float) {
-    if (type == 4 || type == 6) return;
-    const int n = static_cast<int>(blocks.size());
-    while (first_live_ < n && (blocks[first_live_].kind == play::kKindGone ||
-                               blocks[first_live_].kind == play::kKindPowerUp))
-        ++first_live_;
-    if (first_live_ >= n) return;
-    const float y = blocks[first_live_].sprite->worldPosition().y;
-    if (y < center.y - 50) {
-        danger_line->runAction(act::sequence({act::fadeTo(0.25f, 255), act::fadeTo(0.25f, 0)}));
-        danger_zone->runAction(act::sequence({act::fadeTo(0.25f, 24), act::fadeTo(0.25f, 0)}));
+    if (!goal_.watches_the_line()) return;
+    play::Danger danger = board_.check_danger();
+    if (danger.warn) {
+        danger_line_->runAction(act::sequence({act::fadeTo(0.25f, 255), act::fadeTo(0.25f, 0)}));
+        danger_zone_->runAction(act::sequence({act::fadeTo(0.25f, 24), act::fadeTo(0.25f, 0)}));
     }
-    if (y < center.y - 88) end_game(0);
+    if (danger.dead) end_game(0);
 }
 
 void ChaGameLayer::challenge_timer(float) {
-    time_left = static_cast<float>(time_left - 0.02 * pace());
-    char text[32];
-    // A last step may overshoot zero; the clock never shows a negative time.
-    std::snprintf(text, sizeof text, "%0.2lfs",
-                  time_left > 0 ? static_cast<double>(time_left) : 0.0);
-    status_label->setString(text);
-    if (time_left <= 0) end_game(0);
-}
-
-void ChaGameLayer::powerup_cannon(float) {
-    generate_a_special_ball();
+    const bool over = goal_.tick(pace());
+    hud_.set_counter(goal_.counter_text());
+    if (over) end_game(0);
 }
 
 // --- the end ----------------------------------------------------------------------------
@@ -420,24 +264,19 @@ void ChaGameLayer::end_game(int won) {
     stop_clock();
     state_ = won == 1 ? ChallengeState::Won : ChallengeState::Lost;
     decided_ = true;
-    play::stop_field_at_game_over(scene(), *block_container, balls, *danger_line, *danger_zone);
+    board_.stop_at_game_over(scene(), *danger_line_, *danger_zone_);
     st.setInt(profile::kTrackBlock,
-              eng::addSaturated(st.getInt(profile::kTrackBlock), broken_count));
+              eng::addSaturated(st.getInt(profile::kTrackBlock), board_.blocks_broken()));
     st.flush();
 
-    result_panel->setOpacity(255);
-    result_panel->runAction(act::easeSineOut(act::moveTo(0.2f, center)));
+    result_.rise();
     if (won == 1)
         show_won();
     else
-        show_lost();
-    for (eng::Node* n :
-         {static_cast<eng::Node*>(button_label.get()), static_cast<eng::Node*>(panel_button.get()),
-          static_cast<eng::Node*>(close_mark.get())})
-        n->runAction(reveal_later());
+        result_.show_lost();
+    result_.reveal();
     game_services::submit_top_challenges(e);
-    fade_cover->stopAllActions();
-    fade_cover->runAction(act::fadeTo(0.3f, 128));
+    hud_.dim_for_result();
 }
 
 void ChaGameLayer::show_won() {
@@ -445,23 +284,13 @@ void ChaGameLayer::show_won() {
     auto& st = e.store();
     runAction(act::sequence(
         {act::delay(0.3f), act::call([&e](eng::Node*) { screen::delay_sound(e, "win.mp3"); })}));
-    runAction(act::repeatForever(
-        act::sequence({act::delay(0.4f), act::call([this](eng::Node* n) { anim_congrats(n, 0); }),
-                       act::delay(0.2f), act::call([this](eng::Node* n) { anim_congrats(n, 1); }),
-                       act::delay(1.5f)})));
-    if (tier >= 3) {
-        reward_label->setOpacity(0);
-        reward_star->setOpacity(0);
-        tick->setOpacity(255);
-        return;
-    }
-    tier_label->setString(tier == 2   ? text_of("lb_grandmaster")
-                          : tier == 1 ? text_of("lb_expert")
-                                      : "");
-    reward_label->setOpacity(255);
-    reward_star->setOpacity(255);
-    tick->setOpacity(0);
-    st.setInt(profile::challengeTier(challenge_number), tier + 1);
+    runAction(act::repeatForever(act::sequence(
+        {act::delay(0.4f), act::call([this](eng::Node*) { anim_congrats(0); }), act::delay(0.2f),
+         act::call([this](eng::Node*) { anim_congrats(1); }), act::delay(1.5f)})));
+    const int tier = setup_.tier;
+    result_.show_won(tier);
+    if (tier >= 3) return;
+    st.setInt(profile::challengeTier(setup_.challenge_number), tier + 1);
     st.setInt(profile::kTrackChallenge, eng::addSaturated(st.getInt(profile::kTrackChallenge), 1));
     st.flush();
     int cohort = st.getInt(profile::kMixpanelCohort);
@@ -473,8 +302,8 @@ void ChaGameLayer::show_won() {
 
 void ChaGameLayer::fly_star() {
     auto& e = engine();
-    const Vec2 start = convertToNodeSpace(reward_star->worldPosition());
-    const Vec2 icon{center.x - 79, center.y + 145};
+    const Vec2 start = result_.reward_star_point();
+    const Vec2 icon{setup_.center.x - 79, setup_.center.y + 145};
     auto star = eng::Sprite::createWithFrame(e, "star_color.png");
     star->setPosition(start);
     star->setScale(0.5f);
@@ -486,33 +315,8 @@ void ChaGameLayer::fly_star() {
                                    act::scaleBy(0.3f, 0.8333333f), clean_action()}));
 }
 
-void ChaGameLayer::show_lost() {
-    const float w = result_panel->contentSize().width, h = result_panel->contentSize().height;
-    heading_label->setPosition(w / 2, h / 2 + 40);
-    result_label->setPosition(w / 2, h / 2 + 10);
-    result_label->setString(text_of("lb_failed"));
-    panel_goal->setPosition(w / 2, h / 2 - 20);
-    reward_caption->setOpacity(0);
-    reward_label->setOpacity(0);
-    reward_star->setOpacity(0);
-    tick->setOpacity(0);
-    retry_area->setOpacity(255);
-    button_label->setString(text_of("lb_again"));
-}
-
 void ChaGameLayer::update_star() {
     if (!reward_pending_) return;
     reward_pending_ = false;
-    auto& st = engine().store();
-    // From the stored balance: a video may have paid stars during the game.
-    star_balance =
-        static_cast<int>(std::min<int64_t>(INT_MAX, int64_t{st.getInt(profile::kStar)} + reward));
-    st.setInt(profile::kStar, star_balance);
-    // The tier of this win is already stored; the stars it paid must survive too.
-    st.flush();
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", star_balance);
-    star_label->setString(text);
-    star_label->runAction(act::sequence({act::easeSineOut(act::scaleBy(0.3f, 1.1f)),
-                                         act::easeSineIn(act::scaleTo(0.3f, 0.9090909f))}));
+    hud_.pay(setup_.reward);
 }

@@ -136,15 +136,15 @@ void ChallengeLayer::build_fixed() {
         line->setOpacity(48);
         bar->addChild(line, 1);
     }
-    auto* lm = LanguageManager::getInstance();
+    auto* lm = LanguageManager::getInstance(engine());
     if (lm && lm->is_english()) {
         auto title = image(e, "txt_challenges.png", {cx, cy + 143});
         title->setScale(1, 1.1f);
         title->setColor(hx("00ffff"));
         addChild(title, 1000);
     } else {
-        auto title =
-            label(e, text_of("lb_challenges"), "HelveticaNeue-CondensedBold", 14, {cx, cy + 143});
+        auto title = label(e, text_of(engine(), "lb_challenges"), "HelveticaNeue-CondensedBold", 14,
+                           {cx, cy + 143});
         title->setColor(hx("00ffff"));
         addChild(title, 1000);
     }
@@ -169,20 +169,20 @@ void ChallengeLayer::init_scroll_levels() {
     const char* headers[] = {"lb_easy", "lb_medium", "lb_hard"};
     const float drops[] = {20, 295, 575, 855};
     for (int i = 0; i < (premium ? 4 : 3); ++i) {
-        auto h = label(e, i < 3 ? text_of(headers[i]) : text_of("lb_premium"),
+        auto h = label(e, i < 3 ? text_of(engine(), headers[i]) : text_of(engine(), "lb_premium"),
                        "HelveticaNeue-Medium", 12, {80, kInnerHeight - drops[i]});
         h->setUnderline(true);
         list_inner->addChild(h, 100);
     }
-    auto footer =
-        label(e, text_of("lb_more_challenges_coming_soon"), "HelveticaNeue-Thin", 10, {80, 30});
+    auto footer = label(e, text_of(engine(), "lb_more_challenges_coming_soon"),
+                        "HelveticaNeue-Thin", 10, {80, 30});
     footer->setColor(hx("aaaaaa"));
     footer->setUnderline(true);
     list_inner->addChild(footer, 100);
 
     catalogue::Catalogue cat = catalogue::read(e);
     const auto& entries = cat.challenges.asVector();
-    auto* lm = LanguageManager::getInstance();
+    auto* lm = LanguageManager::getInstance(engine());
     for (int k = 0; k < static_cast<int>(entries.size()); ++k) {
         ::challenge::Definition d = ::challenge::definition_from(entries[k]);
         stars_possible += 3;
@@ -249,8 +249,9 @@ void ChallengeLayer::build_panel() {
     face->setScale(1.03f, 1.02f);
     panel->addChild(face, -1);
     panel->addChild(image(e, "b_close.png", {w / 2 + 53, h / 2 + 76}, 0.7f), 30);
-    panel->addChild(
-        label(e, text_of("lb_challenge"), "HelveticaNeue-Medium", 10, {w / 2, h / 2 + 60}), 0);
+    panel->addChild(label(e, text_of(engine(), "lb_challenge"), "HelveticaNeue-Medium", 10,
+                          {w / 2, h / 2 + 60}),
+                    0);
     // The tier line keeps below the heading, whose faces for Chinese and Japanese are tall.
     tier_label = label(e, "", "HelveticaNeue-Medium", 5, {w / 2, h / 2 + 48});
     panel->addChild(tier_label, 0);
@@ -262,8 +263,9 @@ void ChallengeLayer::build_panel() {
                        {w / 2, h / 2 + 8.5f}, {100, 23});
     goal_label->setColor(hx("ffb400"));
     panel->addChild(goal_label, 0);
-    panel->addChild(label(e, text_of("lb_reward"), "HelveticaNeue-Thin", 10, {w / 2, h / 2 - 10}),
-                    10);
+    panel->addChild(
+        label(e, text_of(engine(), "lb_reward"), "HelveticaNeue-Thin", 10, {w / 2, h / 2 - 10}),
+        10);
     reward_label = label(e, "50", "HelveticaNeue-Medium", 12, {w / 2, h / 2 - 30});
     reward_label->setAnchor({0, 0.5f});
     reward_label->setAlignment(eng::HAlign::Left, eng::VAlign::Center);
@@ -281,16 +283,16 @@ void ChallengeLayer::build_panel() {
     shadow->setColor(hx("000000"));
     shadow->setOpacity(32);
     play_button->addChild(shadow, -1);
-    play_button->addChild(label(e, text_of("lb_play"), "HelveticaNeue-Bold", 13, {bw / 2, bh / 2}),
-                          1);
+    play_button->addChild(
+        label(e, text_of(engine(), "lb_play"), "HelveticaNeue-Bold", 13, {bw / 2, bh / 2}), 1);
     play_button->runAction(pulse());
     panel->addChild(play_button, 10);
 
     unlock_button = image(e, "b_unlocknow.png", {w / 2, h / 2 - 58}, 0.8f);
     unlock_button->setOpacity(0);
     panel->addChild(unlock_button, 11);
-    unlock_label =
-        label(e, text_of("lb_unlock_to_play"), "HelveticaNeue-Bold", 6, {w / 2, h / 2 - 58 - 8});
+    unlock_label = label(e, text_of(engine(), "lb_unlock_to_play"), "HelveticaNeue-Bold", 6,
+                         {w / 2, h / 2 - 58 - 8});
     unlock_label->setMaxWidth(unlock_button->contentSize().width * 0.8f - 4);
     unlock_label->setOpacity(0);
     panel->addChild(unlock_label, 12);
@@ -326,7 +328,9 @@ void ChallengeLayer::select_challenge(int k) {
     const int t = rec.best;
     // The line names the tier the next win reaches; every selection writes it, so a
     // finished challenge (no next tier) never shows the line of the panel before.
-    tier_label->setString(t == 2 ? text_of("lb_grandmaster") : t == 1 ? text_of("lb_expert") : "");
+    tier_label->setString(t == 2   ? text_of(engine(), "lb_grandmaster")
+                          : t == 1 ? text_of(engine(), "lb_expert")
+                                   : "");
     if (t > 2) {
         reward_label->setOpacity(0);
         reward_star->setOpacity(0);
@@ -397,7 +401,7 @@ void ChallengeLayer::unlock_selected() {
     auto& st = e.store();
     int star = st.getInt(profile::kStar);
     if (star < kUnlockPrice) {
-        message_.show(*this, text_of("lb_not_enough_stars"), "HelveticaNeue-Light", 6,
+        message_.show(*this, text_of(engine(), "lb_not_enough_stars"), "HelveticaNeue-Light", 6,
                       {center.x, center.y - 85}, 5000);
         return;
     }

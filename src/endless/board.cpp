@@ -26,40 +26,41 @@ const char* kPowerUpColors[4] = {"ffffff", "ec4051", "d5c900", "32a2f2"};
 }  // namespace
 
 Board::Board(eng::Engine& engine, eng::Node& layer, const RunSetup& setup)
-    : engine_(engine), layer_(layer), setup_(setup) {}
+    : engine_(engine), layer_(layer), setup_(setup), core_(engine, layer) {}
 
 void Board::build() {
-    container_ = eng::Node::create(engine_);
-    container_->setPosition(setup_.center);
-    layer_.addChild(container_, 70);
+    play::BoardRules rules;
+    rules.deco = setup_.deco;
+    rules.palette = setup_.palette;
+    rules.theme_index = setup_.theme_index;
+    rules.particle_frame = setup_.particle_frame;
+    rules.ball_index = setup_.ball_index;
+    rules.score_per_damage = kScorePerDamage;
+    rules.armed_balls_only = true;
+    core_.build(setup_.center, rules);
+
+    play::BoardHooks hooks;
+    hooks.number_reference = [this] { return reference(); };
+    hooks.outline_reference = [this] { return reference(); };
+    hooks.burst_range = [this] {
+        return static_cast<int>(core_.ball_count() * links_.difficulty());
+    };
+    hooks.flash = [this](eng::Node& flash, eng::Color3 color) {
+        if (links_.flashes) links_.flashes->start(flash, color);
+    };
+    hooks.ball_won = [this](eng::Node*, Vec2 at) { add_ball(at.x, at.y, false); };
+    hooks.stars = [this](Vec2 from, int count) { links_.stars(from, count); };
+    hooks.balls_changed = [this] { links_.balls_changed(); };
+    core_.set_hooks(std::move(hooks));
 }
 
 // --- record bookkeeping ----------------------------------------------------------------
 
-// Appends a record and keeps the two indexes that make the room test and the death check
-// independent of the length of the run.
+// Appends a record, minding the room test's list.
 void Board::append(Block b) {
-    const int index = static_cast<int>(blocks_.size());
-    bool live = b.kind != play::kKindGone && b.kind != play::kKindPowerUp;
-    if (next_live_.empty()) next_live_.push_back(0);
-    next_live_[index] = live ? index : index + 1;
-    next_live_.push_back(index + 1);
     if (b.kind == play::kKindSquare || b.kind == play::kKindCircle || b.kind == play::kKindHexagon)
-        room_candidates_.push_back(index);
-    blocks_.push_back(std::move(b));
-}
-
-void Board::mark_gone(int index) {
-    blocks_[index].kind = play::kKindGone;
-    next_live_[index] = index + 1;
-}
-
-int Board::next_live(int i) {
-    while (next_live_[i] != i) {
-        next_live_[i] = next_live_[next_live_[i]];
-        i = next_live_[i];
-    }
-    return i;
+        room_candidates_.push_back(core_.next_index());
+    core_.append(std::move(b));
 }
 
 // --- rows -------------------------------------------------------------------------------
@@ -67,17 +68,17 @@ int Board::next_live(int i) {
 void Board::generate_row() {
     // Room test: the newest square, circle or hexagon still above the field means no row.
     while (!room_candidates_.empty()) {
-        const Block& b = blocks_[room_candidates_.back()];
+        const Block& b = core_.blocks()[room_candidates_.back()];
         if (b.kind == play::kKindSquare || b.kind == play::kKindCircle ||
             b.kind == play::kKindHexagon) {
-            Vec2 w = container_->convertToWorldSpace(b.sprite->position());
+            Vec2 w = core_.container()->convertToWorldSpace(b.sprite->position());
             if (w.y > setup_.center.y + 200) return;
             break;
         }
         room_candidates_.pop_back();  // broken: it never comes back
     }
 
-    const int n = ball_count_;
+    const int n = core_.ball_count();
     const float d = links_.difficulty();
     const int r = row_counter_;
     const float u = engine_.random().uniform();
@@ -140,7 +141,7 @@ constexpr float kBossStarRise = 12, kBossNumberDrop = 5;
 
 void Board::make_block(int c, int r, bool powerCell, int starDie, int& budget) {
     auto& e = engine_;
-    const int n = ball_count_;
+    const int n = core_.ball_count();
     const float d = links_.difficulty();
     const bool started = links_.started();
     const uint8_t opacity = started ? 255 : 0;
@@ -152,7 +153,6 @@ void Board::make_block(int c, int r, bool powerCell, int starDie, int& budget) {
     b.y = kRowBaseY + 25.0f * r;
     b.column = c;
     b.row = r;
-    const int index = static_cast<int>(blocks_.size());
 
     float m = ceilf(static_cast<float>(budget) * (static_cast<float>(c + 1) / 7) + 1);
     b.hits = static_cast<int>(lrand48() % static_cast<long>(m)) + 1;
@@ -170,16 +170,11 @@ void Board::make_block(int c, int r, bool powerCell, int starDie, int& budget) {
 
     // Shape and its hit flash.
     const float reference = n * setup_.base_strength;
-    add_block_shape(b, index, opacity, b.kind == play::kKindHexagon ? 0.78f : 0.75f, reference,
-                    started);
+    add_block_shape(b, opacity, b.kind == play::kKindHexagon ? 0.78f : 0.75f, reference, started);
 
     // Number.
-    b.label = eng::Label::create(e, play::number_text(b.hits, b.kind == play::kKindTriangle),
-                                 "KohinoorTelugu-Light", 8);
-    b.label->setPosition(b.x, b.y);
-    b.label->setColor(hx(deco == 2 || deco == 3 || deco == 5 ? "ffffff" : "000000"));
+    core_.add_number(b, b.hits);
     b.label->setOpacity(powerCell ? 0 : opacity);
-    container_->addChild(b.label, 110);
 
     budget = static_cast<int>(std::max(static_cast<double>(budget - b.hits), 1.0));
 
@@ -203,13 +198,14 @@ void Board::make_block(int c, int r, bool powerCell, int starDie, int& budget) {
         star->setOpacity(opacity);
         star->setScale(0.35f);
         b.label->setPosition(b.x, b.y - kNumberDrop);
-        container_->addChild(star, 109);
+        core_.container()->addChild(star, 109);
         b.star = star;
         b.stars = 1;
         b.label->setColor(hx("000000"));
     }
     if (b.kind == play::kKindCircle) {
-        auto bonus = play::make_bonus_ball(e, *container_, {b.x, b.y}, setup_.ball_index, opacity);
+        auto bonus =
+            play::make_bonus_ball(e, *core_.container(), {b.x, b.y}, setup_.ball_index, opacity);
         b.label->setPosition(b.x, b.y + kNumberRise);  // clear of the extra ball
         b.bonus_ball = bonus.ball;
         b.bonus_ring = bonus.ring;
@@ -220,22 +216,14 @@ void Board::make_block(int c, int r, bool powerCell, int starDie, int& budget) {
 // The shape of a block record, for rows and bosses alike: main sprite (tag 100 + index,
 // coloured against `reference`) in the block container, its hit flash, the decoration,
 // the static body, and the endless turn of a hexagon.
-void Board::add_block_shape(Block& b, int index, uint8_t opacity, float scale, float reference,
-                            bool started) {
+void Board::add_block_shape(Block& b, uint8_t opacity, float scale, float reference, bool started) {
     play::BlockLook look;
-    look.kind = b.kind;
-    look.deco = setup_.deco;
-    look.hits = b.hits;
-    look.tag = play::kTagBlockBase + index;
     look.scale = scale;
     look.opacity = opacity;
     look.reference = reference;
     look.edgeReference = reference;
     look.decorationShows = started;
-    auto sprites = play::make_block_sprites(engine_, *container_, {b.x, b.y}, look, setup_.palette);
-    b.sprite = sprites.main;
-    b.flash = sprites.flash;
-    b.outline = sprites.outline;
+    core_.add_shape(b, look);
 }
 
 // --- bosses -----------------------------------------------------------------------------
@@ -250,28 +238,27 @@ void Board::create_boss(int c, Block b) {
     b.row = r;
     b.x = static_cast<float>(25.0 * c - 87.5);
     b.y = kRowBaseY + 25.0f * r - 12.5f;
-    b.hits = 2 * static_cast<int>(ball_count_ * links_.difficulty());
+    b.hits = 2 * static_cast<int>(core_.ball_count() * links_.difficulty());
     b.stars = 3;
     b.bonus_ball.reset();
     b.bonus_ring.reset();
-    const float reference = ball_count_ * setup_.base_strength;
-    const int index = static_cast<int>(blocks_.size());
+    const float reference = core_.ball_count() * setup_.base_strength;
 
     const float scale = b.kind == play::kKindSquare   ? 1.54f
                         : b.kind == play::kKindCircle ? 1.5f
                                                       : 1.56f;
-    add_block_shape(b, index, 255, scale, reference, links_.started());
+    add_block_shape(b, 255, scale, reference, links_.started());
 
     b.label = eng::Label::create(e, play::number_text(b.hits, false), "KohinoorTelugu-Light", 12);
     b.label->setPosition(b.x, b.y - kBossNumberDrop);
     b.label->setOpacity(255);
-    container_->addChild(b.label, 110);
+    core_.container()->addChild(b.label, 110);
 
     auto star = eng::Sprite::createWithFrame(e, "star_color.png");
     star->setPosition(b.x, b.y + kBossStarRise);
     star->setOpacity(255);
     star->setScale(0.6f);
-    container_->addChild(star, 109);
+    core_.container()->addChild(star, 109);
     b.star = star;
     b.label->setColor(hx("000000"));
 
@@ -281,14 +268,14 @@ void Board::create_boss(int c, Block b) {
 
 // The boss fills a 2 x 2 square: the cells of this row before it and two of the row below.
 void Board::clear_cells_under_boss(int c, int r) {
-    const int n = static_cast<int>(blocks_.size());
+    const int n = core_.next_index();
     for (int i = n - 1; i >= std::max(0, n - 9); --i) {
-        Block& b = blocks_[i];
+        Block& b = core_.record(i);
         bool covered = (b.column == c - 1 && (b.row == r || b.row == r - 1)) ||
                        (b.column == c && b.row == r - 1);
         if (!covered || b.kind <= 0) continue;
         if (b.kind == play::kKindCircle && b.bonus_ball) screen::sp_clean(b.bonus_ball.get());
-        mark_gone(i);
+        core_.mark_gone(i);
         if (b.label) screen::sp_clean(b.label.get());
         if (b.sprite) screen::sp_clean(b.sprite.get());
         if (b.stars == 1) {
@@ -322,10 +309,10 @@ void Board::create_power_up(int c, Block b) {
     disc->setOpacity(255);
     disc->setColor(color);
     disc->setTag(10 + kind);
-    auto body = eng::PhysicsBody::createCircle(0.5f * disc->contentSize().width, {0, 1, 0});
+    auto body = eng::PhysicsBody::createCircle(e, 0.5f * disc->contentSize().width, {0, 1, 0});
     play::make_static_field_body(*body);
     disc->setPhysicsBody(body);
-    container_->addChild(disc, 110);
+    core_.container()->addChild(disc, 110);
 
     Vec2 mid{disc->contentSize().width / 2, disc->contentSize().height / 2};
     char icon[32];
@@ -353,13 +340,7 @@ eng::Color3 Board::powerup_color(int kind) {
 // --- balls ------------------------------------------------------------------------------
 
 void Board::add_ball(float x, float y, bool resting) {
-    ++ball_count_;
-    auto sprite =
-        play::make_ball(engine_, setup_.ball_index, {x, y}, play::kTagBallBase + ball_count_,
-                        links_.started() ? 255 : 253, resting);
-    layer_.addChild(sprite, 80);
-    balls_.push_back({sprite});
-    links_.balls_changed();
+    core_.add_ball(x, y, resting, links_.started() ? 255 : 253);
 }
 
 // --- the start, the descent and the end -------------------------------------------------
@@ -367,7 +348,7 @@ void Board::add_ball(float x, float y, bool resting) {
 void Board::reveal() {
     const int deco = setup_.deco;
     const uint8_t outlineOpacity = deco == 1 ? 48 : deco == 5 ? 255 : 128;
-    for (auto& b : blocks_) {
+    for (auto& b : core_.blocks()) {
         if (b.kind == play::kKindGone) continue;
         if (deco != 5) b.sprite->runAction(act::fadeTo(0.5f, 255));
         if (b.outline) b.outline->runAction(act::fadeTo(0.5f, outlineOpacity));
@@ -381,117 +362,9 @@ void Board::reveal() {
 }
 
 void Board::slide(float duration, Vec2 by) {
-    container_->runAction(act::moveBy(duration, by));
+    core_.container()->runAction(act::moveBy(duration, by));
 }
 
 void Board::hold() {
-    container_->stopAllActions();
-}
-
-Board::Danger Board::check_danger(float cy) {
-    Danger danger;
-    const int total = static_cast<int>(blocks_.size());
-    int counted = 0;
-    for (int i = next_live(0); i < total && counted < 8; i = next_live(i + 1)) {
-        const Block& b = blocks_[i];
-        if (b.kind == play::kKindGone || b.kind == play::kKindPowerUp) {
-            next_live_[i] = i + 1;  // changed behind the index's back
-            continue;
-        }
-        ++counted;
-        Vec2 p = container_->convertToWorldSpace(b.sprite->position());
-        if (p.y < cy - 50) danger.warn = true;
-        double bottom = p.y - 0.5 * (b.sprite->contentSize().height * b.sprite->scaleY());
-        if (bottom < cy - 100.5) {
-            danger.dead = true;
-            return danger;
-        }
-    }
-    return danger;
-}
-
-void Board::stop_at_game_over(eng::Scene* scene, eng::Node& dangerLine, eng::Node& dangerZone) {
-    play::stop_field_at_game_over(scene, *container_, balls_, dangerLine, dangerZone);
-}
-
-void Board::set_tally(int score, int blocksBroken, int ballCount) {
-    score_ = score;
-    blocks_broken_ = blocksBroken;
-    ball_count_ = ballCount;
-}
-
-// --- a ball on a block --------------------------------------------------------------------
-
-bool Board::hit(eng::Node& ball, eng::Node& node, int power) {
-    // Unarmed balls (opacity 253) pass through; under the glow style the block's main
-    // sprite is invisible, so the ball alone decides.
-    if (setup_.deco != 5) {
-        if (node.opacity() != 255 || ball.opacity() != 255) return false;
-    } else if (node.opacity() != 255 && ball.opacity() != 255) {
-        return false;
-    }
-    int index = node.tag() - play::kTagBlockBase;
-    if (index < 0 || index >= static_cast<int>(blocks_.size())) return false;
-    Block& b = blocks_[index];
-    if (b.kind == play::kKindGone) return false;  // broke earlier in this step
-    int d = play::ball_damage(ball, power);
-    if (b.hits > d)
-        hit_block(b, d);
-    else
-        break_block(b, index);
-    return true;
-}
-
-void Board::hit_block(Block& b, int d) {
-    b.hits -= d;
-    score_ = static_cast<int>(score_ + d * kScorePerDamage);
-    char text[16];
-    b.label->setString(play::number_text(b.hits, b.kind == play::kKindTriangle, text));
-    const float ref = reference();
-    play::set_block_color(*b.sprite, b.hits, ref, setup_.palette);
-    if (setup_.deco == 5 && b.outline)
-        play::set_block_color(*b.outline, b.hits, ref, setup_.palette);
-    if (b.flash && links_.flashes) links_.flashes->start(*b.flash, b.sprite->color());
-}
-
-void Board::break_block(Block& b, int index) {
-    auto& e = engine_;
-    const int n = b.hits;
-    score_ = static_cast<int>(score_ + n * kScorePerDamage);  // only the remaining points count
-    ++blocks_broken_;
-    const int kind = b.kind;
-    mark_gone(index);
-    const Vec2 p = container_->convertToWorldSpace(b.sprite->position());
-
-    if (kind == play::kKindCircle && b.boss == 0) {
-        play::circle_reward(e, layer_, *container_, *b.sprite, b.bonus_ball.get(), setup_.deco, p,
-                            [this](eng::Node*, Vec2 at) { add_ball(at.x, at.y, false); });
-    } else {
-        play::BurstParams bp;
-        int range = static_cast<int>(ball_count_ * links_.difficulty());
-        bp.colorValue = static_cast<int>(lrand48() % (range > 0 ? range : 1)) / 4;
-        play::set_theme_particles(bp, setup_.theme_index);
-        if (b.boss == 1) {
-            bp.count *= 2;
-            bp.multiplier *= 2;
-        }
-        bp.particleFrame = setup_.particle_frame;
-        bp.colorReference = reference();
-        bp.palette = setup_.palette;
-        play::break_burst(e, layer_, p, *b.sprite, b.sprite->color(), kind, setup_.deco, bp);
-    }
-    if (b.label) play::remove_by_action(*b.label);
-    play::remove_by_action(*b.sprite);
-
-    if (b.stars > 0) {
-        int cohort = e.store().getInt(profile::kMixpanelCohort);
-        screen::delay_sound(e, cohort == profile::cohort::kShootSound ? "coin2.mp3" : "star.mp3");
-        Vec2 from = b.star ? b.star->worldPosition() : p;
-        if (b.star) {
-            b.star->setOpacity(0);
-            play::remove_by_action(*b.star);
-        }
-        links_.stars(from, b.stars);
-        b.stars = 0;
-    }
+    core_.container()->stopAllActions();
 }

@@ -22,9 +22,8 @@ using play::shown;
 
 namespace {
 
-std::string translated(const std::string& key) {
-    auto* lm = LanguageManager::getInstance();
-    return lm ? lm->getStringForKey(key) : std::string();
+std::string translated(eng::Engine& e, const std::string& key) {
+    return LanguageManager::getInstance(e)->getStringForKey(key);
 }
 
 std::shared_ptr<eng::Label> panel_label(eng::Engine& e, const std::string& text, const char* font,
@@ -247,7 +246,7 @@ void HomeScreen::announce_unlocks() {
     for (const auto& ball : cat.balls) {
         if (!catalogue::claimBallForPopup(st, ball, stars)) continue;
         announce();
-        setup_hint_panel(ball.img, translated(ball.desc), ball.unlock_value, 0, {});
+        setup_hint_panel(ball.img, translated(engine_, ball.desc), ball.unlock_value, 0, {});
         return;
     }
     for (size_t i = 0; i < cat.themes.size(); ++i) {
@@ -256,7 +255,7 @@ void HomeScreen::announce_unlocks() {
         announce();
         std::array<eng::Color3, 5> colors;
         for (int k = 0; k < 5; ++k) colors[k] = theme.colors[k];
-        setup_hint_panel("", translated(theme.desc), theme.unlock_value, 1, colors);
+        setup_hint_panel("", translated(engine_, theme.desc), theme.unlock_value, 1, colors);
         return;
     }
 }
@@ -296,9 +295,10 @@ void HomeScreen::setup_hint_panel(const std::string& picture, const std::string&
         panel->addChild(ballPic, 10);
     }
 
-    panel->addChild(panel_label(e, translated(kind == 0 ? "lb_ball_unlocked" : "lb_theme_unlocked"),
-                                "HelveticaNeue-Medium", 10, {mid.x, mid.y + 20}, "ffffff"),
-                    10);
+    panel->addChild(
+        panel_label(e, translated(engine_, kind == 0 ? "lb_ball_unlocked" : "lb_theme_unlocked"),
+                    "HelveticaNeue-Medium", 10, {mid.x, mid.y + 20}, "ffffff"),
+        10);
     // The goal keeps to the room between the heading and the count: a long one shrinks
     // rather than crowd the heading.
     auto desc = eng::Label::create(e, description, "HelveticaNeue-Medium", 8, {80, 27});
@@ -329,8 +329,9 @@ void HomeScreen::setup_hint_panel(const std::string& picture, const std::string&
     shadow->setColor(hx("000000"));
     shadow->setOpacity(32);
     ok->addChild(shadow, -10);
-    ok->addChild(panel_label(e, translated("lb_ok"), "HelveticaNeue-Bold", 13, okMid, "ffffff"),
-                 10);
+    ok->addChild(
+        panel_label(e, translated(engine_, "lb_ok"), "HelveticaNeue-Bold", 13, okMid, "ffffff"),
+        10);
     ok->runAction(
         act::repeatForever(act::sequence({act::easeSineInOut(act::scaleBy(1, 1.05f, 0.952381f)),
                                           act::easeSineInOut(act::scaleBy(1, 0.952381f, 1.05f))})));

@@ -84,11 +84,13 @@ void Hud::build() {
             act::sequence({act::delay(0.5f), act::easeSineOut(act::moveBy(1, {0, -20}))}));
     }
 
-    help_label_ = label(e, text_of("lb_continue_help"), "HelveticaNeue-light", 10, {cx, cy - 80});
+    help_label_ =
+        label(e, text_of(engine_, "lb_continue_help"), "HelveticaNeue-light", 10, {cx, cy - 80});
     help_label_->setMaxWidth(kHintWidth);  // long hints shrink, then wrap, inside the field
     help_label_->setOpacity(0);
     layer_.addChild(help_label_, 5000);
-    paused_label_ = label(e, text_of("lb_paused"), "HelveticaNeue-Light", 16, {cx, cy + 30});
+    paused_label_ =
+        label(e, text_of(engine_, "lb_paused"), "HelveticaNeue-Light", 16, {cx, cy + 30});
     paused_label_->setColor(hx("fff000"));
     paused_label_->setOpacity(0);
     layer_.addChild(paused_label_, 5000);
@@ -147,7 +149,7 @@ static constexpr float kRestartDelay = 0.8f;
 
 void Hud::show_paused() {
     paused_label_->runAction(act::fadeTo(0.2f, 255));
-    help_label_->setString(text_of("lb_resume_help"));
+    help_label_->setString(text_of(engine_, "lb_resume_help"));
     help_label_->runAction(act::fadeTo(0.2f, 255));
     dimmer_->runAction(act::fadeTo(0.2f, 48));
     pause_button_->runAction(act::fadeTo(0.2f, 0));
@@ -155,7 +157,7 @@ void Hud::show_paused() {
 }
 
 void Hud::show_offer_help() {
-    help_label_->setString(text_of("lb_skip_help"));
+    help_label_->setString(text_of(engine_, "lb_skip_help"));
     help_label_->runAction(act::sequence({act::delay(1), act::fadeTo(0.5f, 255)}));
 }
 
@@ -197,7 +199,7 @@ void Hud::show_game_over(int score, int best, int power) {
     pause_button_->stopAllActions();
     pause_button_->runAction(act::fadeTo(0.2f, 0));
     RunRating rating = rate_run(score, best, power);
-    std::string text = rating.key ? text_of(rating.key) : rating.literal;
+    std::string text = rating.key ? text_of(engine_, rating.key) : rating.literal;
     rating_label_ =
         eng::Label::create(engine_, text, "HelveticaNeue-Bold", static_cast<float>(rating.fontSize),
                            {}, eng::HAlign::Left, eng::VAlign::Center);
@@ -230,7 +232,7 @@ void Hud::show_game_over(int score, int best, int power) {
             layer_.runAction(act::sequence({act::delay(0.4f * (i + 1)), burst(i % 2)}));
     }
 
-    help_label_->setString(text_of("lb_continue_help"));
+    help_label_->setString(text_of(engine_, "lb_continue_help"));
     help_label_->stopAllActions();
     help_label_->setOpacity(0);
     help_label_->setPosition(center.x, center.y - 100);

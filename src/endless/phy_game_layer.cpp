@@ -343,7 +343,7 @@ void PhyGameLayer::request_double_star_video() {
     st.setInt(profile::kVideoContinue, profile::mailbox::kDoubleStarAsked);
     st.flush();
     if (rewarded::request_reward_video(e) == rewarded::VideoBranch::Loading) {
-        screen::show_message(*this, text_of("lb_loading_video"), "HelveticaNeue-Light", 6,
+        screen::show_message(*this, text_of(engine(), "lb_loading_video"), "HelveticaNeue-Light", 6,
                              {setup_.center.x, setup_.center.y + 108}, 6000);
         st.setInt(profile::kVideoContinue, profile::mailbox::kIdle);
         st.flush();
@@ -357,7 +357,8 @@ void PhyGameLayer::check_star_video(float) {
     if (paid == 0) return;
     hud_.sync_stars(state_ == RunState::Home);
     // Between the double-star button and the title.
-    screen::show_message(*this, text_of("lb_reward_collected") + " +" + std::to_string(paid),
+    screen::show_message(*this,
+                         text_of(engine(), "lb_reward_collected") + " +" + std::to_string(paid),
                          "HelveticaNeue-Light", 6, {setup_.center.x, setup_.center.y + 98}, 6000);
 }
 

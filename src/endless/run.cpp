@@ -223,7 +223,7 @@ void PhyGameLayer::request_continue_video() {
     if (rewarded::request_reward_video(e, request) == rewarded::VideoBranch::Loading) {
         // No video is coming: the offer stays open, its countdown running, so the player
         // may try again once one has loaded or let the offer end.
-        screen::show_message(*this, text_of("lb_loading_video"), "HelveticaNeue-Light", 6,
+        screen::show_message(*this, text_of(engine(), "lb_loading_video"), "HelveticaNeue-Light", 6,
                              {setup_.center.x, setup_.center.y + 108}, 6000);
         return;
     }

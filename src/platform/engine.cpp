@@ -49,7 +49,7 @@ private:
 
 }  // namespace
 
-Engine::Engine(const EngineConfig& config) : config_(config) {
+Engine::Engine(const EngineConfig& config) : config_(config), bodySlots_(makeBodySlots()) {
     director_.setFrameSize(float(config.frameWidth), float(config.frameHeight));
     director_.setMeasuredFrameRate(float(config.fps));
     if (!config.resourceDir.empty()) files_.addSearchPath(config.resourceDir);

@@ -1,14 +1,29 @@
 // The engine: one object that owns every service of the engine layer. The host makes one,
 // sets it up, delivers input, runs the game ticks that fall due (tick(), a fixed 1/60 s
-// each) and draws once per displayed frame. Tests make as many as they
-// like, side by side; nothing here is process-global except lrand48 itself.
+// each) and draws once per displayed frame. Tests make as many as they like, side by side:
+// each has its own scenes and physics worlds, its bodies' slots, its count of node moves,
+// and (through local()) the game's per-engine state, such as the screen table, the language
+// and the rewarded-video service.
+//
+// What stays process-wide, because the libraries or the platform keep it so:
+// - lrand48, which the game's rules draw from (seeded by RandomSeeder): one C library
+//   stream, so two engines that both play draw from it in turn;
+// - SDL's subsystems, SDL_mixer's one audio device and SDL_ttf's start-up, opened once by
+//   whichever engine first needs them (audio.cpp, resources.cpp);
+// - the TZ environment variable that local time reads (device.cpp, under a lock);
+// - the log sink and its verbosity (log.h), and the "said once" records of a few log lines
+//   (a misused engine call, an out-of-range profile value), which say a thing once a
+//   process.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -26,6 +41,8 @@
 #include "platform/touch.h"
 
 namespace eng {
+
+class BodySlots;
 
 struct EngineConfig {
     bool headless = true;   // no window, no audio device
@@ -64,6 +81,21 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     ActionManager& actions() { return actions_; }
     EventLog& events() { return events_; }
+
+    // Where this engine's physics bodies and their shapes live (physics.h). Each body keeps
+    // the set alive, so a body may outlive the engine that made it.
+    const std::shared_ptr<BodySlots>& bodySlots() const { return bodySlots_; }
+    // Changes to the placement of this engine's nodes, counted: the physics world skips
+    // following nodes when none has moved since it last wrote its bodies back.
+    uint64_t placementChanges() const { return placementChanges_; }
+    uint64_t notePlacementChange() { return ++placementChanges_; }
+
+    // State that the code above the engine keeps once per engine (the screen table, the
+    // language, the rewarded-video service): made on first use, with T(Engine&) when T has
+    // that constructor and T() otherwise, and destroyed with the engine, before any of its
+    // services. Main thread only.
+    template <class T>
+    T& local();
 
     // Platform services; the host installs them (defaults do nothing but record).
     VideoHost& videoHost() { return *videoHost_; }
@@ -131,7 +163,23 @@ private:
     std::unique_ptr<RenderContext> render_;
     std::vector<std::pair<int, std::function<void(bool)>>> lifeCycleListeners_;
     int nextLifeCycleId_ = 0;
+    std::shared_ptr<BodySlots> bodySlots_;
+    uint64_t placementChanges_ = 0;
     void notifyLifeCycle(bool toBackground);
+    // Last, so it goes first: what the game keeps here may still call the services.
+    std::map<std::type_index, std::shared_ptr<void>> locals_;
 };
+
+template <class T>
+T& Engine::local() {
+    std::shared_ptr<void>& slot = locals_[std::type_index(typeid(T))];
+    if (!slot) {
+        if constexpr (std::is_constructible_v<T, Engine&>)
+            slot = std::make_shared<T>(*this);
+        else
+            slot = std::make_shared<T>();
+    }
+    return *static_cast<T*>(slot.get());
+}
 
 }  // namespace eng

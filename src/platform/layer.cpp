@@ -55,7 +55,7 @@ std::shared_ptr<Scene> Scene::create(Engine& engine) {
 
 std::shared_ptr<Scene> Scene::createWithPhysics(Engine& engine) {
     auto s = std::make_shared<Scene>(engine);
-    s->world_ = std::make_unique<PhysicsWorld>();
+    s->world_ = std::make_unique<PhysicsWorld>(engine);
     return s;
 }
 

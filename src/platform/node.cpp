@@ -20,7 +20,9 @@ Node::Node(Engine& engine) : engine_(&engine) {}
 Node::~Node() {
     // Children kept alive by game records must not point at a dead parent.
     for (auto& c : children_) c->parent_ = nullptr;
-    ++placementChanges_;
+    // Only children left without a parent, or a body leaving, change what a world follows;
+    // a bare node may outlive its engine.
+    if (!children_.empty() || body_) engine_->notePlacementChange();
     if (body_) {
         if (body_->world()) body_->world()->removeBody(body_.get());
         body_->node_ = nullptr;
@@ -36,36 +38,36 @@ Node::~Node() {
 
 void Node::setPosition(Vec2 p) {
     position_ = p;
-    placementStamp_ = ++placementChanges_;
+    placementStamp_ = engine_->notePlacementChange();
 }
 void Node::setAnchor(Vec2 a) {
     anchor_ = a;
-    placementStamp_ = ++placementChanges_;
+    placementStamp_ = engine_->notePlacementChange();
 }
 void Node::setContentSize(Size s) {
     size_ = s;
-    placementStamp_ = ++placementChanges_;
+    placementStamp_ = engine_->notePlacementChange();
 }
 void Node::setScale(float s) {
     scaleX_ = scaleY_ = s;
-    placementStamp_ = ++placementChanges_;
+    placementStamp_ = engine_->notePlacementChange();
 }
 void Node::setScale(float sx, float sy) {
     scaleX_ = sx;
     scaleY_ = sy;
-    placementStamp_ = ++placementChanges_;
+    placementStamp_ = engine_->notePlacementChange();
 }
 void Node::setScaleX(float sx) {
     scaleX_ = sx;
-    placementStamp_ = ++placementChanges_;
+    placementStamp_ = engine_->notePlacementChange();
 }
 void Node::setScaleY(float sy) {
     scaleY_ = sy;
-    placementStamp_ = ++placementChanges_;
+    placementStamp_ = engine_->notePlacementChange();
 }
 void Node::setRotation(float degrees) {
     rotation_ = degrees;
-    placementStamp_ = ++placementChanges_;
+    placementStamp_ = engine_->notePlacementChange();
 }
 
 // --- tree -----------------------------------------------------------------------------
@@ -77,7 +79,7 @@ void Node::addChild(NodePtr child, int z) {
                          "addChild: the node already has a parent; call removeFromParent() first"))
         return;
     child->parent_ = this;
-    child->placementStamp_ = ++placementChanges_;
+    child->placementStamp_ = engine_->notePlacementChange();
     child->z_ = z;
     child->arrival_ = nextArrival_++;
     children_.push_back(child);
@@ -102,7 +104,7 @@ void Node::removeChild(const NodePtr& child) {
     auto it = std::find(children_.begin(), children_.end(), keep);
     if (it != children_.end()) children_.erase(it);
     keep->parent_ = nullptr;
-    keep->placementStamp_ = ++placementChanges_;
+    keep->placementStamp_ = engine_->notePlacementChange();
 }
 
 void Node::removeFromParent() {
@@ -116,7 +118,7 @@ void Node::removeAllChildren() {
         if (c->running_) c->onExit();
         c->cleanup();
         c->parent_ = nullptr;
-        c->placementStamp_ = ++placementChanges_;
+        c->placementStamp_ = engine_->notePlacementChange();
     }
 }
 

@@ -49,11 +49,9 @@ public:
     void setPosition(Vec2 p);
     void setPosition(float x, float y) { setPosition({x, y}); }
     Vec2 position() const { return position_; }
-    // Changes to the placement of any node (position, anchor, size, scale, rotation,
-    // parent), counted over the process: the physics world skips following nodes when
-    // nothing has moved one since it last wrote its bodies back.
-    static uint64_t placementChanges() { return placementChanges_; }
-    // That count when this node's own placement last changed: equal stamps, no change.
+    // The engine's count of placement changes (Engine::placementChanges) when this node's
+    // own placement (position, anchor, size, scale, rotation, parent) last changed: equal
+    // stamps, no change.
     uint64_t placementStamp() const { return placementStamp_; }
     void setAnchor(Vec2 a);
     Vec2 anchor() const { return anchor_; }
@@ -168,7 +166,6 @@ private:
     void attachBody();
     void detachBody();
 
-    static inline uint64_t placementChanges_ = 0;
     uint64_t placementStamp_ = 0;
     Node* parent_ = nullptr;  // beside the placement: the physics write-back reads all three
     Vec2 position_;

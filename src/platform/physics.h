@@ -22,8 +22,13 @@ struct cpSpace;
 
 namespace eng {
 
+class Engine;
 class Node;
 class PhysicsWorld;
+class BodySlots;
+
+// A fresh set of slots for bodies; each engine makes one (Engine::bodySlots).
+std::shared_ptr<BodySlots> makeBodySlots();
 
 struct PhysicsMaterial {
     float density = 0;
@@ -33,13 +38,18 @@ struct PhysicsMaterial {
 
 class PhysicsBody {
 public:
+    // Bodies live in their engine's slots (Engine::bodySlots) and may join any world of
+    // that engine.
     // Circle of `radius` (node units) centred on the node's content centre.
-    static std::shared_ptr<PhysicsBody> createCircle(float radius, PhysicsMaterial m = {});
+    static std::shared_ptr<PhysicsBody> createCircle(Engine& engine, float radius,
+                                                     PhysicsMaterial m = {});
     // Box of `size` (node units) centred on the node's content centre.
-    static std::shared_ptr<PhysicsBody> createBox(Size size, PhysicsMaterial m = {});
+    static std::shared_ptr<PhysicsBody> createBox(Engine& engine, Size size,
+                                                  PhysicsMaterial m = {});
     // Convex polygon, points in node units relative to the content centre,
     // counter-clockwise or clockwise.
-    static std::shared_ptr<PhysicsBody> createPolygon(const std::vector<Vec2>& points,
+    static std::shared_ptr<PhysicsBody> createPolygon(Engine& engine,
+                                                      const std::vector<Vec2>& points,
                                                       PhysicsMaterial m = {});
     ~PhysicsBody();
 
@@ -104,7 +114,8 @@ enum class MovingStatics { Kinematic, Reindex };
 
 class PhysicsWorld {
 public:
-    PhysicsWorld();
+    // A world follows the nodes of `engine` (whose count of node moves it reads).
+    explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld();
     void setGravity(Vec2 g);
     Vec2 gravity() const;
@@ -123,7 +134,7 @@ public:
     // Engine internals: attach/detach bodies as nodes enter and leave the scene.
     void addBody(PhysicsBody* body);
     void removeBody(PhysicsBody* body);
-    // Default: Kinematic (measured as the better of the two; see physics.cpp).
+    // Default: Kinematic (measured as the better of the two; see physics_world.h).
     void setMovingStatics(MovingStatics m);
     // The Chipmunk space itself, for benchmarks that copy it; not for game code.
     cpSpace* chipmunkSpace() const;

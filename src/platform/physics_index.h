@@ -1,4 +1,4 @@
-// The spatial indices of a world's shapes (engine-internal, used by physics.cpp).
+// The spatial indices of a world's shapes (engine-internal, used by physics_world.cpp).
 //
 // Chipmunk tests every pair of moving shapes whose boxes share a cell of its spatial hash,
 // and only then drops the pairs whose filters say they never collide. A game's balls share

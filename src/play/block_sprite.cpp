@@ -57,7 +57,7 @@ BlockSprites make_block_sprites(eng::Engine& e, eng::Node& container, eng::Vec2 
     s.main->addChild(s.flash, -10);
     s.outline = make_decoration(e, *s.main, look, palette);
 
-    s.main->setPhysicsBody(block_body(look.kind, s.main->contentSize()));
+    s.main->setPhysicsBody(block_body(s.main->engine(), look.kind, s.main->contentSize()));
     if (look.kind == kKindHexagon) s.main->runAction(act::repeatForever(act::rotateBy(4, 360)));
     return s;
 }

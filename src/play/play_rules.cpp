@@ -123,7 +123,8 @@ void set_bitmasks(eng::PhysicsBody& body, int category, int collision, int conta
 }
 
 static std::shared_ptr<eng::PhysicsBody> ball_body(const eng::Sprite& sprite) {
-    auto body = eng::PhysicsBody::createCircle(0.5f * sprite.contentSize().width, {0, 1, 0});
+    auto body = eng::PhysicsBody::createCircle(sprite.engine(), 0.5f * sprite.contentSize().width,
+                                               {0, 1, 0});
     body->setDynamic(true);
     body->setGroup(-1);
     return body;
@@ -369,22 +370,22 @@ void make_static_field_body(eng::PhysicsBody& body) {
     set_bitmasks(body, 0x10, 1, 1);
 }
 
-std::shared_ptr<eng::PhysicsBody> block_body(int kind, eng::Size frameSize) {
+std::shared_ptr<eng::PhysicsBody> block_body(eng::Engine& engine, int kind, eng::Size frameSize) {
     const eng::PhysicsMaterial m{0, 1, 0};
     std::shared_ptr<eng::PhysicsBody> body;
     switch (kind) {
         case kKindCircle:
-            body = eng::PhysicsBody::createCircle(0.5f * frameSize.width, m);
+            body = eng::PhysicsBody::createCircle(engine, 0.5f * frameSize.width, m);
             break;
         case kKindTriangle:
-            body = eng::PhysicsBody::createPolygon({{0, 16}, {-16, -16}, {16, -16}}, m);
+            body = eng::PhysicsBody::createPolygon(engine, {{0, 16}, {-16, -16}, {16, -16}}, m);
             break;
         case kKindHexagon:
             body = eng::PhysicsBody::createPolygon(
-                {{-8, 13}, {8, 13}, {16, 0}, {8, -13}, {-8, -13}, {-16, 0}}, m);
+                engine, {{-8, 13}, {8, 13}, {16, 0}, {8, -13}, {-8, -13}, {-16, 0}}, m);
             break;
         default:
-            body = eng::PhysicsBody::createBox(frameSize, m);
+            body = eng::PhysicsBody::createBox(engine, frameSize, m);
             break;
     }
     make_static_field_body(*body);

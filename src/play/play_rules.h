@@ -190,7 +190,7 @@ const char* glow_frame(int kind);     // "square_boarder_glow.png" ...
 const char* plain_frame(int kind);    // "square.png" ...
 // The static body of a block of kind on a frame of frameSize (group -2, 16 / 1 / 1,
 // material 0 / 1 / 0).
-std::shared_ptr<eng::PhysicsBody> block_body(int kind, eng::Size frameSize);
+std::shared_ptr<eng::PhysicsBody> block_body(eng::Engine& engine, int kind, eng::Size frameSize);
 // Static filter of every field piece: group -2, bitmasks 16 / 1 / 1.
 void make_static_field_body(eng::PhysicsBody& body);
 

@@ -25,7 +25,8 @@ void add_piece(eng::Node& layer, const Piece& p) {
     s->setScale(p.scale.x, p.scale.y);
     s->setColor(hx("222222"));
     s->setTag(p.tag);
-    auto body = eng::PhysicsBody::createBox(s->contentSize(), {0, p.restitution, 0});
+    auto body =
+        eng::PhysicsBody::createBox(layer.engine(), s->contentSize(), {0, p.restitution, 0});
     make_static_field_body(*body);
     s->setPhysicsBody(body);
     layer.addChild(s, p.z);
@@ -101,7 +102,8 @@ CannonPieces build_cannon(eng::Node& layer, Vec2 launch, const CannonLook& look)
     out.barrel->addChild(rim, look.barrel_z - 1);
 
     eng::Size size = out.base->contentSize();
-    auto body = eng::PhysicsBody::createBox({0.25f * size.width, 0.5f * size.height}, {0, 0, 0});
+    auto body = eng::PhysicsBody::createBox(out.base->engine(),
+                                            {0.25f * size.width, 0.5f * size.height}, {0, 0, 0});
     make_static_field_body(*body);
     out.base->setPhysicsBody(body);
     return out;

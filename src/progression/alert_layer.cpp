@@ -47,13 +47,13 @@ bool AlertLayer::init() {
                                   {cx_ - 32, cy_ - 30});
     addChild(later_button_, 3000);
 
-    title_ = eng::Label::create(engine_, text_of(like ? "lb_like_game" : "lb_rate_game"), "Arial",
-                                10, {100, 40}, eng::HAlign::Center, eng::VAlign::Center);
+    title_ = eng::Label::create(engine_, text_of(engine(), like ? "lb_like_game" : "lb_rate_game"),
+                                "Arial", 10, {100, 40}, eng::HAlign::Center, eng::VAlign::Center);
     title_->setColor(eng::Color3::black());
     put(*this, title_, {cx_, cy_ + 50}, 3100);
-    description_ =
-        eng::Label::create(engine_, text_of(like ? "lb_like_game_desc" : "lb_rate_game_desc"),
-                           "Arial", 7, {110, 90}, eng::HAlign::Center, eng::VAlign::Center);
+    description_ = eng::Label::create(
+        engine_, text_of(engine(), like ? "lb_like_game_desc" : "lb_rate_game_desc"), "Arial", 7,
+        {110, 90}, eng::HAlign::Center, eng::VAlign::Center);
     description_->setColor(eng::Color3::black());
     put(*this, description_, {cx_, cy_ + 20}, 3100);
     return true;

@@ -21,16 +21,15 @@ namespace {
 constexpr eng::Color3 kPressed{192, 192, 192};
 constexpr eng::Color3 kLockedGrey{164, 164, 164};
 
+// Where each day's icon sits; what it pays (and says) is DailyLayer::kRewards.
 struct DayPlace {
     const char* icon;
     float dx, dy;
-    const char* reward;
 };
 constexpr DayPlace kPlaces[DailyLayer::kDays] = {
-    {"daily_icon1.png", -60, 45, "+50"}, {"daily_icon1.png", -20, 45, "+50"},
-    {"daily_icon1.png", 20, 45, "+100"}, {"daily_icon1.png", 60, 45, "+100"},
-    {"daily_icon2.png", -40, 0, "+150"}, {"daily_icon2.png", 0, 0, "+150"},
-    {"daily_icon3.png", 40, 0, "+300"},
+    {"daily_icon1.png", -60, 45}, {"daily_icon1.png", -20, 45}, {"daily_icon1.png", 20, 45},
+    {"daily_icon1.png", 60, 45},  {"daily_icon2.png", -40, 0},  {"daily_icon2.png", 0, 0},
+    {"daily_icon3.png", 40, 0},
 };
 
 eng::ActionPtr breathing() {
@@ -155,8 +154,8 @@ void DailyLayer::build_elements() {
     border->setScale(1.025f, 1.02f);
     panel_->addChild(border, -1);
 
-    auto title = screen::label(engine_, text_of("lb_daily_rewards"), "HelveticaNeue-Bold", 12,
-                               {cx_, cy_ + 82});
+    auto title = screen::label(engine_, text_of(engine(), "lb_daily_rewards"), "HelveticaNeue-Bold",
+                               12, {cx_, cy_ + 82});
     title->setColor(hx("ffffff"));
     addChild(title, 10);
 
@@ -164,13 +163,13 @@ void DailyLayer::build_elements() {
     ribbon_->setOpacity(0);
     addChild(ribbon_, -10);
     eng::Size rs = ribbon_->contentSize();
-    ribbon_text_ = screen::label(engine_, text_of("lb_reward_collected"), "HelveticaNeue-Bold", 7,
-                                 {rs.width / 2, rs.height / 2 + 2.5f});
+    ribbon_text_ = screen::label(engine_, text_of(engine(), "lb_reward_collected"),
+                                 "HelveticaNeue-Bold", 7, {rs.width / 2, rs.height / 2 + 2.5f});
     ribbon_text_->setColor(hx("000000"));
     ribbon_text_->setOpacity(0);
     ribbon_->addChild(ribbon_text_, 10);
 
-    come_back_ = screen::label(engine_, text_of("lb_come_back_tomorrow_for_more"),
+    come_back_ = screen::label(engine_, text_of(engine(), "lb_come_back_tomorrow_for_more"),
                                "HelveticaNeue-Light", 8, {cx_, cy_ - 90});
     come_back_->setColor(eng::Color3::white());
     come_back_->setOpacity(0);
@@ -193,10 +192,11 @@ void DailyLayer::build_day(int day) {
     addChild(icon, 200);
     icons_[size_t(day - 1)] = icon;
 
-    auto dayText = screen::label(engine_, text_of("lb_day" + std::to_string(day)),
+    auto dayText = screen::label(engine_, text_of(engine(), "lb_day" + std::to_string(day)),
                                  "HelveticaNeue-Bold", 10, {36, 63});
     icon->addChild(dayText, 10);
-    auto reward = screen::label(engine_, place.reward, "KohinoorTelugu-Medium", 16, {34, 9});
+    const std::string amount = "+" + std::to_string(kRewards[size_t(day - 1)]);
+    auto reward = screen::label(engine_, amount, "KohinoorTelugu-Medium", 16, {34, 9});
     icon->addChild(reward, 10);
 
     // Its opacity and the icon's grey follow the run (show_run).
@@ -210,7 +210,7 @@ void DailyLayer::build_claim_button() {
     claim_button_ = screen::image(engine_, "b_rectangle_rounded.png", {cx_, cy_ - 45});
     claim_button_->setScale(1, 0.8f);
     addChild(claim_button_, 200);
-    auto text = screen::label(engine_, text_of("lb_claim"), "HelveticaNeue-Bold", 9,
+    auto text = screen::label(engine_, text_of(engine(), "lb_claim"), "HelveticaNeue-Bold", 9,
                               screen::middle_of(*claim_button_));
     text->setScale(1, 1.25f);
     claim_button_->addChild(text, 10);

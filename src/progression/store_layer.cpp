@@ -39,15 +39,16 @@ constexpr const char* kCloseRed = "f34135";
 // state. A goal reached just now is written under the entry's picture name, which is how
 // the home screen's pop-up later announces the new ball or theme.
 template <class Entry>
-void fill_record(StoreLayer::hero& r, eng::SettingsStore& store, const Entry& e,
-                 const catalogue::Unlock& u, bool selected, const std::string& seenKey) {
+void fill_record(eng::Engine& engine, StoreLayer::hero& r, eng::SettingsStore& store,
+                 const Entry& e, const catalogue::Unlock& u, bool selected,
+                 const std::string& seenKey) {
     if (u.reached) {
         store.setInt(e.img, 1);
         store.flush();
     }
     r.owned = (u.owned || u.reached) ? 1 : 0;
     r.selected = selected ? 1 : 0;
-    r.desc = text_of(e.desc);
+    r.desc = text_of(engine, e.desc);
     r.img = e.img;
     r.unlock_value = e.unlock_value;
     r.unlock_type = e.unlock_type;
@@ -146,14 +147,14 @@ void StoreLayer::add_fixed_elements() {
     addChild(background, 0);
     add_bands(*this);
 
-    if (LanguageManager::getInstance()->is_english()) {
+    if (LanguageManager::getInstance(engine())->is_english()) {
         auto title = screen::image(engine_, "txt_customize.png", {cx_, cy_ + 143});
         title->setColor(hx("00ffff"));
         title->setScale(1, 1.1f);
         addChild(title, 1000);
     } else {
-        auto title = screen::label(engine_, text_of("lb_customize"), "HelveticaNeue-CondensedBold",
-                                   14, {cx_, cy_ + 143});
+        auto title = screen::label(engine_, text_of(engine(), "lb_customize"),
+                                   "HelveticaNeue-CondensedBold", 14, {cx_, cy_ + 143});
         title->setColor(hx("00ffff"));
         addChild(title, 1000);
     }
@@ -161,12 +162,12 @@ void StoreLayer::add_fixed_elements() {
     close_button_ = screen::image(engine_, "b_close.png", {cx_ + 75, cy_ + 143}, 0.5f);
     addChild(close_button_, 1000);
 
-    tab_balls_ = screen::label(engine_, text_of("lb_balls"), "HelveticaNeue-Medium", 12,
+    tab_balls_ = screen::label(engine_, text_of(engine(), "lb_balls"), "HelveticaNeue-Medium", 12,
                                {cx_ - 30, cy_ + 90});
     tab_balls_->setUnderline(true);
     tab_balls_->setColor(hx("ffffff"));
     addChild(tab_balls_, 100);
-    tab_themes_ = screen::label(engine_, text_of("lb_theme"), "HelveticaNeue-Medium", 12,
+    tab_themes_ = screen::label(engine_, text_of(engine(), "lb_theme"), "HelveticaNeue-Medium", 12,
                                 {cx_ + 30, cy_ + 90});
     tab_themes_->setColor(hx("aaaaaa"));
     addChild(tab_themes_, 100);
@@ -243,8 +244,8 @@ std::shared_ptr<eng::ScrollView> StoreLayer::make_list(Kind kind, float innerHei
 
     const char* key =
         kind == Kind::Balls ? "lb_more_balls_coming_soon" : "lb_more_theme_coming_soon";
-    auto soon =
-        screen::label(engine_, text_of(key), "HelveticaNeue-Thin", 10, {kViewWidth * 0.5f, 30});
+    auto soon = screen::label(engine_, text_of(engine(), key), "HelveticaNeue-Thin", 10,
+                              {kViewWidth * 0.5f, 30});
     soon->setColor(hx("aaaaaa"));
     soon->setUnderline(true);
     list->inner()->addChild(soon, 100);
@@ -260,8 +261,8 @@ void StoreLayer::init_scroll_ball() {
         const catalogue::BallEntry& e = cat.balls[i];
         ++total_count_;
         hero r;
-        fill_record(r, store, e, catalogue::evaluateBall(store, e, stars_), selected == int(i),
-                    profile::usedBall(int(i) + 1));
+        fill_record(engine_, r, store, e, catalogue::evaluateBall(store, e, stars_),
+                    selected == int(i), profile::usedBall(int(i) + 1));
         build_cell(Kind::Balls, r, int(i), *ball_list_);
         ball_records_.push_back(std::move(r));
     }
@@ -276,7 +277,7 @@ void StoreLayer::init_scroll_theme() {
         const catalogue::ThemeEntry& e = cat.themes[i];
         ++total_count_;
         theme r;
-        fill_record(r, store, e, catalogue::evaluateTheme(store, e, int(i), stars_),
+        fill_record(engine_, r, store, e, catalogue::evaluateTheme(store, e, int(i), stars_),
                     selected == int(i), profile::usedTheme(int(i) + 1));
         r.colors = e.colors;
         r.deco = e.deco;
@@ -499,7 +500,7 @@ void StoreLayer::video_for_stars() {
         watch_star_video();
     };
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        show_message(text_of("lb_loading_video"));
+        show_message(text_of(engine(), "lb_loading_video"));
 }
 
 // The stars pay when the video completes, on whatever screen is up; on this one the
@@ -517,5 +518,5 @@ void StoreLayer::check_star_video(float) {
     unschedule("check_star_video");
     if (paid == 0) return;
     update_star_count(0);
-    show_message(text_of("lb_reward_collected") + " +" + std::to_string(paid));
+    show_message(text_of(engine_, "lb_reward_collected") + " +" + std::to_string(paid));
 }

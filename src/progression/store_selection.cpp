@@ -66,8 +66,8 @@ void StoreLayer::add_hint_panel() {
         panel_->addChild(panel_swatches_[s], 10);
     }
 
-    auto heading =
-        screen::label(engine_, text_of("lb_to_unlock"), "HelveticaNeue-Medium", 10, {pw, ph + 20});
+    auto heading = screen::label(engine_, text_of(engine(), "lb_to_unlock"), "HelveticaNeue-Medium",
+                                 10, {pw, ph + 20});
     heading->setColor(hx("ffffff"));
     panel_->addChild(heading, 10);
 
@@ -95,7 +95,7 @@ void StoreLayer::add_hint_panel() {
         auto button = screen::image(engine_, picture, at, 0.8f);
         panel_->addChild(button, 10);
         eng::Size bs = button->contentSize();
-        auto text = screen::label(engine_, text_of(key), "HelveticaNeue-Bold", 6,
+        auto text = screen::label(engine_, text_of(engine(), key), "HelveticaNeue-Bold", 6,
                                   {bs.width / 2, bs.height / 2 - 8});
         text->setMaxWidth(bs.width - 4);
         text->setColor(hx("ffffff"));
@@ -164,7 +164,7 @@ void StoreLayer::open_hint_panel(Kind kind, int a) {
     char text[64];
     if (r.priced_in_stars) {
         // The translated sentence holds the price where its "%d" stands.
-        std::string goal = text_of("lb_collect_stars");
+        std::string goal = text_of(engine(), "lb_collect_stars");
         size_t at = goal.find("%d");
         if (at != std::string::npos) goal.replace(at, 2, std::to_string(r.unlock_value));
         panel_desc_->setString(goal);
@@ -194,7 +194,7 @@ void StoreLayer::try_with_video() {
         engine_.store().flush();
     };
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        show_message(text_of("lb_loading_video"));
+        show_message(text_of(engine(), "lb_loading_video"));
 }
 
 void StoreLayer::unlock_now() {
@@ -202,8 +202,8 @@ void StoreLayer::unlock_now() {
     // A video may have paid stars since the last counter refresh: spend the real balance.
     stars_ = store.getInt(profile::kStar);
     if (stars_ < kUnlockNowPrice) {
-        show_message(text_of("lb_not_enough_stars"));
-        LanguageManager::getInstance()->android_load_reward_ad();
+        show_message(text_of(engine(), "lb_not_enough_stars"));
+        rewarded::android_load_reward_ad(engine_);
         engine_.adPlugin().cache("rewardvideo");
         video_button_->runAction(act::fadeTo(0.2f, 255));
         return;

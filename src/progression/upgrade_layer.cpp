@@ -26,8 +26,8 @@ progression::PressTint pressTint() {
 }
 
 // The upgrade picture speaks the language of the language file in use.
-std::string pictureForLanguage() {
-    auto* lang = LanguageManager::getInstance();
+std::string pictureForLanguage(eng::Engine& engine) {
+    auto* lang = LanguageManager::getInstance(engine);
     std::string file = LanguageManager::fileForLanguage(lang->get_language_type());
     std::string code = file.substr(5, file.size() - 5 - 5);  // "lang_" ... ".json"
     if (code == "ja") code = "jp";
@@ -110,14 +110,14 @@ void UpgradeLayer::add_full_screen_dressing() {
     band(cy_ + 105, 0, 2);
     band(cy_ - 125, 1, 3);
 
-    if (LanguageManager::getInstance()->is_english()) {
+    if (LanguageManager::getInstance(engine())->is_english()) {
         auto title = screen::image(engine_, "txt_upgrade.png", {cx_, cy_ + 135});
         title->setColor(hx("ffffff"));
         title->setScale(1, 1.1f);
         addChild(title, 1000);
     } else {
-        auto title = screen::label(engine_, text_of("lb_upgrade"), "HelveticaNeue-Bold", 16,
-                                   {cx_, cy_ + 135});
+        auto title = screen::label(engine_, text_of(engine(), "lb_upgrade"), "HelveticaNeue-Bold",
+                                   16, {cx_, cy_ + 135});
         title->setColor(hx("ffffff"));
         addChild(title, 1000);
     }
@@ -141,7 +141,7 @@ void UpgradeLayer::add_video_button() {
 }
 
 void UpgradeLayer::add_counters() {
-    picture_ = screen::image(engine_, pictureForLanguage(), {cx_, cy_ - 10});
+    picture_ = screen::image(engine_, pictureForLanguage(engine_), {cx_, cy_ - 10});
     addChild(picture_, 1);
 
     star_label_ = screen::label(engine_, progression::num(stars_), "HelveticaNeue-Bold", 20,
@@ -291,6 +291,6 @@ void UpgradeLayer::video_for_stars() {
     request.loadBeforeOnShown = true;
     request.cacheBeforeLoad = true;
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        progression::showMessage(message_, *this, text_of("lb_loading_video"), {cx_, cy_ + 57},
-                                 200);
+        progression::showMessage(message_, *this, text_of(engine(), "lb_loading_video"),
+                                 {cx_, cy_ + 57}, 200);
 }

@@ -21,7 +21,6 @@ namespace {
 // Held by the engine's own life-cycle hooks, so it goes away with the engine.
 struct Session {
     explicit Session(eng::Engine& e) : engine(e) {}
-    ~Session() { LanguageManager::unbind(engine); }
     eng::Engine& engine;
     std::shared_ptr<rewarded::RewardService> rewards;
     std::shared_ptr<IntroLayer> intro;

@@ -10,10 +10,9 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
-#include "shell/rewarded_video.h"
 
 struct LanguageManager::Impl {
-    eng::Engine* engine = nullptr;
+    eng::Engine* engine = nullptr;  // the engine this instance belongs to
     bool loaded = false;
     int language = 0;
     rapidjson::Document doc;
@@ -44,7 +43,6 @@ void LanguageManager::Impl::load() {
     doc.SetObject();
     file.clear();
     reported.clear();
-    if (!engine) return;
     language = languageNumberForCode(engine->device().languageCode());
     std::string file = fileForLanguage(language);
     std::optional<std::string> text = engine->files().readText(file);
@@ -65,24 +63,18 @@ void LanguageManager::Impl::load() {
     this->file = file;
 }
 
-LanguageManager::LanguageManager() : impl_(std::make_unique<Impl>()) {}
+LanguageManager::LanguageManager(eng::Engine& engine) : impl_(std::make_unique<Impl>()) {
+    impl_->engine = &engine;
+}
 
-LanguageManager* LanguageManager::getInstance() {
-    static LanguageManager* instance = new LanguageManager();  // lives as long as the process
-    return instance;
+LanguageManager::~LanguageManager() = default;
+
+LanguageManager* LanguageManager::getInstance(eng::Engine& engine) {
+    return &engine.local<LanguageManager>();
 }
 
 void LanguageManager::init(eng::Engine& engine) {
-    Impl& impl = *getInstance()->impl_;
-    impl.engine = &engine;
-    impl.loaded = false;
-}
-
-void LanguageManager::unbind(eng::Engine& engine) {
-    Impl& impl = *getInstance()->impl_;
-    if (impl.engine != &engine) return;
-    impl.engine = nullptr;
-    impl.loaded = false;
+    getInstance(engine)->impl_->loaded = false;
 }
 
 std::string LanguageManager::getStringForKey(const std::string& key) {
@@ -177,12 +169,4 @@ int LanguageManager::languageNumberForCode(const std::string& code) {
         if (lang == kCodes[i]) return static_cast<int>(i);
     }
     return 0;
-}
-
-void LanguageManager::android_load_reward_ad() {
-    if (impl_->engine) rewarded::android_load_reward_ad(*impl_->engine);
-}
-
-void LanguageManager::android_show_reward_ad() {
-    if (impl_->engine) rewarded::android_show_reward_ad(*impl_->engine);
 }

@@ -1,4 +1,6 @@
-// Localisation and the host bridge for rewarded videos. One instance per process.
+// Localisation: the texts of the device's language file, looked up by key. One instance per
+// engine (a game process has one engine; tests run several side by side, each in its own
+// language). The host bridge for rewarded videos lives with the videos (rewarded_video.h).
 #pragma once
 
 #include <memory>
@@ -10,13 +12,15 @@ class Engine;
 
 class LanguageManager {
 public:
-    // Binds the process-wide instance to an engine (start-up does it; tests may call it
-    // again to rebind). Picks and parses the language file on the first lookup after it.
+    // The engine's instance, made on the first call and gone with the engine. It picks and
+    // parses the language file on its first lookup.
+    static LanguageManager* getInstance(eng::Engine& engine);
+    // Forgets the parsed file: the next lookup picks and reads it again (start-up does it;
+    // tests that change the files or the device language call it too).
     static void init(eng::Engine& engine);
-    // Forgets the engine if it is the bound one (its start-up state does this when the
-    // engine goes away), so nothing points at a destroyed engine.
-    static void unbind(eng::Engine& engine);
-    static LanguageManager* getInstance();
+    // Use getInstance(engine); public for the engine's store of per-engine state.
+    explicit LanguageManager(eng::Engine& engine);
+    ~LanguageManager();
 
     // The text under key, or "" when the key is missing or the file could not be read.
     std::string getStringForKey(const std::string& key);
@@ -31,15 +35,8 @@ public:
     static std::string fileForLanguage(int number);
     static int languageNumberForCode(const std::string& code);
 
-    // Host bridge: ask the host to load / show its own rewarded video. Show first writes
-    // "android_video_ready" = 0 and flushes. Without a bound engine, nothing happens.
-    // Main thread only.
-    void android_load_reward_ad();
-    void android_show_reward_ad();
-
     struct Impl;
 
 private:
-    LanguageManager();
     std::unique_ptr<Impl> impl_;
 };

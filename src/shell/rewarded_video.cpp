@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <map>
 
 #include "shell/profile_keys.h"
 
@@ -15,12 +14,11 @@ namespace {
 
 constexpr int kDoubleStarSeconds = 600;
 
-// Engine -> its service, so a request can tell the listener a new plugin video starts.
-std::mutex registryMutex;
-std::map<eng::Engine*, std::weak_ptr<RewardService>>& registry() {
-    static auto* r = new std::map<eng::Engine*, std::weak_ptr<RewardService>>();
-    return *r;
-}
+// The engine's service, so a request can tell the listener a new plugin video starts. Weak:
+// the host's callbacks and start-up own the service.
+struct Installed {
+    std::weak_ptr<RewardService> service;
+};
 
 int32_t wrap32(int64_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v));
@@ -117,11 +115,7 @@ void IMListener::dismissed(const std::string& placement, Dismiss kind) {
 
 RewardService::RewardService(eng::Engine& engine) : engine_(engine), listener_(*this) {}
 
-RewardService::~RewardService() {
-    std::lock_guard<std::mutex> lock(registryMutex);
-    auto it = registry().find(&engine_);
-    if (it != registry().end() && it->second.expired()) registry().erase(it);
-}
+RewardService::~RewardService() = default;
 
 void RewardService::rewardVideoReady() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -176,15 +170,12 @@ std::shared_ptr<RewardService> install(eng::Engine& engine) {
     cb.ready = [service] { service->rewardVideoReady(); };
     cb.completed = [service] { service->rewardVideoCompleted(); };
     cb.closed = [service] { service->rewardVideoClosed(); };
-    std::lock_guard<std::mutex> lock(registryMutex);
-    registry()[&engine] = service;
+    engine.local<Installed>().service = service;
     return service;
 }
 
 std::shared_ptr<RewardService> serviceFor(eng::Engine& engine) {
-    std::lock_guard<std::mutex> lock(registryMutex);
-    auto it = registry().find(&engine);
-    return it == registry().end() ? nullptr : it->second.lock();
+    return engine.local<Installed>().service.lock();
 }
 
 // --- a star video on its way --------------------------------------------------------------

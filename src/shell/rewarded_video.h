@@ -92,12 +92,11 @@ private:
 // service alive as long as the engine holds them. The caller registers
 // service->listener() with the ad plugin.
 std::shared_ptr<RewardService> install(eng::Engine& engine);
-// The engine's installed service, or nullptr.
+// The engine's installed service, or nullptr. Main thread, as install().
 std::shared_ptr<RewardService> serviceFor(eng::Engine& engine);
 
-// The host bridge on a given engine (LanguageManager's calls forward here): load asks the
-// host for a video; show writes "android_video_ready" = 0, flushes, then asks the host to
-// show. Main thread only.
+// The host bridge on a given engine: load asks the host for a video; show writes
+// "android_video_ready" = 0, flushes, then asks the host to show. Main thread only.
 void android_load_reward_ad(eng::Engine& engine);
 void android_show_reward_ad(eng::Engine& engine);
 

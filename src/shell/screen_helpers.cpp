@@ -106,9 +106,8 @@ eng::Vec2 middle_of(const eng::Node& node) {
     return {node.contentSize().width / 2, node.contentSize().height / 2};
 }
 
-std::string text_of(const char* key) {
-    auto* lm = LanguageManager::getInstance();
-    return lm ? lm->getStringForKey(key) : std::string();
+std::string text_of(eng::Engine& engine, const char* key) {
+    return LanguageManager::getInstance(engine)->getStringForKey(key);
 }
 
 }  // namespace screen

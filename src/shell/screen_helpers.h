@@ -42,10 +42,10 @@ std::shared_ptr<eng::Label> label(eng::Engine& engine, const std::string& text,
                                   eng::Size box = {});
 eng::Vec2 middle_of(const eng::Node& node);
 
-// The current language's text under key ("" before the language manager is bound).
-std::string text_of(const char* key);
-inline std::string text_of(const std::string& key) {
-    return text_of(key.c_str());
+// The text under key in the engine's language ("" when the file lacks it).
+std::string text_of(eng::Engine& engine, const char* key);
+inline std::string text_of(eng::Engine& engine, const std::string& key) {
+    return text_of(engine, key.c_str());
 }
 
 // The button sound of every screen: "sound/button.mp3".

@@ -1,11 +1,17 @@
 #include "shell/screens.h"
 
+#include "platform/engine.h"
+
 namespace screens {
 namespace {
 
-Table& table() {
-    static Table t;
-    return t;
+// An engine's table: the program's screens until install() replaces it.
+struct EngineScreens {
+    Table table = gameScreens();
+};
+
+Table& table(eng::Engine& e) {
+    return e.local<EngineScreens>().table;
 }
 
 template <typename F, typename... Args>
@@ -15,27 +21,27 @@ std::shared_ptr<eng::Layer> make(const F& factory, Args&&... args) {
 
 }  // namespace
 
-void install(Table t) {
-    table() = std::move(t);
+void install(eng::Engine& engine, Table t) {
+    table(engine) = std::move(t);
 }
 
 std::shared_ptr<eng::Layer> makeGameLayer(eng::Engine& e) {
-    return make(table().gameLayer, e);
+    return make(table(e).gameLayer, e);
 }
 std::shared_ptr<eng::Layer> makeChallengeSelection(eng::Engine& e) {
-    return make(table().challengeSelection, e);
+    return make(table(e).challengeSelection, e);
 }
 std::shared_ptr<eng::Layer> makeChallengeGame(eng::Engine& e) {
-    return make(table().challengeGame, e);
+    return make(table(e).challengeGame, e);
 }
 std::shared_ptr<eng::Layer> makeStore(eng::Engine& e) {
-    return make(table().store, e);
+    return make(table(e).store, e);
 }
 std::shared_ptr<eng::Layer> makeUpgrade(eng::Engine& e, int mode) {
-    return make(table().upgrade, e, mode);
+    return make(table(e).upgrade, e, mode);
 }
 std::shared_ptr<eng::Layer> makeDaily(eng::Engine& e) {
-    return make(table().daily, e);
+    return make(table(e).daily, e);
 }
 
 }  // namespace screens

@@ -3,9 +3,9 @@
 // Callers add the result to the root scene with the z-order (and tag) of the screen table.
 //
 // The game folders sit above the shell and beside one another, so none of them can call
-// another's constructor. The program fills this table once at start-up (install(); the
-// host does it before main() runs, see app/desktop/screen_table.cpp) and every folder
-// opens the others' screens through it.
+// another's constructor. Each engine has its own table, which starts as the program's
+// gameScreens() (the host defines it in app/desktop/screen_table.cpp, compiled into every
+// program that links the host), and every folder opens the others' screens through it.
 #pragma once
 
 #include <functional>
@@ -26,9 +26,12 @@ struct Table {
     std::function<std::shared_ptr<eng::Layer>(eng::Engine&, int mode)> upgrade;  // UpgradeLayer
 };
 
-// Replaces the process-wide table (main thread, before the first screen opens). An empty
-// entry makes its factory return nullptr.
-void install(Table table);
+// The game's screens: defined by the program, not by the shell (see above).
+Table gameScreens();
+
+// Replaces one engine's table (main thread, before the first screen opens). An empty entry
+// makes its factory return nullptr.
+void install(eng::Engine& engine, Table table);
 
 // The home screen and endless game (PhyGameLayer): tag 1, z-order 100.
 std::shared_ptr<eng::Layer> makeGameLayer(eng::Engine& engine);

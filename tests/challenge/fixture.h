@@ -154,9 +154,9 @@ inline bool touch_node(ChaGameLayer& g, eng::Node& ball, eng::Node& other) {
 
 // Breaks block record i with the layer's first ball (as many hits as it takes).
 inline void break_record(ChaGameLayer& g, int i) {
-    eng::Node& ball = *g.balls.front().sprite;
-    for (int guard = 0; guard < 100000 && g.blocks[i].kind != 0 && !g.over(); ++guard)
-        touch_node(g, ball, *g.blocks[i].sprite);
+    eng::Node& ball = *g.board().balls().front().sprite;
+    for (int guard = 0; guard < 100000 && g.board().blocks()[i].kind != 0 && !g.over(); ++guard)
+        touch_node(g, ball, *g.board().blocks()[i].sprite);
 }
 
 }  // namespace challenge_test

@@ -18,15 +18,15 @@ const char* kTwoSquares = "11,0,0,0,0,0,12\n";
 
 int live_blocks(const ChaGameLayer& g) {
     int n = 0;
-    for (const auto& b : g.blocks) n += b.kind >= 1 && b.kind <= 4;
+    for (const auto& b : g.board().blocks()) n += b.kind >= 1 && b.kind <= 4;
     return n;
 }
 
-std::string passed() {
-    return LanguageManager::getInstance()->getStringForKey("lb_passed");
+std::string passed(eng::Engine& e) {
+    return LanguageManager::getInstance(e)->getStringForKey("lb_passed");
 }
-std::string failed() {
-    return LanguageManager::getInstance()->getStringForKey("lb_failed");
+std::string failed(eng::Engine& e) {
+    return LanguageManager::getInstance(e)->getStringForKey("lb_failed");
 }
 
 }  // namespace
@@ -38,24 +38,24 @@ TEST(ChallengeGame, StartingBalls) {
     Session s({}, pack.dir());
     const float cx = s.center.x, cy = s.center.y;
     auto one = s.open_game(0);
-    ASSERT_EQ(one->balls.size(), 1u);
-    EXPECT_FLOAT_EQ(one->balls[0].sprite->position().x, cx);
+    ASSERT_EQ(one->board().balls().size(), 1u);
+    EXPECT_FLOAT_EQ(one->board().balls()[0].sprite->position().x, cx);
 
     auto four = s.open_game(1);
-    ASSERT_EQ(four->balls.size(), 4u);
+    ASSERT_EQ(four->board().balls().size(), 4u);
     for (int j = 0; j < 4; ++j) {
-        EXPECT_FLOAT_EQ(four->balls[j].sprite->position().x, cx - 15 + 10 * j);
-        EXPECT_FLOAT_EQ(four->balls[j].sprite->position().y, cy - 60);
-        EXPECT_EQ(four->balls[j].sprite->opacity(), 255);  // armed from the start
+        EXPECT_FLOAT_EQ(four->board().balls()[j].sprite->position().x, cx - 15 + 10 * j);
+        EXPECT_FLOAT_EQ(four->board().balls()[j].sprite->position().y, cy - 60);
+        EXPECT_EQ(four->board().balls()[j].sprite->opacity(), 255);  // armed from the start
     }
     auto twenty = s.open_game(2);
-    ASSERT_EQ(twenty->balls.size(), 20u);
-    EXPECT_FLOAT_EQ(twenty->balls[0].sprite->position().x, cx - 85);
-    EXPECT_FLOAT_EQ(twenty->balls[17].sprite->position().x, cx + 85);
-    EXPECT_FLOAT_EQ(twenty->balls[18].sprite->position().x, cx - 5);
-    EXPECT_FLOAT_EQ(twenty->balls[19].sprite->position().x, cx + 5);
-    EXPECT_FLOAT_EQ(twenty->balls[19].sprite->position().y, cy - 70);
-    EXPECT_EQ(*twenty->ball_count_label->text(), "20");
+    ASSERT_EQ(twenty->board().balls().size(), 20u);
+    EXPECT_FLOAT_EQ(twenty->board().balls()[0].sprite->position().x, cx - 85);
+    EXPECT_FLOAT_EQ(twenty->board().balls()[17].sprite->position().x, cx + 85);
+    EXPECT_FLOAT_EQ(twenty->board().balls()[18].sprite->position().x, cx - 5);
+    EXPECT_FLOAT_EQ(twenty->board().balls()[19].sprite->position().x, cx + 5);
+    EXPECT_FLOAT_EQ(twenty->board().balls()[19].sprite->position().y, cy - 70);
+    EXPECT_EQ(*twenty->hud().ball_count_label()->text(), "20");
 }
 
 TEST(ChallengeGame, BoardFromTheLevelFile) {
@@ -63,25 +63,25 @@ TEST(ChallengeGame, BoardFromTheLevelFile) {
                {.y_adjust = 4, .level = "11,0,0,0,0,0,0\n"}});
     Session s({}, pack.dir());
     auto g = s.open_game(0);
-    ASSERT_EQ(g->blocks.size(), 4u);
-    EXPECT_EQ(g->progress, 3);  // the cherry is no block
-    EXPECT_EQ(g->blocks[0].kind, play::kKindSquare);
-    EXPECT_EQ(g->blocks[0].hits, 1);
-    EXPECT_EQ(g->blocks[1].kind, play::kKindPowerUp);
-    EXPECT_EQ(g->blocks[1].sprite->tag(), 11);
-    EXPECT_FLOAT_EQ(g->blocks[1].x, -25);
-    EXPECT_EQ(g->blocks[2].kind, play::kKindCircle);
-    EXPECT_EQ(g->blocks[2].hits, 0);
-    EXPECT_TRUE(g->blocks[2].bonus_ball);
-    EXPECT_EQ(g->blocks[3].kind, play::kKindHexagon);
-    EXPECT_FLOAT_EQ(g->blocks[3].y, 167);
-    EXPECT_EQ(g->blocks[3].sprite->tag(), 103);
+    ASSERT_EQ(g->board().blocks().size(), 4u);
+    EXPECT_EQ(g->goal().progress(), 3);  // the cherry is no block
+    EXPECT_EQ(g->board().blocks()[0].kind, play::kKindSquare);
+    EXPECT_EQ(g->board().blocks()[0].hits, 1);
+    EXPECT_EQ(g->board().blocks()[1].kind, play::kKindPowerUp);
+    EXPECT_EQ(g->board().blocks()[1].sprite->tag(), 11);
+    EXPECT_FLOAT_EQ(g->board().blocks()[1].x, -25);
+    EXPECT_EQ(g->board().blocks()[2].kind, play::kKindCircle);
+    EXPECT_EQ(g->board().blocks()[2].hits, 0);
+    EXPECT_TRUE(g->board().blocks()[2].bonus_ball);
+    EXPECT_EQ(g->board().blocks()[3].kind, play::kKindHexagon);
+    EXPECT_FLOAT_EQ(g->board().blocks()[3].y, 167);
+    EXPECT_EQ(g->board().blocks()[3].sprite->tag(), 103);
     // Row 0 starts above the ceiling's lower edge, behind the ceiling.
-    EXPECT_FLOAT_EQ(g->blocks[0].sprite->worldPosition().y, s.center.y + 142);
-    EXPECT_EQ(g->row_counter, 2);
+    EXPECT_FLOAT_EQ(g->board().blocks()[0].sprite->worldPosition().y, s.center.y + 142);
+    EXPECT_EQ(g->setup().rows.size(), 2u);
 
     auto low = s.open_game(1);
-    EXPECT_FLOAT_EQ(low->blocks[0].sprite->worldPosition().y, s.center.y + 42);
+    EXPECT_FLOAT_EQ(low->board().blocks()[0].sprite->worldPosition().y, s.center.y + 42);
 }
 
 TEST(ChallengeGame, SpeedAdjustZeroKeepsTheRowsStill) {
@@ -91,13 +91,13 @@ TEST(ChallengeGame, SpeedAdjustZeroKeepsTheRowsStill) {
     auto still = s.open_game(0);
     s.tap({s.center.x, s.center.y});
     s.seconds(7);
-    EXPECT_FLOAT_EQ(still->block_container->position().y, s.center.y);
+    EXPECT_FLOAT_EQ(still->board().container()->position().y, s.center.y);
     EXPECT_TRUE(still->started());
 
     auto moving = s.open_game(1);
     s.tap({s.center.x, s.center.y});
     s.seconds(1.5f);
-    EXPECT_NEAR(moving->block_container->position().y, s.center.y - 25, 1);  // 50 units per 3 s
+    EXPECT_NEAR(moving->board().container()->position().y, s.center.y - 25, 1);  // 50 units per 3 s
 }
 
 TEST(ChallengeGame, MissingOrBrokenLevelGivesAPlayableBoard) {
@@ -105,15 +105,15 @@ TEST(ChallengeGame, MissingOrBrokenLevelGivesAPlayableBoard) {
                {.level = "\xEF\xBB\xBF 11 ,x\r\n\r\n40,99999999999,31\r\n"}});
     Session s({}, pack.dir());
     auto none = s.open_game(0);
-    EXPECT_TRUE(none->blocks.empty());
+    EXPECT_TRUE(none->board().blocks().empty());
     s.seconds(1.2f);
     EXPECT_TRUE(none->over());  // type 4 is still lost by its countdown
 
     auto odd = s.open_game(1);
-    ASSERT_EQ(odd->blocks.size(), 2u);
-    EXPECT_EQ(odd->blocks[0].kind, play::kKindSquare);
-    EXPECT_EQ(odd->blocks[1].kind, play::kKindCircle);
-    EXPECT_FLOAT_EQ(odd->blocks[1].y, 25 * 2 - 100 + 142);
+    ASSERT_EQ(odd->board().blocks().size(), 2u);
+    EXPECT_EQ(odd->board().blocks()[0].kind, play::kKindSquare);
+    EXPECT_EQ(odd->board().blocks()[1].kind, play::kKindCircle);
+    EXPECT_FLOAT_EQ(odd->board().blocks()[1].y, 25 * 2 - 100 + 142);
 }
 
 TEST(ChallengeGame, SpecialBallAgainstAThree) {
@@ -122,12 +122,12 @@ TEST(ChallengeGame, SpecialBallAgainstAThree) {
     auto g = s.open_game(0);
     auto special = play::make_special_ball(s.engine, {0, 0});
     g->addChild(special, 80);
-    EXPECT_TRUE(touch_node(*g, *special, *g->blocks[0].sprite));
-    EXPECT_EQ(g->blocks[0].hits, 1);
-    EXPECT_EQ(*g->blocks[0].label->text(), "1");
-    EXPECT_TRUE(touch_node(*g, *g->balls[0].sprite, *g->blocks[1].sprite));
-    EXPECT_EQ(g->blocks[1].hits, 2);
-    EXPECT_EQ(*g->blocks[1].label->text(), "2");
+    EXPECT_TRUE(touch_node(*g, *special, *g->board().blocks()[0].sprite));
+    EXPECT_EQ(g->board().blocks()[0].hits, 1);
+    EXPECT_EQ(*g->board().blocks()[0].label->text(), "1");
+    EXPECT_TRUE(touch_node(*g, *g->board().balls()[0].sprite, *g->board().blocks()[1].sprite));
+    EXPECT_EQ(g->board().blocks()[1].hits, 2);
+    EXPECT_EQ(*g->board().blocks()[1].label->text(), "2");
 }
 
 // Each type's win and loss, decided through the contact handler and the layer's timers.
@@ -158,12 +158,12 @@ TEST(ChallengeGame, TypesWinAndLose) {
         EXPECT_FALSE(g->over());
         break_record(*g, 1);
         EXPECT_TRUE(g->over()) << k;
-        EXPECT_EQ(*g->result_label->text(), passed()) << k;
+        EXPECT_EQ(*g->result().result_label()->text(), passed(g->engine())) << k;
     }
     auto sunk = start(1);
     s.seconds(0.6f);
     EXPECT_TRUE(sunk->over());
-    EXPECT_EQ(*sunk->result_label->text(), failed());
+    EXPECT_EQ(*sunk->result().result_label()->text(), failed(sunk->engine()));
 
     // Type 4: clearing wins before the countdown; the countdown loses; the line does not.
     auto timed = start(3);
@@ -171,47 +171,47 @@ TEST(ChallengeGame, TypesWinAndLose) {
     break_record(*timed, 0);
     break_record(*timed, 1);
     EXPECT_TRUE(timed->over());
-    EXPECT_EQ(*timed->result_label->text(), passed());
+    EXPECT_EQ(*timed->result().result_label()->text(), passed(timed->engine()));
     auto late = start(4);
     s.seconds(1.5f);
     EXPECT_FALSE(late->over());  // blocks under the line do nothing
     s.seconds(0.6f);
     EXPECT_TRUE(late->over());
-    EXPECT_EQ(*late->status_label->text(), "0.00s");
-    EXPECT_EQ(*late->result_label->text(), failed());
+    EXPECT_EQ(*late->hud().status_label()->text(), "0.00s");
+    EXPECT_EQ(*late->result().result_label()->text(), failed(late->engine()));
 
     // Type 5: the break counter; cherries do not count.
     auto counter = start(5);
-    touch_node(*counter, *counter->balls[0].sprite, *counter->blocks[3].sprite);
+    touch_node(*counter, *counter->board().balls()[0].sprite, *counter->board().blocks()[3].sprite);
     break_record(*counter, 0);
-    EXPECT_EQ(*counter->status_label->text(), "1");
+    EXPECT_EQ(*counter->hud().status_label()->text(), "1");
     EXPECT_FALSE(counter->over());
     break_record(*counter, 1);
     EXPECT_TRUE(counter->over());
-    EXPECT_EQ(*counter->status_label->text(), "2");
-    EXPECT_EQ(*counter->result_label->text(), passed());
+    EXPECT_EQ(*counter->hud().status_label()->text(), "2");
+    EXPECT_EQ(*counter->result().result_label()->text(), passed(counter->engine()));
     auto counterLost = start(6);
     s.seconds(0.6f);
     EXPECT_TRUE(counterLost->over());
-    EXPECT_EQ(*counterLost->result_label->text(), failed());
+    EXPECT_EQ(*counterLost->result().result_label()->text(), failed(counterLost->engine()));
 
     // Type 6: cherries win with blocks left; a cherry counts once; the countdown loses.
     auto cherries = start(7);
-    eng::Node& ball = *cherries->balls[0].sprite;
-    EXPECT_FALSE(touch_node(*cherries, ball, *cherries->blocks[0].sprite));
-    EXPECT_FALSE(touch_node(*cherries, ball, *cherries->blocks[0].sprite));
-    EXPECT_EQ(cherries->progress, 1);
+    eng::Node& ball = *cherries->board().balls()[0].sprite;
+    EXPECT_FALSE(touch_node(*cherries, ball, *cherries->board().blocks()[0].sprite));
+    EXPECT_FALSE(touch_node(*cherries, ball, *cherries->board().blocks()[0].sprite));
+    EXPECT_EQ(cherries->goal().progress(), 1);
     EXPECT_FALSE(cherries->over());
-    touch_node(*cherries, ball, *cherries->blocks[2].sprite);
+    touch_node(*cherries, ball, *cherries->board().blocks()[2].sprite);
     EXPECT_TRUE(cherries->over());
     EXPECT_EQ(live_blocks(*cherries), 1);
-    EXPECT_EQ(*cherries->result_label->text(), passed());
+    EXPECT_EQ(*cherries->result().result_label()->text(), passed(cherries->engine()));
     auto cherriesLost = start(8);
     s.seconds(1.5f);
     EXPECT_FALSE(cherriesLost->over());
     s.seconds(0.6f);
     EXPECT_TRUE(cherriesLost->over());
-    EXPECT_EQ(*cherriesLost->result_label->text(), failed());
+    EXPECT_EQ(*cherriesLost->result().result_label()->text(), failed(cherriesLost->engine()));
 
     // An unknown type cannot be won.
     auto odd = start(9);
@@ -253,9 +253,9 @@ TEST(ChallengeGame, BlocksAtARaisedTierReadTheExactProduct) {
         Session s({{"challenge" + std::to_string(c.challenge), c.tier}}, pack.dir());
         auto g = s.open_game(c.challenge);
         for (int i = 0; i < 2 && c.hits[i] >= 0; ++i) {
-            ASSERT_GT(g->blocks.size(), size_t(i));
-            EXPECT_EQ(g->blocks[i].hits, c.hits[i]) << c.challenge << " tier " << c.tier;
-            EXPECT_EQ(*g->blocks[i].label->text(), std::to_string(c.hits[i]))
+            ASSERT_GT(g->board().blocks().size(), size_t(i));
+            EXPECT_EQ(g->board().blocks()[i].hits, c.hits[i]) << c.challenge << " tier " << c.tier;
+            EXPECT_EQ(*g->board().blocks()[i].label->text(), std::to_string(c.hits[i]))
                 << c.challenge << " tier " << c.tier;
         }
     }
@@ -283,10 +283,10 @@ TEST(ChallengeGame, TierAndRewardBookkeeping) {
         EXPECT_EQ(s.profile("challenge0"), c.next) << c.tier;
         EXPECT_EQ(s.profile("star"), 100 + c.paid) << c.tier;
         EXPECT_EQ(s.profile("track_challenge"), c.tier < 3 ? 5 : 4) << c.tier;
-        EXPECT_EQ(*g->tier_label->text(), c.line) << c.tier;
-        EXPECT_EQ(g->tick->opacity(), c.tick ? 255 : 0) << c.tier;
-        EXPECT_EQ(g->reward_label->opacity(), c.tick ? 0 : 255) << c.tier;
-        EXPECT_EQ(*g->star_label->text(), std::to_string(100 + c.paid)) << c.tier;
+        EXPECT_EQ(*g->result().tier_label()->text(), c.line) << c.tier;
+        EXPECT_EQ(g->result().tick()->opacity(), c.tick ? 255 : 0) << c.tier;
+        EXPECT_EQ(g->result().reward_label()->opacity(), c.tick ? 0 : 255) << c.tier;
+        EXPECT_EQ(*g->hud().star_label()->text(), std::to_string(100 + c.paid)) << c.tier;
         ASSERT_EQ(s.submissions.size(), 1u);
         EXPECT_EQ(s.submissions[0].first, "TopChallenges");
         EXPECT_EQ(s.submissions[0].second, c.tier < 3 ? 5 : 4);
@@ -320,8 +320,8 @@ TEST(ChallengeGame, TrackBlockAfterALossButNotAfterTheBackButton) {
     EXPECT_EQ(s.profile("track_block"), 12);
     ASSERT_EQ(s.submissions.size(), 1u);
     EXPECT_EQ(s.submissions[0], (std::pair<std::string, long>{"TopChallenges", 3}));
-    EXPECT_EQ(*lost->button_label->text(),
-              LanguageManager::getInstance()->getStringForKey("lb_again"));
+    EXPECT_EQ(*lost->result().button_label()->text(),
+              LanguageManager::getInstance(lost->engine())->getStringForKey("lb_again"));
     lost->removeFromParent();
 
     auto left = s.open_game(1);
@@ -360,7 +360,7 @@ TEST(ChallengeGame, ResultPanelRetriesOrLeaves) {
     auto retry = s.find<ChaGameLayer>();
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->tag(), 10002);
-    EXPECT_EQ(retry->challenge_number, 0);
+    EXPECT_EQ(retry->setup().challenge_number, 0);
 
     s.seconds(0.5f);
     s.tap({s.center.x, s.center.y});
@@ -376,7 +376,7 @@ TEST(ChallengeGame, ResultPanelRetriesOrLeaves) {
     auto won = s.open_game(1);
     s.tap({s.center.x, s.center.y});
     break_record(*won, 0);
-    EXPECT_EQ(*won->button_label->text(), "BACK");
+    EXPECT_EQ(*won->result().button_label()->text(), "BACK");
     s.seconds(1.6f);
     s.tap({s.center.x, s.center.y - 58});
     EXPECT_FALSE(s.find<ChaGameLayer>());
@@ -395,4 +395,31 @@ TEST(ChallengeGame, LeavingRightAfterAWinKeepsTheReward) {
     EXPECT_EQ(g->parent(), nullptr);
     EXPECT_EQ(s.profile("star"), 35);
     EXPECT_EQ(s.profile("challenge0"), 1);
+}
+
+// The loss line lies 88 below the centre: the lowest live block one above it plays on, one
+// below it loses.
+TEST(ChallengeGame, ABlockLosesOnlyBelowTheLossLine) {
+    Pack pack({{.level = kTwoSquares}});
+    Session s({}, pack.dir());
+    struct Case {
+        float below;  // how far under the centre the lowest blocks stand
+        bool lost;
+    };
+    for (Case c : {Case{87, false}, Case{89, true}}) {
+        SCOPED_TRACE(c.below);
+        auto g = s.open_game(0);
+        s.tap({s.center.x, s.center.y});
+        ASSERT_FALSE(g->over());
+        g->board().container()->stopAllActions();
+        for (auto& b : g->board().blocks()) {
+            eng::Vec2 at =
+                b.sprite->parent()->convertToNodeSpace({s.center.x, s.center.y - c.below});
+            b.sprite->setPosition(at);
+        }
+        ASSERT_NEAR(g->board().blocks()[0].sprite->worldPosition().y, s.center.y - c.below, 1e-3);
+        g->check_death(0);
+        EXPECT_EQ(g->over(), c.lost);
+        g->removeFromParent();
+    }
 }

@@ -42,7 +42,7 @@ TEST(ChallengePlay, WinsABreakCounterChallenge) {
     Session s({{"star", 7}});
     auto g = play_from_selection(s, 1);
     ASSERT_TRUE(g);
-    ASSERT_EQ(g->type, 5);
+    ASSERT_EQ(g->setup().type, 5);
     s.engine.touch().touchBegan({s.center.x, s.center.y});
     s.frames(1);
     // Sweep the aim now and then so the balls reach every column.
@@ -53,9 +53,9 @@ TEST(ChallengePlay, WinsABreakCounterChallenge) {
     }
     s.engine.touch().touchEnded({s.center.x, s.center.y});
     ASSERT_TRUE(g->over());
-    EXPECT_EQ(g->retry_area->opacity(), 1);  // won
-    EXPECT_GE(g->progress, 15);
-    EXPECT_EQ(*g->status_label->text(), std::to_string(g->progress));
+    EXPECT_EQ(g->result().retry_area()->opacity(), 1);  // won
+    EXPECT_GE(g->goal().progress(), 15);
+    EXPECT_EQ(*g->hud().status_label()->text(), std::to_string(g->goal().progress()));
     s.seconds(1.2f);
     EXPECT_EQ(s.profile("challenge1"), 1);
     EXPECT_EQ(s.profile("star"), 7 + 10);
@@ -69,13 +69,13 @@ TEST(ChallengePlay, LosesACountdownChallenge) {
     Session s;
     auto g = play_from_selection(s, 3);
     ASSERT_TRUE(g);
-    ASSERT_EQ(g->type, 4);
+    ASSERT_EQ(g->setup().type, 4);
     s.seconds(49);
     EXPECT_FALSE(g->over());
     s.seconds(1.2f);
     ASSERT_TRUE(g->over());
-    EXPECT_EQ(*g->status_label->text(), "0.00s");
-    EXPECT_EQ(g->retry_area->opacity(), 255);
+    EXPECT_EQ(*g->hud().status_label()->text(), "0.00s");
+    EXPECT_EQ(g->result().retry_area()->opacity(), 255);
     EXPECT_EQ(s.profile("challenge3"), 0);
     EXPECT_EQ(s.submissions.back().first, "TopChallenges");
 }
@@ -85,11 +85,11 @@ TEST(ChallengePlay, EveryShippedChallengeBuilds) {
     for (int k = 0; k < 48; ++k) {
         auto g = s.open_game(k);
         ASSERT_TRUE(g) << k;
-        EXPECT_FALSE(g->blocks.empty()) << k;
-        EXPECT_GE(g->type, 1);
-        EXPECT_LE(g->type, 6);
-        if (g->type <= 4) {
-            EXPECT_GT(g->progress, 0) << k;
+        EXPECT_FALSE(g->board().blocks().empty()) << k;
+        EXPECT_GE(g->setup().type, 1);
+        EXPECT_LE(g->setup().type, 6);
+        if (g->setup().type <= 4) {
+            EXPECT_GT(g->goal().progress(), 0) << k;
         }
         s.seconds(0.1f);
         g->removeFromParent();
@@ -122,7 +122,7 @@ TEST(ChallengePlay, Screenshots) {
     EXPECT_TRUE(shoot(s, "challenge_paused.png"));
     s.tap({s.center.x, s.center.y});
     ASSERT_EQ(g->run_state(), ChallengeState::Playing);
-    g->end_game(1);
+    g->end_game_for_test(1);
     s.seconds(1.7f);
     EXPECT_TRUE(shoot(s, "challenge_won.png"));
     g->removeFromParent();
@@ -132,7 +132,7 @@ TEST(ChallengePlay, Screenshots) {
     auto g2 = lost.open_game(12);
     lost.tap({lost.center.x, lost.center.y});
     lost.seconds(2);
-    g2->end_game(0);
+    g2->end_game_for_test(false);
     lost.seconds(1.7f);
     EXPECT_TRUE(shoot(lost, "challenge_lost.png"));
     g2->removeFromParent();
@@ -140,7 +140,7 @@ TEST(ChallengePlay, Screenshots) {
     // A countdown challenge before the first touch: the balance beside the clock.
     for (int k = 0; k < 60; ++k) {
         auto timed = lost.open_game(k);
-        if (timed->type == 4) {
+        if (timed->setup().type == 4) {
             lost.seconds(1.1f);
             EXPECT_TRUE(shoot(lost, "challenge_timed_ready.png"));
             break;

@@ -23,7 +23,7 @@ const std::vector<Entry>& entries() {
 // The live records of the board, as a ball sees them.
 size_t live_blocks(const ChaGameLayer& g) {
     size_t n = 0;
-    for (const auto& b : g.blocks) n += b.kind != play::kKindGone && b.sprite ? 1 : 0;
+    for (const auto& b : g.board().blocks()) n += b.kind != play::kKindGone && b.sprite ? 1 : 0;
     return n;
 }
 
@@ -43,7 +43,7 @@ TEST(ChallengeGameQuery, ReadsTheBoardTheShotsAndTheResultControls) {
     const std::vector<ChaGameQuery::Block> blocks = q->blocks();
     ASSERT_EQ(blocks.size(), live_blocks(*g));
     ASSERT_FALSE(blocks.empty());
-    const auto& first = g->blocks.front();
+    const auto& first = g->board().blocks().front();
     EXPECT_EQ(blocks.front().at, g->convertToNodeSpace(first.sprite->worldPosition()));
     EXPECT_EQ(blocks.front().hits, first.hits);
     ASSERT_TRUE(q->ball_radius());
@@ -53,7 +53,7 @@ TEST(ChallengeGameQuery, ReadsTheBoardTheShotsAndTheResultControls) {
     for (float angle : {-60.f, 0.f, 17.5f}) {
         play::FiringPair fp = play::firing_pair(angle, ChaGameLayer::kSpeedFactor);
         ChaGameQuery::Shot shot = q->shot(angle);
-        EXPECT_EQ(shot.from, play::muzzle_point(g->launch_point, fp)) << angle;
+        EXPECT_EQ(shot.from, play::muzzle_point(g->setup().launch_point, fp)) << angle;
         EXPECT_EQ(shot.velocity, play::launch_impulse(fp)) << angle;
     }
 

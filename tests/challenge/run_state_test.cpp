@@ -75,10 +75,10 @@ const std::vector<Case>& cases() {
         {"back key before the panel can be left, then after", 0,
          [](Table& t) {
              t.win();
-             EXPECT_TRUE(t.g->on_back());
+             EXPECT_TRUE(t.g->onBack());
              EXPECT_EQ(t.g->run_state(), ChallengeState::Won);
              t.s.seconds(1.6f);
-             EXPECT_TRUE(t.g->on_back());
+             EXPECT_TRUE(t.g->onBack());
              EXPECT_TRUE(t.s.find<ChallengeLayer>());
          },
          ChallengeState::HandedOver, 1, 120},
@@ -108,7 +108,7 @@ const std::vector<Case>& cases() {
         {"the countdown runs out in the step that clears the board", 1,
          [](Table& t) {
              t.start();
-             t.g->time_left = 0.01f;
+             t.g->goal_for_test().set_time_left_for_test(0.01f);
              break_record(*t.g, 0);
              t.g->challenge_timer(0.02f);  // lost by the clock, if it were still running
              break_record(*t.g, 1);
@@ -121,16 +121,16 @@ const std::vector<Case>& cases() {
              t.s.seconds(0.5f);
              t.background();
              ASSERT_EQ(t.g->run_state(), ChallengeState::Paused);
-             float left = t.g->time_left;
-             float y = t.g->block_container->position().y;
+             float left = t.g->goal().time_left();
+             float y = t.g->board().container()->position().y;
              t.s.seconds(2);
-             EXPECT_EQ(t.g->time_left, left);
-             EXPECT_EQ(t.g->block_container->position().y, y);
-             EXPECT_EQ(t.g->paused_label->opacity(), 255);
+             EXPECT_EQ(t.g->goal().time_left(), left);
+             EXPECT_EQ(t.g->board().container()->position().y, y);
+             EXPECT_EQ(t.g->hud().paused_label()->opacity(), 255);
              t.tap_field();
              ASSERT_EQ(t.g->run_state(), ChallengeState::Playing);
              t.s.seconds(0.5f);
-             EXPECT_LT(t.g->time_left, left);
+             EXPECT_LT(t.g->goal().time_left(), left);
          },
          ChallengeState::Playing, 0, 100},
         {"background before the first touch of a timed challenge", 1,
@@ -147,16 +147,16 @@ const std::vector<Case>& cases() {
         {"back key twice in play: pause, then resume", 0,
          [](Table& t) {
              t.start();
-             EXPECT_TRUE(t.g->on_back());
+             EXPECT_TRUE(t.g->onBack());
              EXPECT_EQ(t.g->run_state(), ChallengeState::Paused);
-             EXPECT_TRUE(t.g->on_back());
+             EXPECT_TRUE(t.g->onBack());
          },
          ChallengeState::Playing, 0, 100},
         {"background while paused, then the back button", 0,
          [](Table& t) {
              t.start();
              t.s.seconds(0.5f);
-             t.g->on_back();
+             t.g->onBack();
              t.background();
              EXPECT_EQ(t.g->run_state(), ChallengeState::Paused);
              t.s.tap({t.s.center.x + 78, t.s.center.y + 145});
@@ -184,8 +184,8 @@ TEST(ChallengeRunState, EventSequences) {
         if (c.submissions == 0) {
             EXPECT_EQ(counted, 0);
         } else {
-            EXPECT_GE(counted, t.g->broken_count - 1);
-            EXPECT_LE(counted, t.g->broken_count);
+            EXPECT_GE(counted, t.g->board().blocks_broken() - 1);
+            EXPECT_LE(counted, t.g->board().blocks_broken());
         }
     }
 }
@@ -197,26 +197,26 @@ TEST(ChallengeRunState, BlockRuleThroughTheContactHandler) {
     Session s({}, pack.dir());
     auto g = s.open_game(0);
     s.tap({s.center.x, s.center.y});
-    eng::Node& ball = *g->balls.front().sprite;
-    g->blocks[0].hits = 2;
-    EXPECT_TRUE(touch_node(*g, ball, *g->blocks[0].sprite));
-    EXPECT_EQ(g->blocks[0].hits, 1);
-    EXPECT_EQ(*g->blocks[0].label->text(), "1");
-    EXPECT_TRUE(touch_node(*g, ball, *g->blocks[0].sprite));
-    EXPECT_EQ(g->blocks[0].kind, play::kKindGone) << "one hit of one breaks it";
-    EXPECT_EQ(g->broken_count, 1);
+    eng::Node& ball = *g->board().balls().front().sprite;
+    g->board_for_test().records_for_test()[0].hits = 2;
+    EXPECT_TRUE(touch_node(*g, ball, *g->board().blocks()[0].sprite));
+    EXPECT_EQ(g->board().blocks()[0].hits, 1);
+    EXPECT_EQ(*g->board().blocks()[0].label->text(), "1");
+    EXPECT_TRUE(touch_node(*g, ball, *g->board().blocks()[0].sprite));
+    EXPECT_EQ(g->board().blocks()[0].kind, play::kKindGone) << "one hit of one breaks it";
+    EXPECT_EQ(g->board().blocks_broken(), 1);
 
     auto special = play::make_special_ball(s.engine, {s.center.x, s.center.y});
     special->setTag(play::kTagSpecialBall);
     g->addChild(special, 80);
-    g->blocks[1].hits = 2;
-    EXPECT_TRUE(touch_node(*g, *special, *g->blocks[1].sprite));
-    EXPECT_EQ(g->blocks[1].kind, play::kKindGone) << "a special ball's two break a two";
-    g->blocks[2].hits = 3;
-    EXPECT_TRUE(touch_node(*g, *special, *g->blocks[2].sprite));
-    EXPECT_EQ(g->blocks[2].hits, 1);
-    EXPECT_EQ(g->progress, 2);
-    EXPECT_EQ(*g->status_label->text(), "2");
+    g->board_for_test().records_for_test()[1].hits = 2;
+    EXPECT_TRUE(touch_node(*g, *special, *g->board().blocks()[1].sprite));
+    EXPECT_EQ(g->board().blocks()[1].kind, play::kKindGone) << "a special ball's two break a two";
+    g->board_for_test().records_for_test()[2].hits = 3;
+    EXPECT_TRUE(touch_node(*g, *special, *g->board().blocks()[2].sprite));
+    EXPECT_EQ(g->board().blocks()[2].hits, 1);
+    EXPECT_EQ(g->goal().progress(), 2);
+    EXPECT_EQ(*g->hud().status_label()->text(), "2");
 }
 
 // Before the first touch the countdown or the goal counter holds the top centre; the
@@ -229,16 +229,16 @@ TEST(ChallengeRunState, StatusAndBalanceApartBeforeTheFirstTouch) {
     selection->removeFromParent();
     for (int k = 0; k < count; ++k) {
         auto g = s.open_game(k);
-        if (g->type >= 4 && g->type <= 6) {
+        if (g->setup().type >= 4 && g->setup().type <= 6) {
             SCOPED_TRACE(k);
             ++checked;
-            const float w = g->star_label->contentSize().width;
-            const float right = g->star_label->position().x + w;
-            const float statusLeft =
-                g->status_label->position().x - g->status_label->contentSize().width / 2;
-            EXPECT_EQ(g->status_label->opacity(), 255);
+            const float w = g->hud().star_label()->contentSize().width;
+            const float right = g->hud().star_label()->position().x + w;
+            const float statusLeft = g->hud().status_label()->position().x -
+                                     g->hud().status_label()->contentSize().width / 2;
+            EXPECT_EQ(g->hud().status_label()->opacity(), 255);
             EXPECT_LT(right, statusLeft) << "the balance covers the status";
-            EXPECT_LT(g->star_icon->position().x, g->star_label->position().x);
+            EXPECT_LT(g->hud().star_icon()->position().x, g->hud().star_label()->position().x);
         }
         g->removeFromParent();
     }

@@ -13,8 +13,8 @@ using challenge_test::Session;
 
 namespace {
 
-std::string text_of(const char* key) {
-    return LanguageManager::getInstance()->getStringForKey(key);
+std::string text_of(eng::Engine& e, const char* key) {
+    return LanguageManager::getInstance(e)->getStringForKey(key);
 }
 
 // A tile's centre in scene space, with the list scrolled to the top.
@@ -74,7 +74,8 @@ TEST(ChallengeSelection, DetailPanelShowsTheNextReward) {
         EXPECT_EQ(l->tick->opacity(), c.tick ? 255 : 0) << c.tier;
         if (!c.tick) {
             EXPECT_EQ(*l->reward_label->text(), c.amount) << c.tier;
-            EXPECT_EQ(*l->tier_label->text(), c.line.empty() ? "" : text_of(c.line.c_str()));
+            EXPECT_EQ(*l->tier_label->text(),
+                      c.line.empty() ? "" : text_of(l->engine(), c.line.c_str()));
         }
         EXPECT_EQ(l->reward_label->opacity(), c.tick ? 0 : 255);
         // A tile under the open panel does nothing; a tap outside the play area closes it.
@@ -98,7 +99,7 @@ TEST(ChallengeSelection, PlayStartsTheChallenge) {
     EXPECT_EQ(g->tag(), 10002);
     EXPECT_EQ(g->localZOrder(), 100);
     EXPECT_EQ(s.profile("challenge_level"), 2);
-    EXPECT_EQ(g->type, 6);
+    EXPECT_EQ(g->setup().type, 6);
 }
 
 TEST(ChallengeSelection, PremiumUnlock) {
@@ -138,7 +139,7 @@ TEST(ChallengeSelection, PremiumUnlock) {
             auto messages = [&] {
                 int n = 0;
                 for (const auto& c : l->children())
-                    if (c->text() && *c->text() == text_of("lb_not_enough_stars")) ++n;
+                    if (c->text() && *c->text() == text_of(l->engine(), "lb_not_enough_stars")) ++n;
                 return n;
             };
             EXPECT_EQ(messages(), 1);
@@ -184,14 +185,14 @@ TEST(ChallengeSelection, CloseButtonReturnsHomeUnlessSlidOff) {
 TEST(ChallengeSelection, EachPanelWritesItsOwnTierLine) {
     Session s({{"challenge5", 2}, {"challenge7", 3}, {"challenge8", 1}});
     auto l = s.open_selection();
-    const std::string grandmaster = text_of("lb_grandmaster");
+    const std::string grandmaster = text_of(l->engine(), "lb_grandmaster");
     struct Step {
         int k;
         std::string line;
     };
     // A finished challenge reaches no further tier: its line is empty, whatever came before.
-    for (const Step& step :
-         {Step{5, grandmaster}, Step{7, ""}, Step{8, text_of("lb_expert")}, Step{7, ""}}) {
+    for (const Step& step : {Step{5, grandmaster}, Step{7, ""},
+                             Step{8, text_of(l->engine(), "lb_expert")}, Step{7, ""}}) {
         s.tap(tile_point(*l, step.k));
         ASSERT_EQ(l->selected, step.k);
         EXPECT_EQ(*l->tier_label->text(), step.line) << step.k;

@@ -61,7 +61,6 @@ public:
         center = {d.visibleOrigin().x + d.visibleSize().width / 2,
                   d.visibleOrigin().y + d.visibleSize().height / 2};
     }
-    ~HeadlessGame() { LanguageManager::unbind(engine); }
     HeadlessGame(const HeadlessGame&) = delete;
     HeadlessGame& operator=(const HeadlessGame&) = delete;
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "endless/phy_game_layer.h"
 #include "game_fixture.h"
@@ -133,26 +135,46 @@ protected:
     }
 };
 
-TEST_F(BlockHits, FiveHitByPowerTwoReadsThreeThenOneThenBreaks) {
-    auto& b = l.board_for_test().records_for_test()[3];
-    b.hits = 5;
+// Power two against a block's number: while the number is above the damage it drops by two
+// and pays three a point; at or below the damage the block breaks and pays only what was left.
+TEST_F(BlockHits, APowerTwoBallTakesTwoUntilTheNumberIsNoMoreThanTwo) {
+    struct Case {
+        int hits;
+        std::vector<std::string> texts;  // the number after each hit that does not break
+        std::vector<int> scores;         // the score gained after each hit
+    };
+    const Case cases[] = {{5, {"3", "1"}, {6, 12, 15}},
+                          {3, {"1"}, {6, 9}},
+                          {2, {}, {6}},  // hits equal to the damage: one hit breaks it
+                          {1, {}, {3}}};
     auto& ball = *l.board().balls()[0].sprite;
     ASSERT_EQ(ball.opacity(), 255);
-    const char* texts[] = {"3", "1"};
-    int scores[] = {6, 12, 15};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(hit(b, ball)) << "the ball bounces, also off a breaking block";
-        EXPECT_EQ(l.board().score(), scores[i]);
-        if (i < 2) {
-            EXPECT_EQ(b.label->string(), texts[i]);
+    auto& records = l.board_for_test().records_for_test();
+    size_t index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hits);
+        while (index < records.size() &&
+               (records[index].kind != play::kKindSquare || records[index].boss != 0))
+            ++index;
+        ASSERT_LT(index, records.size()) << "a square for each case";
+        auto& b = records[index++];
+        b.hits = c.hits;
+        const int score = l.board().score(), broken = l.board().blocks_broken();
+        for (size_t i = 0; i < c.scores.size(); ++i) {
+            EXPECT_TRUE(hit(b, ball)) << "the ball bounces, also off a breaking block";
+            EXPECT_EQ(l.board().score() - score, c.scores[i]) << i;
+            if (i < c.texts.size()) {
+                EXPECT_EQ(b.label->string(), c.texts[i]);
+                EXPECT_NE(b.kind, play::kKindGone);
+            }
         }
+        EXPECT_EQ(b.kind, play::kKindGone);
+        EXPECT_EQ(l.board().blocks_broken(), broken + 1);
+        EXPECT_EQ(l.hud().score_label()->string(), std::to_string(l.board().score()));
+        EXPECT_FALSE(hit(b, ball)) << "a broken block is ignored";
+        g.frames(2);
+        EXPECT_FALSE(b.sprite->parent()) << "removed through an action";
     }
-    EXPECT_EQ(b.kind, play::kKindGone);
-    EXPECT_EQ(l.board().blocks_broken(), 1);
-    EXPECT_EQ(l.hud().score_label()->string(), "15");
-    EXPECT_FALSE(hit(b, ball)) << "a broken block is ignored";
-    g.frames(2);
-    EXPECT_FALSE(b.sprite->parent()) << "removed through an action";
 }
 
 TEST_F(BlockHits, DamageDoublesForBigAndSpecialBalls) {

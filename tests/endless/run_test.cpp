@@ -208,6 +208,33 @@ TEST(Continue, DecliningEndsTheRun) {
     EXPECT_EQ(l.run_state(), RunState::GameOver);
 }
 
+// The difficulty starts at the base strength and climbs once a second of play by power x
+// 0.025 x the speed factor (1 + 0.03 a speed level): after N seconds it is
+// base + N x power x 0.025 x speed factor.
+TEST(Difficulty, ClimbsByPowerTimesAStepOfAFortiethTimesTheSpeedFactorEachSecond) {
+    struct Case {
+        int power, speed;
+    };
+    for (Case c : {Case{1, 1}, Case{4, 10}, Case{12, 3}}) {
+        SCOPED_TRACE(::testing::Message() << "power " << c.power << ", speed " << c.speed);
+        Game g({{"power", c.power}, {"speed", c.speed}});
+        auto& l = *g.layer;
+        const double speedFactor = 1 + 0.03 * c.speed;
+        EXPECT_FLOAT_EQ(l.setup().speed_factor, static_cast<float>(speedFactor));
+        start_with_a_touch(g);
+        const double base = l.setup().base_strength;
+        EXPECT_FLOAT_EQ(l.run_clock().difficulty(), static_cast<float>(base));
+        int seconds = 0;
+        for (int n : {1, 2, 5, 10}) {
+            g.seconds(static_cast<float>(n - seconds) + (seconds == 0 ? 0.5f : 0.0f));
+            seconds = n;
+            ASSERT_EQ(l.run_state(), RunState::Playing);
+            const double want = base + n * c.power * 0.025 * speedFactor;
+            EXPECT_NEAR(l.run_clock().difficulty(), want, 1e-4 * want) << n << " s";
+        }
+    }
+}
+
 TEST(Pause, PauseAndResumeFreezeTheClock) {
     Game g;
     auto& l = *g.layer;

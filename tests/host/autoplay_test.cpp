@@ -83,6 +83,11 @@ TEST_F(Autoplay, WithoutFramesStopsWhenItsRunsAreOver) {
 
 // The summary when the frames run out: a run still going counts as played, and a run whose
 // game-over screen is still up is counted once (its line and the totals agree).
+//
+// Its second case leans on the seeded run 1 ending at frame 10891, which makes it a
+// sentinel too: any change to the endless game's rules moves that frame. When only the
+// sentinel fires, a rule changed that its own test (Difficulty, BlockHits, Death, ...)
+// should have named.
 TEST_F(Autoplay, SummaryCountsTheRunOnScreenOnce) {
     const struct {
         const char* frames;
@@ -97,6 +102,9 @@ TEST_F(Autoplay, SummaryCountsTheRunOnScreenOnce) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find(c.played), std::string::npos) << r.out;
         if (!c.going) {
+            EXPECT_EQ(summaryField(r.out, R"(run 1 over at frame (\d+))"), 10891)
+                << "sentinel: the seeded run no longer ends where it did, so some rule of the "
+                   "endless game has changed";
             EXPECT_EQ(summaryField(r.out, R"(run 1 over at frame \d+: score \d+, balls (\d+))"),
                       summaryField(r.out, R"(runs? played, best score \d+, balls (\d+))"));
             EXPECT_EQ(summaryField(r.out, R"(run 1 over at frame \d+: .* blocks broken (\d+))"),

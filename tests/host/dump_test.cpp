@@ -83,7 +83,7 @@ TEST_F(Dump, BodiesAndTheWholeState) {
     auto scene = eng::Scene::createWithPhysics(engine_);
     auto ball = eng::Node::create(engine_);
     ball->setContentSize({10, 10});
-    auto body = eng::PhysicsBody::createCircle(5);
+    auto body = eng::PhysicsBody::createCircle(engine_, 5);
     body->setCategoryBitmask(1);
     body->setCollisionBitmask(16);
     body->setContactTestBitmask(16);

@@ -248,7 +248,8 @@ TEST_F(Events, TheQuitPromptSpeaksThePlayersLanguage) {
         };
         collect(*events->quitPrompt()->root());
         for (const char* key : {"lb_quit_prompt", "lb_quit", "lb_cancel"}) {
-            std::string text = LanguageManager::getInstance()->getStringForKey(key);
+            std::string text = LanguageManager::getInstance(events->quitPrompt()->root()->engine())
+                                   ->getStringForKey(key);
             EXPECT_FALSE(text.empty()) << key;
             EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << key;
         }

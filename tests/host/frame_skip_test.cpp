@@ -54,7 +54,7 @@ TEST(FrameSkip, TheDigestFollowsWhatShows) {
          [&] { faded->removeAllChildren(); }, true},
     };
     auto ball = eng::Node::create(engine);
-    ball->setPhysicsBody(eng::PhysicsBody::createCircle(4));
+    ball->setPhysicsBody(eng::PhysicsBody::createCircle(engine, 4));
     scene->addChild(ball);
     host::sceneDigest(*scene, &moving);
     EXPECT_FALSE(moving) << "a body at rest";

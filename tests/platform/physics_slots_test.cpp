@@ -23,14 +23,14 @@ protected:
     NodePtr make(int kind, Vec2 at, PhysicsWorld& world) {
         std::shared_ptr<PhysicsBody> body;
         if (kind == 0) {
-            body = PhysicsBody::createCircle(4);
+            body = PhysicsBody::createCircle(*engine, 4);
         } else if (kind == 1) {
-            body = PhysicsBody::createBox({8, 6});
+            body = PhysicsBody::createBox(*engine, {8, 6});
         } else {
             std::vector<Vec2> octagon;
             for (int i = 0; i < 8; ++i)
                 octagon.push_back({5 * std::cos(i * 0.785398f), 5 * std::sin(i * 0.785398f)});
-            body = PhysicsBody::createPolygon(octagon);
+            body = PhysicsBody::createPolygon(*engine, octagon);
         }
         auto n = Node::create(*engine);
         n->setContentSize({10, 10});
@@ -41,8 +41,8 @@ protected:
         return n;
     }
 
-    static std::unique_ptr<PhysicsWorld> newWorld() {
-        auto w = std::make_unique<PhysicsWorld>();
+    std::unique_ptr<PhysicsWorld> newWorld() {
+        auto w = std::make_unique<PhysicsWorld>(*engine);
         w->setAutoStep(false);
         w->setGravity({0, 0});
         return w;

@@ -20,7 +20,7 @@ class PhysicsFixture : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        world = std::make_unique<PhysicsWorld>();
+        world = std::make_unique<PhysicsWorld>(engine());
         world->setGravity({0, -50});
         world->setAutoStep(false);
         root = Node::create(engine());
@@ -70,7 +70,7 @@ protected:
     // A ball as the game makes it: a frame `frameWidth` wide scaled by `scale`, circle of
     // half the frame's width.
     NodePtr makeBall(Node* parent, Vec2 pos, float frameWidth = 40, float scale = 0.2f) {
-        auto body = PhysicsBody::createCircle(0.5f * frameWidth, {0, 1, 0});
+        auto body = PhysicsBody::createCircle(engine(), 0.5f * frameWidth, {0, 1, 0});
         gameFilter(*body, true);
         auto n = attach(parent, body, pos, {frameWidth, frameWidth}, 1000001);
         n->setScale(scale);
@@ -81,7 +81,7 @@ protected:
     }
 
     NodePtr makeStaticBox(Node* parent, Vec2 pos, Size size, PhysicsMaterial m, int tag) {
-        auto body = PhysicsBody::createBox(size, m);
+        auto body = PhysicsBody::createBox(engine(), size, m);
         body->setDynamic(false);
         gameFilter(*body, false);
         return attach(parent, body, pos, size, tag);
@@ -94,7 +94,7 @@ protected:
         std::vector<Vec2> pts;
         for (int i = 0; i < 6; ++i)
             pts.push_back({radius * std::cos(i * 1.0471976f), radius * std::sin(i * 1.0471976f)});
-        auto body = PhysicsBody::createPolygon(pts, {0, 1, 0});
+        auto body = PhysicsBody::createPolygon(engine(), pts, {0, 1, 0});
         body->setDynamic(false);
         gameFilter(*body, false);
         return attach(parent, body, pos, {2 * radius, 2 * radius}, 100);

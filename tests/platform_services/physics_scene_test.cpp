@@ -47,7 +47,7 @@ protected:
 }  // namespace
 
 TEST_F(SceneWorld, BodiesJoinAndLeaveWithTheirNodes) {
-    auto ball = body(PhysicsBody::createCircle(4, {0, 1, 0}), {90, 200}, 1000001, true);
+    auto ball = body(PhysicsBody::createCircle(engine(), 4, {0, 1, 0}), {90, 200}, 1000001, true);
     EXPECT_EQ(world->bodyCount(), 0);
     layer->addChild(ball);
     EXPECT_EQ(world->bodyCount(), 1);
@@ -65,8 +65,8 @@ TEST_F(SceneWorld, BodiesJoinAndLeaveWithTheirNodes) {
 
 TEST_F(SceneWorld, HandlersMayRemoveNodesAndEveryBody) {
     world->setAutoStep(false);
-    auto block = body(PhysicsBody::createBox({24, 24}), {90, 150}, 100, false);
-    auto other = body(PhysicsBody::createBox({24, 24}), {140, 150}, 101, false);
+    auto block = body(PhysicsBody::createBox(engine(), {24, 24}), {90, 150}, 100, false);
+    auto other = body(PhysicsBody::createBox(engine(), {24, 24}), {140, 150}, 101, false);
     layer->addChild(block);
     layer->addChild(other);
     std::weak_ptr<Node> watchBlock = block;
@@ -86,7 +86,7 @@ TEST_F(SceneWorld, HandlersMayRemoveNodesAndEveryBody) {
                          },
                          [&](PhysicsContact&) { ++separates; },
                      });
-    auto ball = body(PhysicsBody::createCircle(4, {0, 1, 0}), {90, 120}, 1000001, true);
+    auto ball = body(PhysicsBody::createCircle(engine(), 4, {0, 1, 0}), {90, 120}, 1000001, true);
     layer->addChild(ball);
     ball->physicsBody()->setGravityEnable(false);
     ball->physicsBody()->setVelocity({0, 300});
@@ -109,24 +109,25 @@ TEST_F(SceneWorld, HandlersMayRemoveNodesAndEveryBody) {
 
 TEST_F(SceneWorld, ChangingBodiesInsideAHandlerTakesEffectAfterTheStep) {
     world->setAutoStep(false);
-    auto floor = body(PhysicsBody::createBox({180, 20}), {90, 10}, 3, false);
+    auto floor = body(PhysicsBody::createBox(engine(), {180, 20}), {90, 10}, 3, false);
     layer->addChild(floor);
-    auto ball = body(PhysicsBody::createCircle(4, {0, 1, 0}), {90, 40}, 1000001, true);
+    auto ball = body(PhysicsBody::createCircle(engine(), 4, {0, 1, 0}), {90, 40}, 1000001, true);
     layer->addChild(ball);
     std::shared_ptr<Node> spawned;
     world->addContactListener(
-        layer.get(), {[&](PhysicsContact& c) {
-                          Node* b = c.nodeA->tag() > 1000000 ? c.nodeA : c.nodeB;
-                          // The game's floor: stop and push sideways.
-                          b->physicsBody()->setVelocity({0, 0});
-                          b->physicsBody()->applyImpulse({800, 0});
-                          // A new ball and a disabled old one, mid-step.
-                          spawned = body(PhysicsBody::createCircle(4), {20, 100}, 1000002, true);
-                          layer->addChild(spawned);
-                          floor->physicsBody()->setEnabled(false);
-                          return true;
-                      },
-                      nullptr});
+        layer.get(),
+        {[&](PhysicsContact& c) {
+             Node* b = c.nodeA->tag() > 1000000 ? c.nodeA : c.nodeB;
+             // The game's floor: stop and push sideways.
+             b->physicsBody()->setVelocity({0, 0});
+             b->physicsBody()->applyImpulse({800, 0});
+             // A new ball and a disabled old one, mid-step.
+             spawned = body(PhysicsBody::createCircle(engine(), 4), {20, 100}, 1000002, true);
+             layer->addChild(spawned);
+             floor->physicsBody()->setEnabled(false);
+             return true;
+         },
+         nullptr});
     ball->physicsBody()->setVelocity({0, -300});
     for (int i = 0; i < 10; ++i)
         for (int s = 0; s < 3; ++s) world->step(1.0f / 180);

@@ -31,6 +31,37 @@ int claimableDay(const DailyLayer& layer) {
     return -1;
 }
 
+// The label on a day's icon that says what it pays ("+50").
+std::string shownReward(const eng::Node& icon) {
+    for (const auto& c : icon.children())
+        if (c->text() && !c->text()->empty() && c->text()->front() == '+') return *c->text();
+    return "";
+}
+
+// The design's amounts, stated here and not read from the code: each day pays them, and its
+// icon says what it pays.
+TEST(DailyRewards, EachDayPaysTheDesignsAmountAndItsIconSaysSo) {
+    constexpr int kDesign[DailyLayer::kDays] = {50, 50, 100, 100, 150, 150, 300};
+    for (int day = 1; day <= DailyLayer::kDays; ++day) {
+        SCOPED_TRACE(day);
+        HarnessOptions o;
+        o.clock = M + kEvening;
+        Harness h(o);
+        h.set({{"daily_run_start_day", D - (day - 1)}, {"daily_days_collected", day - 1}});
+        auto layer = DailyLayer::create(h.engine());
+        h.show(layer, 800);
+        h.run(0.6f);
+        ASSERT_EQ(claimableDay(*layer), day);
+        const std::string shown = shownReward(*layer->dayIcon(day));
+        const int stars = h.store().getInt("star");
+        h.tapNode(*layer->claimButton());
+        ASSERT_EQ(h.store().getInt("daily_days_collected"), day);
+        const int paid = h.store().getInt("star") - stars;
+        EXPECT_EQ(paid, kDesign[day - 1]);
+        EXPECT_EQ(shown, "+" + std::to_string(paid));
+    }
+}
+
 struct Opening {
     const char* name;
     int startDay;  // "daily_run_start_day"
@@ -250,7 +281,8 @@ TEST_P(PlayerDays, EachLaunchOffersTheRightDayAndCountsTheLogin) {
             h.tapNode(*layer->claimButton());
             EXPECT_EQ(h.store().getInt("daily_days_collected"), l.claimable);
             EXPECT_EQ(h.store().getInt("star") - stars,
-                      DailyLayer::kRewards[size_t(l.claimable - 1)]);
+                      DailyLayer::kRewards[size_t(l.claimable - 1)])
+                << "what the day pays is checked against the design in DailyRewards";
             h.run(2.6f);
         }
         layer->close_layer();

@@ -118,6 +118,24 @@ TEST_F(StoreFixture, ProgressTextsAbbreviateThousandsAndMillions) {
     }
 }
 
+// Ball 1 costs 200 stars: a balance of at least the price buys it and pays exactly the
+// price; one star less buys nothing and spends nothing.
+TEST_F(StoreFixture, AStarBallIsBoughtWithItsPriceAndNotWithOneStarLess) {
+    struct Case {
+        int stars;
+        bool bought;
+    };
+    for (Case c : {Case{250, true}, Case{200, true}, Case{199, false}}) {
+        SCOPED_TRACE(c.stars);
+        if (store) store->removeFromParent();
+        open({{"star", c.stars}, {"ball1.png", 0}, {"used2", 0}});  // not bought before
+        tapCell(Kind::Balls, 1);
+        EXPECT_EQ(h.store().getInt("ball1.png"), c.bought ? 1 : 0);
+        EXPECT_EQ(h.store().getInt("star"), c.bought ? c.stars - 200 : c.stars);
+        EXPECT_EQ(h.store().getInt("selected_ball"), c.bought ? 2 : 1);
+    }
+}
+
 TEST_F(StoreFixture, BuyingWithStarsSelectsAndUpdatesTheOtherPricedBars) {
     open({{"star", 250}});
     tapCell(Kind::Balls, 1);
@@ -187,11 +205,13 @@ TEST_F(StoreFixture, NotEnoughStarsRevealsTheVideoForStars) {
     h.tapNode(*store->videoButton());
     EXPECT_EQ(h.store().all(), before);
     EXPECT_NE(
-        h.findLabel(*store, LanguageManager::getInstance()->getStringForKey("lb_loading_video")),
+        h.findLabel(*store,
+                    LanguageManager::getInstance(h.engine())->getStringForKey("lb_loading_video")),
         nullptr);
     h.run(1.3f);
     EXPECT_EQ(
-        h.findLabel(*store, LanguageManager::getInstance()->getStringForKey("lb_loading_video")),
+        h.findLabel(*store,
+                    LanguageManager::getInstance(h.engine())->getStringForKey("lb_loading_video")),
         nullptr);
 
     // With a host video: the mailbox asks for 20 stars.
@@ -340,7 +360,7 @@ TEST_F(StoreFixture, ANewMessageTakesThePlaceOfTheOneOnScreen) {
     open({{"star", 100}});
     tapCell(Kind::Balls, 2);
     h.run(0.6f);
-    auto* lm = LanguageManager::getInstance();
+    auto* lm = LanguageManager::getInstance(h.engine());
     h.tapNode(*store->unlockArea());  // not enough stars, and the video button shows
     ASSERT_NE(h.findLabel(*store, lm->getStringForKey("lb_not_enough_stars")), nullptr);
     h.run(0.3f);

@@ -128,13 +128,16 @@ TEST_F(UpgradeFixture, NoVideoShowsTheLoadingMessageAndWritesNothing) {
     auto before = h.store().all();
     h.tapNode(*s->videoButton());
     EXPECT_EQ(h.store().all(), before);
-    EXPECT_NE(h.findLabel(*s, LanguageManager::getInstance()->getStringForKey("lb_loading_video")),
-              nullptr);
+    EXPECT_NE(
+        h.findLabel(*s,
+                    LanguageManager::getInstance(h.engine())->getStringForKey("lb_loading_video")),
+        nullptr);
 }
 
 TEST_F(UpgradeFixture, ASecondMessageTakesThePlaceOfTheOneOnScreen) {
     auto* s = open(1);
-    const std::string text = LanguageManager::getInstance()->getStringForKey("lb_loading_video");
+    const std::string text =
+        LanguageManager::getInstance(h.engine())->getStringForKey("lb_loading_video");
     auto messages = [&] {
         int n = 0;
         for (const auto& c : s->children())

@@ -567,7 +567,7 @@ TEST(ShippedData, TheGameFindsEveryTextItAsksFor) {
         cfg.language = code;
         eng::Engine engine(cfg);
         LanguageManager::init(engine);
-        LanguageManager* lang = LanguageManager::getInstance();
+        LanguageManager* lang = LanguageManager::getInstance(engine);
         catalogue::Catalogue cat = catalogue::read(engine);
         ASSERT_TRUE(cat.ok);
         ASSERT_EQ(cat.balls.size(), 18u);

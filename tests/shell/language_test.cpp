@@ -29,12 +29,11 @@ TEST_P(DeviceLanguage, PicksTheFileAndTheLayoutFamily) {
     cfg.language = c.code;
     eng::Engine engine(cfg);
     LanguageManager::init(engine);
-    LanguageManager* lm = LanguageManager::getInstance();
+    LanguageManager* lm = LanguageManager::getInstance(engine);
     EXPECT_EQ(lm->get_language_type(), c.number);
     EXPECT_EQ(LanguageManager::fileForLanguage(c.number), c.file);
     EXPECT_EQ(lm->is_english(), c.english);
     EXPECT_EQ(lm->getStringForKey("lb_play"), c.file);
-    LanguageManager::unbind(engine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Localisation, DeviceLanguage,
@@ -83,8 +82,7 @@ TEST_P(LanguageFile, ReadsUpToTheFirstBrace) {
     if (c.text) res.write("lang_en.json", c.text);
     eng::Engine engine(shelltest::config(res.path()));
     LanguageManager::init(engine);
-    EXPECT_EQ(LanguageManager::getInstance()->getStringForKey(c.key), c.want) << c.name;
-    LanguageManager::unbind(engine);
+    EXPECT_EQ(LanguageManager::getInstance(engine)->getStringForKey(c.key), c.want) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,13 +111,6 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(Localisation, WithoutAnEngineEverythingIsEmptyAndNothingBreaks) {
-    LanguageManager* lm = LanguageManager::getInstance();
-    EXPECT_EQ(lm->getStringForKey("lb_play"), "");
-    lm->android_load_reward_ad();
-    lm->android_show_reward_ad();
-}
-
 }  // namespace
 
 namespace {
@@ -134,9 +125,8 @@ TEST(Localisation, ShippedFilesReadWhole) {
         eng::Engine engine(cfg);
         LanguageManager::init(engine);
         for (const char* key : keys)
-            EXPECT_NE(LanguageManager::getInstance()->getStringForKey(key), "")
+            EXPECT_NE(LanguageManager::getInstance(engine)->getStringForKey(key), "")
                 << code << " " << key;
-        LanguageManager::unbind(engine);
     }
 }
 

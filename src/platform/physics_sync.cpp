@@ -1,0 +1,221 @@
+#include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/engine.h"
+#include "platform/node.h"
+#include "platform/physics.h"
+#include "platform/physics_body.h"
+#include "platform/physics_world.h"
+
+namespace eng {
+
+using physics::bodyAngle;
+using physics::bodyPosition;
+using physics::isKinematicBody;
+using physics::placementFrom;
+using physics::placementOf;
+
+namespace {
+
+// A move of a non-dynamic body larger than this within one step is a jump (the board
+// pushed back up after a continue), not motion: it is placed, not swept at a huge speed.
+constexpr double kJumpDistance = 10.0;
+constexpr double kJumpAngle = 0.5;  // radians
+
+}  // namespace
+
+void PhysicsWorld::Impl::place(PhysicsBody* b) {
+    auto* bi = b->impl();
+    Placement p = placementOf(*b->node_);
+    bi->applyScale(p.sx, p.sy);
+    cpBodySetPosition(bi->body, p.centre);
+    cpBodySetAngle(bi->body, p.angle);
+    bi->target = p.centre;
+    bi->targetAngle = p.angle;
+    bi->placed = true;
+    if (bi->spaceOwner == this && cpBodyGetType(bi->body) == CP_BODY_TYPE_STATIC)
+        cpSpaceReindexShapesForBody(space, bi->body);
+}
+
+Placement PhysicsWorld::Impl::placementFor(PhysicsBody::Impl* bi, const Node& n) {
+    auto& c = bi->stillOnes().placed;
+    if (!n.parent()) {
+        c.valid = false;
+        return placementFrom(n, n.nodeToParentTransform());
+    }
+    const Affine& pw = parents.world(n.parent());
+    if (c.valid && PhysicsBody::Impl::sameNode(c.node, n)) {
+        const Affine& was = c.node.parentWorld;
+        if (PhysicsBody::Impl::sameAffine(was, pw)) return c.placement;
+        if (was.a == pw.a && was.b == pw.b && was.c == pw.c && was.d == pw.d) {
+            // Only the parent's translation moved: the linear part of the product, and
+            // with it the angle and the scale, are what they were.
+            Affine w = pw * c.local;
+            Size s = n.contentSize();
+            Vec2 centre = w.apply({s.width * 0.5f, s.height * 0.5f});
+            c.placement.centre = cpv(centre.x, centre.y);
+            c.node.parentWorld = pw;
+            return c.placement;
+        }
+    }
+    c.local = n.nodeToParentTransform();
+    c.placement = placementFrom(n, pw * c.local);
+    PhysicsBody::Impl::remember(c.node, n);
+    c.node.parentWorld = pw;
+    c.valid = true;
+    return c.placement;
+}
+
+void PhysicsWorld::Impl::syncStatic(PhysicsBody* b, double dt) {
+    auto* bi = b->impl();
+    const Node& n = *b->node_;
+    auto& h = bi->stillOnes().held;
+    cpVect at = bodyPosition(bi->body);
+    double angle = bodyAngle(bi->body);
+    bool isKinematic = isKinematicBody(bi->body);
+    if (h.valid && PhysicsBody::Impl::sameNode(h.node, n) && at.x == h.centre.x &&
+        at.y == h.centre.y && angle == h.angle &&
+        (!n.parent() ||
+         PhysicsBody::Impl::sameAffine(h.node.parentWorld, parents.world(n.parent())))) {
+        if (isKinematic) setMotion(bi->body, cpvzero, 0);
+        return;
+    }
+    h.valid = false;
+    Placement p = placementFor(bi, n);
+    bool rescaled = p.sx != bi->appliedSx || p.sy != bi->appliedSy;
+    cpVect delta = cpvsub(p.centre, at);
+    // The same angle, bit for bit, is no turn: remainder(+0) is +0.
+    double turn = std::memcmp(&p.angle, &angle, sizeof angle) == 0
+                      ? 0.0
+                      : std::remainder(p.angle - angle, 2 * M_PI);
+    bool moved = delta.x != 0 || delta.y != 0 || turn != 0;
+    if (!moved && !rescaled) {
+        if (isKinematic) setMotion(bi->body, cpvzero, 0);
+        PhysicsBody::Impl::remember(h.node, n);
+        h.node.parentWorld = n.parent() ? parents.world(n.parent()) : Affine{};
+        h.centre = at;
+        h.angle = angle;
+        h.valid = true;
+        return;
+    }
+    bool jump = cpvlength(delta) > kJumpDistance || std::fabs(turn) > kJumpAngle;
+    if (moving == MovingStatics::Kinematic && moved && !jump) {
+        if (!isKinematic) setType(bi, CP_BODY_TYPE_KINEMATIC);
+        bi->applyScale(p.sx, p.sy);
+        setMotion(bi->body, cpvmult(delta, 1.0 / dt), turn / dt);
+        bi->target = p.centre;
+        bi->targetAngle = p.angle;
+        return;
+    }
+    place(b);
+    if (isKinematic) setMotion(bi->body, cpvzero, 0);
+}
+
+void PhysicsWorld::Impl::syncDynamic(PhysicsBody* b) {
+    auto* bi = b->impl();
+    const Node& n = *b->node_;
+    const auto& w = bi->written;
+    if (bi->placed && w.valid &&
+        (n.placementStamp() == w.stamp ||
+         (w.position == n.position() && PhysicsBody::Impl::sameShape(w, n))) &&
+        (!n.parent() || PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))))
+        return;
+    bi->written.valid = false;
+    Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
+    bi->applyScale(p.sx, p.sy);
+    if (bodyAngle(bi->body) != p.angle) cpBodySetAngle(bi->body, p.angle);
+    // The body owns its position, except when game code has moved the node since the
+    // last write-back (a returning ball put at the muzzle).
+    cpVect d = cpvsub(p.centre, bodyPosition(bi->body));
+    if (!bi->placed || std::fabs(d.x) > 1e-3 || std::fabs(d.y) > 1e-3) {
+        cpBodySetPosition(bi->body, p.centre);
+        bi->placed = true;
+    }
+}
+
+void PhysicsWorld::Impl::syncFromNodes(double dt) {
+    parents.clear();
+    // Right after a write-back (the next sub-step of a frame), with no node moved and
+    // no body come, gone or changed since, every dynamic body's node says what the
+    // write-back made it say: syncDynamic would find nothing to do for any of them.
+    bool asWritten = nodesAsWritten();
+    for (PhysicsBody* b : bodies) {
+        auto* bi = b->impl();
+        if (!b->node_ || bi->spaceOwner != this) continue;
+        if (!bi->dynamic)
+            syncStatic(b, dt);
+        else if (!asWritten)
+            syncDynamic(b);
+    }
+}
+
+bool PhysicsWorld::Impl::nodesAsWritten() const {
+    return writtenBack && engine->placementChanges() == placementsAtWriteBack &&
+           membershipChanges == membershipAtWriteBack;
+}
+
+void PhysicsWorld::Impl::writeBack() {
+    // Then each node's shape, parent and parent's world are as recorded, and only its
+    // position is written.
+    const bool asWritten = nodesAsWritten();
+    parents.clear();
+    for (PhysicsBody* b : bodies) {
+        auto* bi = b->impl();
+        if (!b->node_ || bi->spaceOwner != this) continue;
+        if (!bi->dynamic) {
+            if (isKinematicBody(bi->body)) {
+                // Land exactly where the node is, so no drift builds up. A body already
+                // there (a board at rest) is left alone: setting what it has would only
+                // compute its transform again, sine and cosine included.
+                cpBody* body = bi->body;
+                cpVect landed = cpvadd(cpTransformVect(body->transform, body->cog), bi->target);
+                if (landed.x != body->p.x || landed.y != body->p.y)
+                    cpBodySetPosition(body, bi->target);
+                if (body->a != bi->targetAngle) cpBodySetAngle(body, bi->targetAngle);
+            }
+            continue;
+        }
+        Node& n = *b->node_;
+        cpVect c = bodyPosition(bi->body);
+        Vec2 world{static_cast<float>(c.x), static_cast<float>(c.y)};
+        Vec2 inParent = n.parent() ? parents.inverse(n.parent()).apply(world) : world;
+        auto& w = bi->written;
+        // The same when no setter touched the node since and its parent is where it
+        // was: only the position is written.
+        if (asWritten || (w.valid && n.placementStamp() == w.stamp &&
+                          (!n.parent() || PhysicsBody::Impl::sameAffine(
+                                              w.parentWorld, parents.world(n.parent()))))) {
+            n.setPosition(inParent - w.offset);
+            w.position = n.position();
+            w.stamp = n.placementStamp();
+            continue;
+        }
+        if (!w.valid || !PhysicsBody::Impl::sameShape(w, n)) {
+            Size s = n.contentSize();
+            Vec2 centreNow = n.nodeToParentTransform().apply({s.width * 0.5f, s.height * 0.5f});
+            w.offset = centreNow - n.position();
+            w.anchor = n.anchor();
+            w.size = s;
+            w.scaleX = n.scaleX();
+            w.scaleY = n.scaleY();
+            w.rotation = n.rotation();
+            w.parent = n.parent();
+        }
+        n.setPosition(inParent - w.offset);
+        w.position = n.position();
+        w.stamp = n.placementStamp();
+        w.parentWorld = n.parent() ? parents.world(n.parent()) : Affine{};
+        w.valid = true;
+        // What the node now says is where the body is: keep the body's own, more
+        // precise position unless game code moves the node.
+        bi->placed = true;
+    }
+    writtenBack = true;
+    placementsAtWriteBack = engine->placementChanges();
+    membershipAtWriteBack = membershipChanges;
+}
+
+}  // namespace eng

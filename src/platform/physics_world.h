@@ -1,0 +1,145 @@
+// What a PhysicsWorld keeps: its Chipmunk space, its bodies and the changes waiting for the
+// space to unlock, its contact listeners, and the records of the sync and write-back passes
+// (physics_sync.cpp). Engine internals, for the physics files only.
+#pragma once
+
+#include <chipmunk/chipmunk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/physics.h"
+#include "platform/physics_body.h"
+#include "platform/physics_sync.h"
+
+namespace eng {
+
+struct PhysicsWorld::Impl {
+    PhysicsWorld* self = nullptr;
+    cpSpace* space = nullptr;
+    std::vector<PhysicsBody*> bodies;
+    std::vector<PhysicsBody*> pending;  // bodies whose space membership must change
+    // Freed bodies still in the locked space, and the slots they go back to.
+    struct Dead {
+        cpBody* body;
+        cpShape* shape;
+        std::shared_ptr<BodySlots> slots;
+    };
+    std::vector<Dead> dead;
+    const Engine* engine = nullptr;  // whose count of node moves the passes read
+    struct Listener {
+        int id;
+        Node* owner;
+        // Set when the owner is already held by a NodePtr: a listener whose owner died
+        // without removing it is then dropped instead of touching freed memory.
+        std::weak_ptr<Node> ownerRef;
+        bool tracked = false;
+        ContactHandlers handlers;
+        bool removed = false;
+    };
+    std::vector<Listener> listeners;
+    int nextListener = 1;
+    int dispatching = 0;
+    bool quiet = false;  // tearing down: no more callbacks
+    // Kinematic by default. Measured on the game's board (bench_physics,
+    // BM_WorldStepMovingBoard: 150 blocks sliding down, a tenth of them spinning): with 200
+    // balls a frame cost 0.9 ms kinematic against 9 ms static-with-reindex, with 1000 balls
+    // 6.4 ms against 9.4 ms; reindexing static shapes in the spatial hash every frame is
+    // what costs. Kinematic bodies also give contacts the obstacle's real motion.
+    MovingStatics moving = MovingStatics::Kinematic;
+    double lastDt = 1.0 / 180;
+    std::chrono::steady_clock::duration inChipmunk{};  // spent in cpSpaceStep
+    physics::ParentTransforms parents;                 // valid during one sync or write-back pass
+    // Bodies queued or reconciled (come, gone, enabled, retyped), and what that count and
+    // the engine's placementChanges() were when the last write-back ended.
+    uint64_t membershipChanges = 0;
+    bool writtenBack = false;
+    uint64_t placementsAtWriteBack = 0, membershipAtWriteBack = 0;
+
+    bool locked() const { return cpSpaceIsLocked(space); }
+
+    void queue(PhysicsBody* b) {
+        ++membershipChanges;
+        if (b->impl()->queued) return;
+        b->impl()->queued = true;
+        pending.push_back(b);
+    }
+
+    void unqueue(PhysicsBody* b) {
+        auto it = std::find(pending.begin(), pending.end(), b);
+        if (it != pending.end()) pending.erase(it);
+        b->impl()->queued = false;
+    }
+
+    // Puts the body's Chipmunk objects in or out of this space to match what the body
+    // wants. The space must be unlocked.
+    void reconcile(PhysicsBody* b);
+
+    static void setType(PhysicsBody::Impl* bi, cpBodyType type) {
+        cpBodySetType(bi->body, type);
+        if (type == CP_BODY_TYPE_DYNAMIC) {
+            // Switching to dynamic recomputes mass from the shapes, which have none.
+            cpBodySetMass(bi->body, 1);
+            cpBodySetMoment(bi->body, INFINITY);
+        } else {
+            cpBodySetVelocity(bi->body, cpvzero);
+            cpBodySetAngularVelocity(bi->body, 0);
+        }
+    }
+
+    void applyPending();
+
+    // --- following the nodes (physics_sync.cpp) ---------------------------------------
+
+    // Places a body where its node is, at once.
+    void place(PhysicsBody* b);
+    // Where a static or kinematic body's node puts it: placementFrom(n, parents.worldOf(n)),
+    // worked out again only as far as the node or its parent changed since the last time.
+    Placement placementFor(PhysicsBody::Impl* bi, const Node& n);
+
+    // A kinematic body's velocities. Chipmunk's setters wake a dynamic body and check the
+    // body over; a kinematic one has nothing to wake, and the checks were most of the
+    // sync's cost on a moving board.
+    static void setMotion(cpBody* body, cpVect v, double w) {
+        body->v = v;
+        body->w = w;
+    }
+
+    void syncStatic(PhysicsBody* b, double dt);
+    void syncDynamic(PhysicsBody* b);
+    void syncFromNodes(double dt);
+    // Nothing moved a node and no body came, went or changed since the last write-back:
+    // every dynamic body's node still says what that write-back made it say.
+    bool nodesAsWritten() const;
+    void writeBack();
+
+    // --- contacts ----------------------------------------------------------------------
+
+    static PhysicsBody* bodyOf(cpShape* s) {
+        return static_cast<PhysicsBody*>(cpShapeGetUserData(s));
+    }
+
+    static bool reportable(PhysicsBody* a, PhysicsBody* b) {
+        auto* ai = a->impl();
+        auto* bi = b->impl();
+        return (ai->category & bi->contactTest) != 0 || (bi->category & ai->contactTest) != 0;
+    }
+
+    template <class Fn>
+    void forEachListener(Fn fn);
+    bool begin(cpArbiter* arb);
+    void separate(cpArbiter* arb);
+
+    static cpBool beginThunk(cpArbiter* arb, cpSpace*, cpDataPointer data) {
+        return static_cast<Impl*>(data)->begin(arb);
+    }
+    static void separateThunk(cpArbiter* arb, cpSpace*, cpDataPointer data) {
+        static_cast<Impl*>(data)->separate(arb);
+    }
+};
+
+}  // namespace eng
