@@ -64,7 +64,8 @@ std::unique_ptr<RenderBackend> makeSoftwareBackend(SDL_Surface* target);
 std::unique_ptr<RenderBackend> makeWindowSoftwareBackend(SDL_Window* window);
 // A headless target the back end owns.
 std::unique_ptr<RenderBackend> makeHeadlessSoftwareBackend(int w, int h);
-// SDL's accelerated renderer on `window`; nullptr (one log line) when there is none.
+// SDL's accelerated renderer on `window`; nullptr (a line of the verbose log) when there
+// is none.
 std::unique_ptr<RenderBackend> makeGpuBackend(SDL_Window* window);
 
 }  // namespace eng

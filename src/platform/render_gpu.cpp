@@ -135,7 +135,8 @@ std::unique_ptr<RenderBackend> makeGpuBackend(SDL_Window* window) {
     SDL_Renderer* r =
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!r) {
-        logLine("render: no accelerated renderer for the window: %s", SDL_GetError());
+        // Not an error: the host falls back to the software back end, and says so.
+        logDebug("render: no accelerated renderer for the window: %s", SDL_GetError());
         return nullptr;
     }
     return std::make_unique<GpuBackend>(window, r);
