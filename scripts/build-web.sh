@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game for the browser into build-web/: index.html, varnello.js, varnello.wasm
-# and varnello.data (the resources and the cut-down fonts). Serve that folder, e.g.
+# and varnello.data (the resources and the cut-down fonts), the manifest and icons that let
+# a phone install it, and sw.js, the worker that keeps it for offline play. Serve that
+# folder, e.g.
 #   python3 -m http.server -d build-web 8000
 # and open http://<this machine>:8000/ on a phone on the same network.
 #
@@ -51,4 +53,14 @@ cmake --build "$OUT/cmake" -j "$JOBS" --target varnello_web
 
 cp "$OUT/cmake/app/web/varnello.js" "$OUT/cmake/app/web/varnello.wasm" \
    "$OUT/cmake/app/web/varnello.data" app/web/index.html app/web/manifest.json "$OUT/"
+rm -rf "$OUT/icons"
+cp -r app/web/icons "$OUT/icons"
+
+# The offline copy's worker: this build's version (a digest of every file it stores) and
+# the list of those files. A build that changes nothing keeps its version.
+FILES=(index.html manifest.json varnello.js varnello.wasm varnello.data)
+for f in app/web/icons/*; do FILES+=("icons/${f##*/}"); done
+VERSION=$( (cd "$OUT" && sha256sum "${FILES[@]}") | sha256sum | cut -c1-16)
+LIST=$(printf "'%s', " "${FILES[@]}")
+sed -e "s|@VERSION@|$VERSION|" -e "s|@FILES@|${LIST%, }|" app/web/sw.js > "$OUT/sw.js"
 echo "build-web: $OUT/index.html ready; serve it with python3 -m http.server -d build-web"

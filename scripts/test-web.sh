@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web version (scripts/build-web.sh) and plays it in Debian's chromium, headless,
-# as a phone with touch (tests/web/browser_test.js). Screenshots and timings go to
+# as a phone with touch (tests/web/browser_test.js; scripts/test-web-firefox.sh runs the
+# same test in Firefox ESR). Screenshots and timings go to
 # build-web/test-artifacts/. Installs what it needs: chromium, nodejs and npm when absent,
 # and puppeteer-core from npm into tests/web/node_modules (no browser download).
 set -euo pipefail
@@ -20,3 +21,4 @@ bash scripts/build-web.sh
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 rm -rf build-web/test-artifacts
 node tests/web/browser_test.js build-web build-web/test-artifacts
+node tests/web/kill_test.js build-web

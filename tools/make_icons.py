@@ -2,8 +2,12 @@
 """Builds the application icon from the game's own art: two blocks and a ball on the
 near-black field, with the cannon's aim as dots between them.
 
-Writes packaging/icons/varnello-N.png for the hicolor sizes and resources/icon.png
-(the window icon). Run from the repository root; the outputs are committed.
+Writes packaging/icons/varnello-N.png for the hicolor sizes, resources/icon.png (the
+window icon) and the web page's icons in app/web/icons/: the home-screen icons at 192 and
+512 px (rounded, as the desktop's), a maskable 512 px one (the field to the edges, the
+picture inside the middle 80 %, the circle every launcher's mask keeps), the touch icon
+that iOS rounds itself (180 px, full bleed) and the favicon. Run from the repository root
+with Debian's python3 (python3-pil); the outputs are committed.
 """
 import plistlib
 from pathlib import Path
@@ -37,10 +41,11 @@ def paste(canvas, picture, centre, size):
     canvas.alpha_composite(p, (centre[0] - size // 2, centre[1] - size // 2))
 
 
-def master(n=1024):
+def master(n=1024, rounded=True):
     icon = Image.new("RGBA", (n, n), (0, 0, 0, 0))
-    mask = Image.new("L", (n, n), 0)
-    ImageDraw.Draw(mask).rounded_rectangle((0, 0, n - 1, n - 1), radius=n // 5, fill=255)
+    mask = Image.new("L", (n, n), 0 if rounded else 255)
+    if rounded:
+        ImageDraw.Draw(mask).rounded_rectangle((0, 0, n - 1, n - 1), radius=n // 5, fill=255)
     icon.paste(Image.new("RGBA", (n, n), FIELD), (0, 0), mask)
     block = frame("anim", "square_rounded.png")
     paste(icon, tinted(block, (0xff, 0xd3, 0x00)), (int(n * 0.30), int(n * 0.30)), int(n * 0.34))
@@ -61,6 +66,27 @@ def main():
     for s in SIZES:
         big.resize((s, s), Image.LANCZOS).save(out / f"varnello-{s}.png", optimize=True)
     big.resize((64, 64), Image.LANCZOS).save(RES / "icon.png", optimize=True)
+
+    web = ROOT / "app" / "web" / "icons"
+    web.mkdir(parents=True, exist_ok=True)
+    for s in (192, 512):
+        big.resize((s, s), Image.LANCZOS).save(web / f"icon-{s}.png", optimize=True)
+    square = master(rounded=False)
+    full_bleed(square, 0.66).resize((512, 512), Image.LANCZOS).save(
+        web / "icon-maskable-512.png", optimize=True)
+    full_bleed(square, 0.86).resize((180, 180), Image.LANCZOS).save(
+        web / "apple-touch-icon.png", optimize=True)
+    big.resize((32, 32), Image.LANCZOS).save(web / "favicon-32.png", optimize=True)
+    big.save(web / "favicon.ico", sizes=[(16, 16), (32, 32), (48, 48)])
+
+
+def full_bleed(square, inner):
+    """The field to every edge with the picture shrunk to `inner` of the side, centred."""
+    n = square.width
+    out = Image.new("RGBA", (n, n), FIELD)
+    k = int(n * inner)
+    out.alpha_composite(square.resize((k, k), Image.LANCZOS), ((n - k) // 2, (n - k) // 2))
+    return out.convert("RGB")
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@
 #include "script.h"
 #include "session.h"
 #include "shell/game_services.h"
+#include "signals.h"
 #include "version.h"
 #include "window.h"
 
@@ -81,7 +82,7 @@ int printLeaderboard(const Options& o) {
     std::vector<LeaderboardEntry> entries;
     // Looking at a board never creates one.
     if (!path.empty() && std::filesystem::exists(path)) {
-        entries = LocalLeaderboard(path).top(o.leaderboard, 10);
+        entries = LocalLeaderboard(path, true).top(o.leaderboard, 10);
     }
     std::fputs(formatLeaderboard(o.leaderboard, entries).c_str(), stdout);
     return 0;
@@ -105,11 +106,20 @@ int run(const std::vector<std::string>& args) {
     if (!o.resources.empty() && !std::filesystem::is_directory(o.resources))
         return usageError("--resources: \"" + printable(o.resources, 400) + "\" is not a folder");
 
-    // Renaming or opening a folder as the profile would take the whole folder with it.
-    if (std::string profile = profilePathFor(o); std::filesystem::is_directory(profile))
-        return failAtStart(o, "the profile " + profile + " is a directory, not a file");
+    // Renaming or opening a folder as the profile would take the whole folder with it; a
+    // pipe would hang the game, a device would get SQLite's journal beside it. The path is
+    // followed through links: what it names must be a regular file, or nothing yet.
+    if (std::string profile = profilePathFor(o); profile != ":memory:") {
+        std::error_code ec;
+        auto kind = std::filesystem::status(profile, ec).type();
+        if (kind == std::filesystem::file_type::directory)
+            return failAtStart(o, "the profile " + profile + " is a directory, not a file");
+        if (!ec && kind != std::filesystem::file_type::regular &&
+            kind != std::filesystem::file_type::not_found)
+            return failAtStart(o, "the profile " + profile + " is not a regular file");
+    }
 
-    if (!o.replay.empty()) return runReplay(o);
+    if (!o.replay.empty()) return o.headless ? runReplay(o) : runWindowReplay(o);
 
     std::vector<ScriptEvent> script;
     if (!o.script.empty()) {
@@ -138,6 +148,7 @@ int runCommandLine(const std::vector<std::string>& args) {
     // Past a file-size limit (ulimit -f) the kernel would kill the game; ignored, the
     // write fails with EFBIG and the profile treats it as a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
+    catchQuitSignals();
     try {
         return run(args);
     } catch (const std::exception& e) {

@@ -38,14 +38,18 @@ void spendPhysicsBanner() {
 // of them on a machine with none. The game says what matters itself (one line of the
 // verbose log when there is no sound), so ALSA's handler is set to say nothing. The
 // library is the one SDL loads later; it stays loaded, and the handler with it.
+#ifndef __EMSCRIPTEN__  // the browser has no ALSA, and no dlopen without dynamic linking
 extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 void silenceAlsa() {
+#ifndef __EMSCRIPTEN__
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
     if (!alsa) return;  // no ALSA here: nothing to silence
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
     if (set) set(quietAlsa);
+#endif
 }
 
 }  // namespace

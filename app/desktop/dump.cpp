@@ -207,17 +207,24 @@ void writeStrings(Writer& w, const std::vector<std::string>& list) {
     w.EndArray();
 }
 
-void writeStrings(Writer& w, const eng::NameSequence& list) {
+// The latest `max` names of the list, expanded.
+void writeLatest(Writer& w, const eng::NameSequence& list, size_t max) {
     w.StartArray();
-    for (const std::string& s : list) writeString(w, s);
+    size_t cut = list.size() > max ? list.size() - max : 0;
+    for (auto it = list.begin() + static_cast<std::ptrdiff_t>(cut); it != list.end(); ++it)
+        writeString(w, *it);
     w.EndArray();
 }
 
 void writeLog(Writer& w, const eng::EventLog& log) {
     std::lock_guard<std::mutex> lock(log.mutex);
     w.StartObject();
+    // The effects, expanded, are the latest kMaxDumpedSounds; a longer log is also given
+    // whole as runs (below), so a dump stays a few megabytes however long the session.
+    const size_t soundsCut =
+        log.sounds.size() > kMaxDumpedSounds ? log.sounds.size() - kMaxDumpedSounds : 0;
     writeKey(w, "sounds");
-    writeStrings(w, log.sounds);
+    writeLatest(w, log.sounds, kMaxDumpedSounds);
     writeKey(w, "leaderboard");
     w.StartArray();
     for (const auto& [board, score] : log.leaderboard) {
@@ -236,7 +243,7 @@ void writeLog(Writer& w, const eng::EventLog& log) {
     // A long session keeps the latest entries of each list; only then does the dump say how
     // many older ones each list let go.
     const std::pair<const char*, size_t> dropped[] = {
-        {"sounds", log.sounds.dropped()},
+        {"sounds", log.sounds.dropped() + soundsCut},
         {"leaderboard", log.leaderboard.dropped()},
         {"links", log.links.dropped()},
         {"video_requests", log.videoRequests.dropped()}};
@@ -247,6 +254,22 @@ void writeLog(Writer& w, const eng::EventLog& log) {
             writeKey(w, name);
             w.Uint64(count);
         }
+        w.EndObject();
+    }
+    if (soundsCut > 0) {
+        writeKey(w, "sound_runs");
+        w.StartObject();
+        writeKey(w, "dropped");
+        w.Uint64(log.sounds.dropped());
+        writeKey(w, "runs");
+        w.StartArray();
+        log.sounds.forEachRun([&](const std::string& name, size_t count) {
+            w.StartArray();
+            writeString(w, name);
+            w.Uint64(count);
+            w.EndArray();
+        });
+        w.EndArray();
         w.EndObject();
     }
     w.EndObject();

@@ -1,6 +1,7 @@
 #include "exit_outputs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,13 @@ bool wholePng(const std::string& path) {
 // The picture is written beside its place and moved there only once whole, so a failed
 // write never leaves a cut-short PNG under the asked name.
 bool saveScreenshot(Session& s, const std::string& path, std::string& error) {
+    // The finished picture is renamed over the name: a link, pipe or device there would be
+    // replaced by it (a device node, too, when run as root). Only a regular file, or no
+    // file yet, is overwritten.
+    if (struct stat st; ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "cannot write the screenshot " + path + ": it exists and is not a regular file";
+        return false;
+    }
     eng::RenderContext* ctx = s.engine->renderContext();
     std::string partial = path + ".partial";
     std::error_code ec;

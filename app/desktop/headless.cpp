@@ -15,6 +15,7 @@
 #include "script_player.h"
 #include "session.h"
 #include "shell/app.h"
+#include "signals.h"
 
 namespace host {
 namespace {
@@ -93,7 +94,7 @@ int runHeadless(const Options& given, std::vector<ScriptEvent> script) {
         if (!writeFrameOutputs(s, static_cast<long>(f), req.screenshots, req.dumps, error)) {
             break;
         }
-        if (req.quit) break;
+        if (req.quit || quitSignal()) break;
         if (challenges && challenges->finished() && !o.frames) break;
         if (autoplay && !challenges && !o.frames && f > player.lastFrame() &&
             autoplayDone(o, *autoplay))
@@ -108,7 +109,11 @@ int runHeadless(const Options& given, std::vector<ScriptEvent> script) {
     if (error.empty()) writeExitOutputs(o, s, static_cast<long>(last), error);
     shell::quit(engine);
     if (!error.empty()) return fail(error);
-    return challenges ? finishChallengeRun(*challenges) : 0;
+    // Progress that never reached the file is a failure, even of a run that played well.
+    if (engine.store().savedNothing())
+        return fail("nothing could be saved to the profile " + engine.store().path() + " (" +
+                    eng::saveProblemText(engine.store().saveProblem()) + ")");
+    return statusAfterSignal(challenges ? finishChallengeRun(*challenges) : 0);
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "leaderboard.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -35,9 +36,13 @@ private:
 
 }  // namespace
 
-LocalLeaderboard::LocalLeaderboard(const std::string& path) {
+LocalLeaderboard::LocalLeaderboard(const std::string& path, bool readOnly) {
+    if (readOnly) {
+        if (!path.empty() && openReadOnly(path)) return;
+        open(":memory:");
+        return;
+    }
     if (!path.empty() && open(path)) return;
-    if (!path.empty()) eng::logLine("leaderboard: keeping scores in memory for this run");
     open(":memory:");
 }
 
@@ -57,15 +62,56 @@ static bool damaged(sqlite3* db) {
     return !text || std::strcmp(reinterpret_cast<const char*>(text), "ok") != 0;
 }
 
+// Only a regular file, or none yet, is a board: SQLite would hang on a pipe and put its
+// journal beside a device.
+static bool regularOrMissing(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// "<path>.broken-<seconds>", with "-2", "-3", ... when a board damaged in the same second
+// already took that name.
+static std::string brokenName(const std::string& path) {
+    std::string base = path + ".broken-" + std::to_string(std::time(nullptr));
+    std::string name = base;
+    struct stat st;
+    for (int n = 2; ::lstat(name.c_str(), &st) == 0; ++n) name = base + "-" + std::to_string(n);
+    return name;
+}
+
+bool LocalLeaderboard::openReadOnly(const std::string& path) {
+    if (!regularOrMissing(path)) {
+        eng::logLine("leaderboard: %s is not a regular file", path.c_str());
+        return false;
+    }
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        damaged(db_)) {
+        eng::logLine("leaderboard: %s cannot be read or is damaged; no scores shown", path.c_str());
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    return true;
+}
+
 bool LocalLeaderboard::open(const std::string& path) {
     sqlite3_close(db_);
     db_ = nullptr;
+    if (path != ":memory:" && !regularOrMissing(path)) {
+        eng::logLine("leaderboard: %s is not a regular file; keeping scores in memory for this run",
+                     path.c_str());
+        return false;
+    }
     if (path != ":memory:" && sqlite3_open(path.c_str(), &db_) == SQLITE_OK && damaged(db_)) {
         sqlite3_close(db_);
         db_ = nullptr;
-        std::string aside = path + ".broken-" + std::to_string(std::time(nullptr));
+        std::string aside = brokenName(path);
         if (std::rename(path.c_str(), aside.c_str()) != 0) {
-            eng::logLine("leaderboard: %s is damaged and cannot be moved aside", path.c_str());
+            eng::logLine(
+                "leaderboard: %s is damaged and cannot be moved aside; keeping scores in memory "
+                "for this run",
+                path.c_str());
             return false;
         }
         eng::logLine("leaderboard: %s is damaged; moved to %s, starting a fresh board",
@@ -76,8 +122,9 @@ bool LocalLeaderboard::open(const std::string& path) {
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
         sqlite3_busy_timeout(db_, 2000) != SQLITE_OK ||
         sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        eng::logLine("leaderboard: cannot use %s: %s", path.c_str(),
-                     db_ ? sqlite3_errmsg(db_) : "out of memory");
+        if (path != ":memory:")
+            eng::logLine("leaderboard: cannot use %s (%s); keeping scores in memory for this run",
+                         path.c_str(), db_ ? sqlite3_errmsg(db_) : "out of memory");
         sqlite3_close(db_);
         db_ = nullptr;
         return false;

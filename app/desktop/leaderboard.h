@@ -19,7 +19,9 @@ class LocalLeaderboard {
 public:
     // path "" keeps the boards in memory. A file that cannot be opened logs one line and
     // the boards live in memory for this run.
-    explicit LocalLeaderboard(const std::string& path);
+    // `readOnly` (printing a board): the file is only read, never created, changed or moved;
+    // a damaged one shows no scores.
+    explicit LocalLeaderboard(const std::string& path, bool readOnly = false);
     ~LocalLeaderboard();
     LocalLeaderboard(const LocalLeaderboard&) = delete;
     LocalLeaderboard& operator=(const LocalLeaderboard&) = delete;
@@ -31,6 +33,7 @@ public:
 
 private:
     bool open(const std::string& path);
+    bool openReadOnly(const std::string& path);
     sqlite3* db_ = nullptr;
 };
 

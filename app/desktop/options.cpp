@@ -289,8 +289,9 @@ const std::vector<OptionHelp>& optionHelp() {
          "input at its game tick (docs/REPLAY.md); a window also keeps the last 20 sessions in "
          "\"runs\" beside the profile"},
         {"--replay", "FILE|last",
-         "play a recording back headless (\"last\": the newest kept one); exit 0 only when the "
-         "end state matches the recorded one, else 1 naming the first tick whose digest differs"},
+         "play a recording back (\"last\": the newest kept one) in a window at the game's pace, "
+         "or with --headless as fast as it goes; exit 0 only when the end state matches the "
+         "recorded one, else 1 naming the first tick whose digest differs"},
         {"--leaderboard", "NAME", "print the local leaderboard NAME (beside the profile) and exit"},
         {"--verbose", "", "also log what the game does (as VARNELLO_LOG=1 does), not only errors"},
         {"--help, --version", "", "print this help, or the version, and exit"},

@@ -268,6 +268,11 @@ void Recorder::input(const std::string& text) {
     line(text);
 }
 
+std::string Recorder::endLineNow() {
+    if (!engine_) return "";
+    return std::to_string(engine_->director().tickCount()) + " end " + stateDigest(*engine_) + "\n";
+}
+
 void Recorder::finish() {
     if (!engine_ || finished_) return;
     line("end " + stateDigest(*engine_));
@@ -562,30 +567,53 @@ int replayFailure(const std::string& message) {
 
 }  // namespace
 
-int runReplay(const Options& o) {
+struct Replayer::Impl {
+    Recording rec;
+    Options options;
+    Session* session = nullptr;
+    std::unique_ptr<ReplayWindow> window;
+    std::unique_ptr<HostEvents> events;
+    size_t next = 0;
+    int status = -1;
+    std::string verdict;
+
+    void apply(const Step& st);
+};
+
+Replayer::Replayer() : impl_(std::make_unique<Impl>()) {}
+Replayer::~Replayer() = default;
+
+bool Replayer::load(const Options& o, std::string& error) {
     std::string path = o.replay;
     if (path == "last") {
         std::string folder = recordingsFolderFor(profilePathFor(o));
         path = latestRecording(folder);
-        if (path.empty())
-            return replayFailure("no recording to replay in " +
-                                 (folder.empty() ? std::string("(an in-memory profile)") : folder));
+        if (path.empty()) {
+            error = "no recording to replay in " +
+                    (folder.empty() ? std::string("(an in-memory profile)") : folder);
+            return false;
+        }
     }
+    path_ = path;
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
-    if (!in || fs::is_directory(path, ec))
-        return replayFailure("cannot read the recording " + path);
+    if (!in || fs::is_directory(path, ec)) {
+        error = "cannot read the recording " + path;
+        return false;
+    }
     std::ostringstream buf;
     buf << in.rdbuf();
-    Recording rec = parseRecording(buf.str());
-    if (rec.steps.empty() && !rec.damage.empty())
-        return replayFailure(path + ": " + rec.damage + "; nothing to replay");
+    Recording& rec = impl_->rec;
+    rec = parseRecording(buf.str());
+    if (rec.steps.empty() && !rec.damage.empty()) {
+        error = path + ": " + rec.damage + "; nothing to replay";
+        return false;
+    }
     if (rec.version != versionText())
         eng::logLine("the recording was made by %s, this is %s: it may not replay exactly",
                      rec.version.c_str(), versionText());
-
-    Options r;
-    r.headless = true;
+    Options& r = impl_->options;
+    r.headless = o.headless;
     r.profile = ":memory:";
     r.resources = o.resources;
     r.verbose = o.verbose;
@@ -593,6 +621,7 @@ int runReplay(const Options& o) {
     r.screenshot = o.screenshot;
     r.frameWidth = rec.width;
     r.frameHeight = rec.height;
+    r.frameSizeGiven = true;
     r.lang = rec.lang;
     r.seed = rec.seed;
     r.uniformSeed = rec.random;
@@ -600,124 +629,169 @@ int runReplay(const Options& o) {
     r.clock = rec.clock;
     r.cohort = rec.cohort;
     r.sets = rec.sets;
+    return true;
+}
 
-    Session s;
-    std::string error;
-    if (!createSession(r, true, r.frameWidth, r.frameHeight, rec.mode, s, error))
-        return replayFailure(error);
-    eng::Engine& engine = *s.engine;
-    if (auto target = eng::RenderContext::createHeadless(r.frameWidth, r.frameHeight))
-        engine.setRenderContext(std::move(target));
+const Options& Replayer::options() const {
+    return impl_->options;
+}
+
+bool Replayer::createSession(Session& s, bool headless, std::string& error) {
+    impl_->session = &s;
+    const Options& r = impl_->options;
+    return host::createSession(r, headless, r.frameWidth, r.frameHeight, impl_->rec.mode, s, error);
+}
+
+void Replayer::launch() {
+    Session& s = *impl_->session;
+    const Options& r = impl_->options;
     launchGame(r, s);
-    ReplayWindow window({static_cast<float>(r.frameWidth), static_cast<float>(r.frameHeight)});
-    HostEvents events(s, window);
+    impl_->window = std::make_unique<ReplayWindow>(
+        eng::Size{static_cast<float>(r.frameWidth), static_cast<float>(r.frameHeight)});
+    impl_->events = std::make_unique<HostEvents>(s, *impl_->window);
+}
 
-    int status = -1;
-    std::string verdict;
-    size_t next = 0;
-    const std::vector<Step>& steps = rec.steps;
-    while (status < 0) {
-        const long tick = engine.director().tickCount();
-        for (; next < steps.size() && steps[next].tick == tick && status < 0; ++next) {
-            const Step& st = steps[next];
-            eng::Vec2 p{st.x, st.y};
-            switch (st.op) {
-                case Op::TouchBegin:
-                    engine.touch().touchBegan(p);
-                    break;
-                case Op::TouchMove:
-                    engine.touch().touchMoved(p);
-                    break;
-                case Op::TouchEnd:
-                    engine.touch().touchEnded(p);
-                    break;
-                case Op::TouchCancel:
-                    engine.touch().touchCancelled();
-                    break;
-                case Op::Background:
-                    shell::enterBackground(engine);
-                    break;
-                case Op::Foreground:
-                    shell::enterForeground(engine);
-                    break;
-                case Op::VideoReady:
-                    if (auto& cb = engine.videoCallbacks().ready) cb();
-                    break;
-                case Op::VideoComplete:
-                    if (auto& cb = engine.videoCallbacks().completed) cb();
-                    break;
-                case Op::VideoClose:
-                    if (auto& cb = engine.videoCallbacks().closed) cb();
-                    break;
-                case Op::PluginAvailable:
-                    s.adPlugin->setAvailable(kRewardPlacement, st.on);
-                    break;
-                case Op::PluginReward:
-                    s.adPlugin->notifyReward(kRewardPlacement);
-                    break;
-                case Op::PluginDismiss:
-                    s.adPlugin->notifyDismiss(kRewardPlacement);
-                    break;
-                case Op::Back:
-                    events.back();
-                    break;
-                case Op::Pause:
-                    events.pauseToggle();
-                    break;
-                case Op::Wheel:
-                    events.wheelAt(p, st.n);
-                    break;
-                case Op::Clock:
-                    engine.clock().setFixed(st.value);
-                    break;
-                case Op::Digest:
-                case Op::End: {
-                    std::string now = stateDigest(engine);
-                    if (now != st.digest) {
-                        verdict = "the replay differs from the recording at tick " +
-                                  std::to_string(tick) + " (line " + std::to_string(st.lineNo) +
-                                  ": digest " + now + ", recorded " + st.digest + ")";
-                        status = 1;
-                    } else if (st.op == Op::End && !rec.damage.empty()) {
-                        verdict = "the end state matches, but the file is damaged: " + rec.damage;
-                        status = 1;
-                    } else if (st.op == Op::End) {
-                        status = 0;
-                    }
-                    break;
-                }
+void Replayer::Impl::apply(const Step& st) {
+    eng::Engine& engine = *session->engine;
+    Session& s = *session;
+    HostEvents& ev = *events;
+    const long tick = engine.director().tickCount();
+    eng::Vec2 p{st.x, st.y};
+    switch (st.op) {
+        case Op::TouchBegin:
+            engine.touch().touchBegan(p);
+            break;
+        case Op::TouchMove:
+            engine.touch().touchMoved(p);
+            break;
+        case Op::TouchEnd:
+            engine.touch().touchEnded(p);
+            break;
+        case Op::TouchCancel:
+            engine.touch().touchCancelled();
+            break;
+        case Op::Background:
+            shell::enterBackground(engine);
+            break;
+        case Op::Foreground:
+            shell::enterForeground(engine);
+            break;
+        case Op::VideoReady:
+            if (auto& cb = engine.videoCallbacks().ready) cb();
+            break;
+        case Op::VideoComplete:
+            if (auto& cb = engine.videoCallbacks().completed) cb();
+            break;
+        case Op::VideoClose:
+            if (auto& cb = engine.videoCallbacks().closed) cb();
+            break;
+        case Op::PluginAvailable:
+            s.adPlugin->setAvailable(kRewardPlacement, st.on);
+            break;
+        case Op::PluginReward:
+            s.adPlugin->notifyReward(kRewardPlacement);
+            break;
+        case Op::PluginDismiss:
+            s.adPlugin->notifyDismiss(kRewardPlacement);
+            break;
+        case Op::Back:
+            ev.back();
+            break;
+        case Op::Pause:
+            ev.pauseToggle();
+            break;
+        case Op::Wheel:
+            ev.wheelAt(p, st.n);
+            break;
+        case Op::Clock:
+            engine.clock().setFixed(st.value);
+            break;
+        case Op::Digest:
+        case Op::End: {
+            std::string now = stateDigest(engine);
+            if (now != st.digest) {
+                verdict = "the replay differs from the recording at tick " + std::to_string(tick) +
+                          " (line " + std::to_string(st.lineNo) + ": digest " + now +
+                          ", recorded " + st.digest + ")";
+                status = 1;
+            } else if (st.op == Op::End && !rec.damage.empty()) {
+                verdict = "the end state matches, but the file is damaged: " + rec.damage;
+                status = 1;
+            } else if (st.op == Op::End) {
+                status = 0;
             }
-        }
-        if (status >= 0) break;
-        if (next >= steps.size()) {
-            verdict = "the recording stops at tick " + std::to_string(tick) +
-                      " without its end line" +
-                      (rec.damage.empty() ? "" : " (" + rec.damage + ")") +
-                      "; replayed up to there, the state matched at every digest";
-            status = 1;
             break;
         }
-        if (!engine.director().isAnimating()) {
-            // Away, the game runs no ticks: a recording cannot go on to a later tick.
-            verdict = "line " + std::to_string(steps[next].lineNo) + ": tick " +
-                      std::to_string(steps[next].tick) + " while the game is in the background";
-            status = 1;
-            break;
-        }
-        if (rec.mode == ProviderMode::Simulated) tickProviders(s, eng::Engine::kTickSeconds);
-        engine.tick();
     }
-    const long ticks = engine.director().tickCount();
-    if (status == 0) {
-        std::printf("replay: %ld ticks, the end state matches the recording\n", ticks);
+}
+
+bool Replayer::step() {
+    if (impl_->status >= 0) return false;
+    Impl& m = *impl_;
+    Session& s = *m.session;
+    eng::Engine& engine = *s.engine;
+    const std::vector<Step>& steps = m.rec.steps;
+    const long tick = engine.director().tickCount();
+    for (; m.next < steps.size() && steps[m.next].tick == tick && m.status < 0; ++m.next)
+        m.apply(steps[m.next]);
+    if (m.status >= 0) return false;
+    if (m.next >= steps.size()) {
+        m.verdict = "the recording stops at tick " + std::to_string(tick) +
+                    " without its end line" +
+                    (m.rec.damage.empty() ? "" : " (" + m.rec.damage + ")") +
+                    "; replayed up to there, the state matched at every digest";
+        m.status = 1;
+        return false;
     }
-    if (!writeExitOutputs(r, s, ticks, error)) {
-        if (status == 0) verdict = error;
-        status = 1;
+    if (!engine.director().isAnimating()) {
+        // Away, the game runs no ticks: a recording cannot go on to a later tick.
+        m.verdict = "line " + std::to_string(steps[m.next].lineNo) + ": tick " +
+                    std::to_string(steps[m.next].tick) + " while the game is in the background";
+        m.status = 1;
+        return false;
     }
-    shell::quit(engine);
-    if (status != 0) return replayFailure(path + ": " + verdict);
-    return 0;
+    if (m.rec.mode == ProviderMode::Simulated) tickProviders(s, eng::Engine::kTickSeconds);
+    engine.tick();
+    return true;
+}
+
+int Replayer::status() const {
+    return impl_->status;
+}
+
+const std::string& Replayer::verdict() const {
+    return impl_->verdict;
+}
+
+int Replayer::report() const {
+    if (impl_->status == 0) {
+        std::printf("replay: %ld ticks, the end state matches the recording\n",
+                    impl_->session->engine->director().tickCount());
+        return 0;
+    }
+    std::fprintf(stderr, "varnello: %s: %s\n", path_.c_str(), impl_->verdict.c_str());
+    return 1;
+}
+
+int runReplay(const Options& o) {
+    Replayer replayer;
+    std::string error;
+    Options headless = o;
+    headless.headless = true;
+    if (!replayer.load(headless, error)) return replayFailure(error);
+    Session s;
+    if (!replayer.createSession(s, true, error)) return replayFailure(error);
+    const Options& r = replayer.options();
+    if (auto target = eng::RenderContext::createHeadless(r.frameWidth, r.frameHeight))
+        s.engine->setRenderContext(std::move(target));
+    replayer.launch();
+    while (replayer.step()) {
+    }
+    int status = replayer.report();
+    const long ticks = s.engine->director().tickCount();
+    if (!writeExitOutputs(r, s, ticks, error)) status = replayFailure(error);
+    shell::quit(*s.engine);
+    return status;
 }
 
 }  // namespace host

@@ -61,6 +61,10 @@ public:
     void afterTick();
     // Input of the host beyond touches: "back", "pause", "wheel X Y N", the plugin verbs.
     void input(const std::string& line);
+    // The line finish() would write now ("<tick> end <digest>"), written nowhere: a host
+    // that cannot know when the session ends (the browser) stores a copy of the recording
+    // with it, so the copy replays whole.
+    std::string endLineNow();
     // The session's last line: the end state's digest. Nothing is written after it, and
     // the recorder lets go of the engine's hooks. Call it while the engine still lives.
     void finish();
@@ -97,6 +101,36 @@ bool attachRecorder(const Options& o, Session& s, ProviderMode mode, const std::
 
 // A float as the recording writes it: the shortest text that reads back exactly.
 std::string exactFloat(float v);
+
+// A recording played back tick by tick, for a host that shows it (a window, the browser)
+// or runs it flat out (runReplay).
+class Replayer {
+public:
+    Replayer();
+    ~Replayer();
+    // Reads the recording Options::replay names ("last": the newest kept beside the
+    // profile). False with `error` set when there is nothing to replay.
+    bool load(const Options& o, std::string& error);
+    // The options of the recorded session (frame, seeds, clock, profile in memory).
+    const Options& options() const;
+    // Makes the session as the recording says; the host installs a render context, then
+    // calls launch().
+    bool createSession(Session& s, bool headless, std::string& error);
+    void launch();
+    // Applies the items of the next tick and runs it; false once the replay is over.
+    bool step();
+    // -1 while it runs, then 0 (the end state matched) or 1 (verdict() says why).
+    int status() const;
+    const std::string& verdict() const;
+    // The outcome as one line (standard output on a match, standard error otherwise);
+    // returns the exit status.
+    int report() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string path_;
+};
 
 // Plays a recording headless (Options::replay names it, or "last"). The exit status: 0 when
 // the end state matches the recorded one, 1 otherwise (the first differing tick or what

@@ -40,6 +40,18 @@ bool createSession(const Options& o, bool headless, int w, int h, ProviderMode m
         error = "the resources " + config.resourceDir + " are not a folder";
         return false;
     }
+    // A folder with none of the game's files (a stray VARNELLO_RESOURCES) is a mistake
+    // worth stopping for; one with some files broken or missing still plays.
+    {
+        std::error_code ec;
+        std::filesystem::path dir(config.resourceDir);
+        if (!std::filesystem::exists(dir / "char.plist", ec) &&
+            !std::filesystem::exists(dir / "lang_en.json", ec)) {
+            error = "the folder " + config.resourceDir +
+                    " holds none of the game's resources (no char.plist, no lang_en.json)";
+            return false;
+        }
+    }
     eng::logDebug("resources: %s", config.resourceDir.c_str());
     if (config.profilePath != ":memory:" && !ensureParentDirectory(config.profilePath, error)) {
         return false;

@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "challenge/cha_game_query.h"
 #include "challenge_run.h"
 #include "display_scale.h"
+#include "endless/run_query.h"
 #include "events.h"
 #include "exit_outputs.h"
 #include "frame_skip.h"
@@ -28,11 +30,20 @@
 #include "script_player.h"
 #include "session.h"
 #include "shell/app.h"
+#include "signals.h"
 #include "window_geometry.h"
 
 namespace host {
 
 namespace {
+
+// A run in play, endless or challenge: its picture changes with every tick.
+bool runInPlay(const eng::Scene& scene) {
+    if (auto* run = query::find<RunQuery>(scene); run && run->run_state() == RunState::Playing)
+        return true;
+    auto* game = query::find<ChaGameQuery>(scene);
+    return game && game->run_state() == ChallengeState::Playing;
+}
 
 // The bars of a window of another shape than the game: the field's own near-black.
 constexpr eng::Color3 kBarColor{0x19, 0x19, 0x19};
@@ -181,17 +192,24 @@ void WindowLoop::runTick() {
 
 bool WindowLoop::runFrame(double dt, std::string& error) {
     FrameRequests req = player_.deliver(frame_, engine_, s_.adPlugin);
-    for (int t = pacer_.ticksFor(dt); t > 0; --t) runTick();
+    const int ticks = pacer_.ticksFor(dt);
+    for (int t = ticks; t > 0; --t) runTick();
     auto scene = engine_.director().runningScene();
     events_.tick(dt);
     bool forced = events_.takeRedraw();
-    bool moving = false;
-    uint64_t digest = scene ? sceneDigest(*scene, &moving) : 0;
-    if (scene && skip_.shouldDraw(digest, seconds(), forced, moving)) engine_.drawScene();
+    if (scene && runInPlay(*scene)) {
+        // No digest to tell whether it changed (at a thousand balls it costs a good part
+        // of a frame): a frame that ran a tick draws, one that ran none has nothing new.
+        if (ticks > 0 || forced) engine_.drawScene();
+    } else {
+        bool moving = false;
+        uint64_t digest = scene ? sceneDigest(*scene, &moving) : 0;
+        if (scene && skip_.shouldDraw(digest, seconds(), forced, moving)) engine_.drawScene();
+    }
     bool ok = writeFrameOutputs(s_, static_cast<long>(frame_), req.screenshots, req.dumps, error);
     engine_.director().countFrame();
     ++frame_;
-    if (req.quit || !ok || (o_.frames && frame_ >= *o_.frames)) quit_ = true;
+    if (req.quit || !ok || (o_.frames && frame_ >= *o_.frames) || quitSignal()) quit_ = true;
     if (challenges_ && challenges_->finished() && !o_.frames) quit_ = true;
     return ok;
 }
@@ -234,7 +252,9 @@ void WindowLoop::pace(uint64_t frameStart) {
 // picture when the window manager asks for it.
 void WindowLoop::waitInBackground() {
     SDL_Event ev;
-    if (SDL_WaitEvent(&ev)) feed(ev);
+    // Woken now and then to see a quit signal.
+    if (SDL_WaitEventTimeout(&ev, 250)) feed(ev);
+    if (quitSignal()) quit_ = true;
     if (events_.takeRedraw()) engine_.drawScene();
 }
 
@@ -345,6 +365,8 @@ int runWindow(const Options& given, std::vector<ScriptEvent> script) {
     prepareRecording(o);
     // The click that focuses the window is the player's first tap, not lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SIGTERM and SIGINT stay the host's (a quit with the signal's status), not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return fail(std::string("cannot open a window (") + SDL_GetError() +
                     "); --headless runs without one");
@@ -411,13 +433,81 @@ int runWindow(const Options& given, std::vector<ScriptEvent> script) {
             if (ran) writeExitOutputs(o, s, loop.lastFrame(), error);
             saveWindow(s.engine->store(), port.last());
             shell::quit(*s.engine);
-            status = error.empty() ? loop.challengeStatus() : fail(error);
+            status = error.empty() ? statusAfterSignal(loop.challengeStatus()) : fail(error);
         }
     }
     if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     // The renderer and its textures go before the window they draw into.
     s.engine.reset();
     SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return status;
+}
+
+int runWindowReplay(const Options& o) {
+    Replayer replayer;
+    std::string error;
+    if (!replayer.load(o, error)) return fail(error);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(std::string("cannot open a window (") + SDL_GetError() +
+                    "); --headless replays without one");
+    const Options& r = replayer.options();
+    Session s;
+    int status = 1;
+    SDL_Window* window = nullptr;
+    if (!replayer.createSession(s, false, error)) {
+        status = fail(error);
+    } else {
+        // The recorded frame, shrunk to fit the screen; the game draws it letterboxed.
+        Placement at = placeWindow(r.frameWidth, r.frameHeight, std::nullopt, usableAreas());
+        window =
+            SDL_CreateWindow("Varnello replay", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             at.size.w, at.size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        auto target = window ? renderTargetFor(window) : nullptr;
+        if (!target) {
+            status = fail("cannot open a window for the replay");
+        } else {
+            target->setBarColor(kBarColor);
+            s.engine->setRenderContext(std::move(target));
+            replayer.launch();
+            eng::TickPacer pacer;
+            const uint64_t freq = SDL_GetPerformanceFrequency();
+            uint64_t last = SDL_GetPerformanceCounter();
+            bool stopped = false;
+            while (!stopped && replayer.status() < 0) {
+                SDL_Event ev;
+                while (SDL_PollEvent(&ev)) {
+                    if (ev.type == SDL_QUIT ||
+                        (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_ESCAPE))
+                        stopped = true;
+                    if (ev.type == SDL_WINDOWEVENT &&
+                        ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        int pw = 0, ph = 0;
+                        SDL_GetWindowSizeInPixels(window, &pw, &ph);
+                        if (pw > 0 && ph > 0) s.engine->renderContext()->resize(pw, ph);
+                    }
+                }
+                uint64_t now = SDL_GetPerformanceCounter();
+                for (int t = pacer.ticksFor(double(now - last) / freq); t > 0 && replayer.step();
+                     --t) {
+                }
+                last = now;
+                s.engine->drawScene();
+                SDL_Delay(5);  // the present waits for the display; this spares the CPU
+            }
+            if (stopped) {
+                std::fprintf(stderr, "varnello: the replay was stopped at tick %ld\n",
+                             s.engine->director().tickCount());
+            } else {
+                status = replayer.report();
+            }
+            if (!writeExitOutputs(r, s, s.engine->director().tickCount(), error))
+                status = fail(error);
+            shell::quit(*s.engine);
+        }
+    }
+    s.engine.reset();
+    if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return status;
 }

@@ -3,63 +3,84 @@
 #include <emscripten.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 
 namespace web {
 namespace {
 
-// The storage key of a file is this prefix and its path. A copy that does not decode is
-// kept aside under its key and ".unreadable" (never dropped), and the file starts afresh.
-// A file renamed in the folder (a damaged profile moved aside) takes its copy along.
+// The storage key of a file is this prefix and its path (localStorage), or its path
+// (IndexedDB, durable_store.js). durable_store.js has restored the folder before main();
+// without it (a page built before it), the localStorage copies are restored here.
+// A file renamed in the folder (a damaged profile moved aside) takes its copies along.
 // JavaScript, which clang-format would break (regular expressions, ===).
 // clang-format off
 EM_JS(void, restoreFiles, (const char* folder), {
     var dir = UTF8ToString(folder);
-    var prefix = "varnello:" + dir + "/";
+    var S = Module.varnelloStorage;
     try { FS.mkdir(dir); } catch (e) {}
-    var keys = [];
-    for (var i = 0; i < localStorage.length; ++i) keys.push(localStorage.key(i));
-    keys.forEach(function(key) {
-        if (key.indexOf(prefix) != 0 || /[.]unreadable$/.test(key)) return;
-        var text = localStorage.getItem(key);
-        try {
-            var bin = atob(text);
-            var bytes = new Uint8Array(bin.length);
-            for (var k = 0; k < bin.length; ++k) bytes[k] = bin.charCodeAt(k);
-            FS.writeFile(key.substring("varnello:".length), bytes);
-        } catch (e) {
-            console.warn("the browser's copy of " + key.substring(9) + " is unreadable (" + e +
-                         "); it is kept as " + key + ".unreadable");
+    if (!S || !S.restored) {
+        var prefix = "varnello:" + dir + "/";
+        var keys = [];
+        for (var i = 0; i < localStorage.length; ++i) keys.push(localStorage.key(i));
+        keys.forEach(function(key) {
+            if (key.indexOf(prefix) != 0 || /[.]unreadable$/.test(key)) return;
+            var text = localStorage.getItem(key);
             try {
-                localStorage.setItem(key + ".unreadable", text);
-                localStorage.removeItem(key);
-            } catch (e2) {}
-        }
-    });
+                var bin = atob(text);
+                var bytes = new Uint8Array(bin.length);
+                for (var k = 0; k < bin.length; ++k) bytes[k] = bin.charCodeAt(k);
+                FS.writeFile(key.substring("varnello:".length), bytes);
+            } catch (e) {
+                console.warn("the browser's copy of " + key.substring(9) + " is unreadable (" +
+                             e + "); it is kept as " + key + ".unreadable");
+                try {
+                    localStorage.setItem(key + ".unreadable", text);
+                    localStorage.removeItem(key);
+                } catch (e2) {}
+            }
+        });
+    }
     var rename = FS.rename;
     FS.rename = function(from, to) {
         rename(from, to);
+        if (from.indexOf(dir + "/") != 0 || to.indexOf(dir + "/") != 0) return;
+        if (S) S.rename(from, to);
         var text = localStorage.getItem("varnello:" + from);
-        if (text === null || from.indexOf(dir + "/") != 0 || to.indexOf(dir + "/") != 0) return;
+        if (text === null) return;
         try {
             localStorage.setItem("varnello:" + to, text);
             localStorage.removeItem("varnello:" + from);
+            var gen = localStorage.getItem("varnello-gen:" + from);
+            if (gen !== null) localStorage.setItem("varnello-gen:" + to, gen);
+            localStorage.removeItem("varnello-gen:" + from);
         } catch (e) {
             console.warn("cannot keep " + to + " in the browser's storage: " + e);
         }
     };
 });
 
-// 0 when the file's copy is stored.
+// 0 when the file's copy is kept: queued for IndexedDB (which counts it as saved once
+// committed), or written to localStorage where IndexedDB is missing.
 EM_JS(int, storeFile, (const char* path), {
     var p = UTF8ToString(path);
+    var S = Module.varnelloStorage;
     try {
         var bytes = FS.readFile(p);
-        var parts = [];
-        for (var i = 0; i < bytes.length; i += 0x8000)
-            parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
-        localStorage.setItem("varnello:" + p, btoa(parts.join("")));
-        return 0;
+        var gen = S ? ++S.gen : 0;
+        var queued = S ? S.put(p, bytes, gen) : false;
+        var kept = false;
+        try {
+            var parts = [];
+            for (var i = 0; i < bytes.length; i += 0x8000)
+                parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+            localStorage.setItem("varnello:" + p, btoa(parts.join("")));
+            localStorage.setItem("varnello-gen:" + p, String(gen));
+            kept = true;
+        } catch (e) {
+            if (!queued) console.warn("cannot keep " + p + " in the browser's storage: " + e);
+        }
+        return kept || queued ? 0 : 1;
     } catch (e) {
         console.warn("cannot keep " + p + " in the browser's storage: " + e);
         return 1;
@@ -67,7 +88,18 @@ EM_JS(int, storeFile, (const char* path), {
 });
 
 EM_JS(void, dropFile, (const char* path), {
-    try { localStorage.removeItem("varnello:" + UTF8ToString(path)); } catch (e) {}
+    var p = UTF8ToString(path);
+    if (Module.varnelloStorage) Module.varnelloStorage.remove(p);
+    try {
+        localStorage.removeItem("varnello:" + p);
+        localStorage.removeItem("varnello-gen:" + p);
+    } catch (e) {}
+});
+
+// 1 while the last copy IndexedDB was given failed (the quota, the disk).
+EM_JS(int, durableFailing, (), {
+    var S = Module.varnelloStorage;
+    return S && S.failed ? 1 : 0;
 });
 // clang-format on
 
@@ -215,6 +247,39 @@ bool openDurableStore(const std::string& folder, std::string& error) {
         return false;
     }
     return true;
+}
+
+void watchDurableStore(eng::SettingsStore& store) {
+    store.setSaveProbe(
+        [] { return durableFailing() ? eng::SaveProblem::DiskFull : eng::SaveProblem::None; });
+}
+
+std::string limitToTestProfile(host::Options& o, const std::string& folder,
+                               const std::string& playerProfile) {
+    const bool writes = !o.sets.empty() || o.autoplay || o.autoplayChallenge.has_value();
+    const std::string name = o.profile;
+    bool named = !name.empty() && name.size() <= 40 && name != "profile";
+    for (char c : name)
+        named = named && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+    if (named) {
+        o.profile = folder + "/test-" + name + ".sqlite";
+        return "";
+    }
+    o.profile = playerProfile;
+    std::string note;
+    if (!name.empty())
+        note =
+            "?profile= takes a test profile's name (letters, digits, - and _); the "
+            "player's own profile is played";
+    if (writes) {
+        o.sets.clear();
+        o.autoplay = o.autoplayTour = o.autoplayContinue = false;
+        o.autoplayChallenge.reset();
+        note =
+            "?set and the built-in players act only on a test profile (?profile=NAME); "
+            "ignored, the player's own profile is played";
+    }
+    return note;
 }
 
 }  // namespace web

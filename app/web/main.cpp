@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "../desktop/dump.h"
 #include "../desktop/input.h"
 #include "../desktop/options.h"
+#include "../desktop/replay.h"
 #include "../desktop/session.h"
 #include "durable_store.h"
 #include "platform/log.h"
@@ -42,10 +46,55 @@ struct WebHost {
     double lastTick = 0;  // ms
     eng::TickPacer pacer;
     long frame = 0;
-    std::string dumpText;  // the last state dump handed to the page
+    std::string dumpText;                      // the last state dump handed to the page
+    std::unique_ptr<host::Replayer> replayer;  // ?replay=last: the kept session played back
+    bool replayReported = false;
 };
 
 WebHost* gHost = nullptr;
+
+// The session's recording (docs/REPLAY.md) is written into the page's memory as it goes and
+// copied whole into localStorage once a second and when the page goes away; the one before
+// it is kept beside it. ?replay=last (or previous) plays it back in the canvas.
+constexpr const char* kRecordingPath = "/recordings/session.vrec";
+
+// clang-format off
+EM_JS(void, storeRecording, (const char* key, const char* text), {
+    try { localStorage.setItem(UTF8ToString(key), UTF8ToString(text)); } catch (e) {}
+});
+EM_JS(void, keepPreviousRecording, (const char* key), {
+    try {
+        var t = localStorage.getItem(UTF8ToString(key));
+        if (t !== null) localStorage.setItem(UTF8ToString(key) + "-previous", t);
+    } catch (e) {}
+});
+EM_JS(char*, storedRecording, (const char* key, int previous), {
+    var t = null;
+    try {
+        t = localStorage.getItem(UTF8ToString(key) + (previous ? "-previous" : ""));
+    } catch (e) {}
+    if (t === null) return 0;
+    var n = lengthBytesUTF8(t) + 1;
+    var p = _malloc(n);
+    stringToUTF8(t, p, n);
+    return p;
+});
+// clang-format on
+
+// The copy ends with the state of now as its end line, so whatever becomes of the page
+// (closed, crashed, left in the background) the kept copy replays whole.
+// Each profile keeps its own: "varnello-recording:" and the profile's path.
+std::string recordingKey() {
+    return "varnello-recording:" + gHost->options.profile;
+}
+
+void saveRecording() {
+    if (!gHost->session.recorder) return;
+    std::ifstream in(kRecordingPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf() << gHost->session.recorder->endLineNow();
+    storeRecording(recordingKey().c_str(), text.str().c_str());
+}
 
 eng::Engine& engine() {
     return *gHost->session.engine;
@@ -72,6 +121,7 @@ void goBackground() {
     gHost->background = true;
     cancelTouches();
     shell::enterBackground(engine());
+    saveRecording();
 }
 
 void goForeground() {
@@ -139,22 +189,41 @@ void handle(const SDL_Event& ev) {
     }
 }
 
+// A replay takes no input: only the canvas's size is followed.
+void replayFrame(double dt) {
+    host::Replayer& replayer = *gHost->replayer;
+    for (int t = gHost->pacer.ticksFor(dt); t > 0 && replayer.step(); --t) {
+    }
+    engine().drawScene();
+    if (replayer.status() < 0 || gHost->replayReported) return;
+    gHost->replayReported = true;
+    replayer.report();
+}
+
 void frame() {
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) handle(ev);
+    while (SDL_PollEvent(&ev))
+        if (!gHost->replayer || ev.type == SDL_WINDOWEVENT) handle(ev);
     if (gHost->background) return;
     double now = emscripten_get_now();
     // The ticks due since the last animation frame (a stalled tab runs a few and slows the
     // game rather than taking one huge step), then one picture.
     double dt = (now - gHost->lastTick) / 1000.0;
     gHost->lastTick = now;
-    for (int t = gHost->pacer.ticksFor(dt); t > 0; --t) {
+    host::Recorder* recorder = gHost->session.recorder.get();
+    for (int t = gHost->replayer ? 0 : gHost->pacer.ticksFor(dt); t > 0; --t) {
+        if (recorder) recorder->beforeTick();
         if (gHost->autoplay) gHost->autoplay->beforeTick(engine());
         host::tickProviders(gHost->session, eng::Engine::kTickSeconds);
         engine().tick();
         if (engine().clock().isFixed()) engine().clock().advance(1.0 / 60);
+        if (recorder) recorder->afterTick();
+        if (recorder && engine().director().tickCount() % host::kDigestEvery == 0) saveRecording();
     }
-    engine().drawScene();
+    if (gHost->replayer)
+        replayFrame(dt);
+    else
+        engine().drawScene();
     engine().director().countFrame();
     ++gHost->frame;
     if (!gHost->firstFrameDrawn) {
@@ -206,6 +275,25 @@ std::vector<std::string> queryArguments() {
     return args;
 }
 
+// The upright shape of the device's screen (short side over long side).
+// clang-format off
+EM_JS(double, screenUprightAspect, (), {
+    var w = screen.width || 0, h = screen.height || 0;
+    return w > 0 && h > 0 ? Math.min(w, h) / Math.max(w, h) : 0;
+});
+// clang-format on
+
+// The field is upright and must always be seen whole. A window wider than it is high (a
+// phone on its side, a desktop browser) gets an upright frame of the screen's own shape,
+// and the engine pillarboxes it into the canvas. The frame stays as it is when the window
+// turns or is resized: the canvas follows and the engine fits the frame whole into it.
+void uprightFrame(int& pw, int& ph) {
+    if (pw <= ph) return;
+    double screen = screenUprightAspect();
+    double aspect = screen > 0 ? std::clamp(screen, 0.4, 0.75) : 0.5625;
+    pw = std::max(1, static_cast<int>(ph * aspect + 0.5));
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "varnello: %s\n", message.c_str());
     // clang-format off
@@ -223,6 +311,12 @@ EMSCRIPTEN_KEEPALIVE const char* varnello_dump() {
     if (!gHost || !gHost->session.engine) return "{}";
     gHost->dumpText = host::dumpState(engine(), gHost->frame);
     return gHost->dumpText.c_str();
+}
+
+// For the page's tests, under ?replay=last: -1 while the replay runs, then 0 when it ended
+// in the recorded state, 1 when not (the console says why).
+EMSCRIPTEN_KEEPALIVE int varnello_replay_status() {
+    return gHost && gHost->replayer ? gHost->replayer->status() : -2;
 }
 
 // A point of the scene (design units) in CSS pixels of the page, as "[x,y]".
@@ -252,7 +346,8 @@ int main() {
     host::Options& o = webHost.options;
     // As on the desktop: the page's console stays quiet unless ?verbose asks for the log.
     eng::setLogVerbose(o.verbose);
-    if (o.profile.empty()) o.profile = kProfilePath;
+    if (std::string note = web::limitToTestProfile(o, "/profile", kProfilePath); !note.empty())
+        std::fprintf(stderr, "varnello: %s\n", note.c_str());
     if (o.resources.empty()) o.resources = "/resources";
 
     std::string error;
@@ -270,10 +365,29 @@ int main() {
         return fail(std::string("cannot open the canvas (") + SDL_GetError() + ")");
     int pw = 0, ph = 0;
     SDL_GetWindowSizeInPixels(webHost.window, &pw, &ph);
+    uprightFrame(pw, ph);
 
     host::Session& s = webHost.session;
-    if (!host::createSession(o, false, pw, ph, host::ProviderMode::Simulated, s, error))
-        return fail(error);
+    if (!o.replay.empty()) {
+        char* kept = storedRecording(recordingKey().c_str(), o.replay == "previous");
+        if (!kept) return fail("no recording is kept in this browser");
+        std::filesystem::create_directories("/recordings");
+        std::ofstream("/recordings/replayed.vrec", std::ios::binary) << kept;
+        free(kept);
+        o.replay = "/recordings/replayed.vrec";
+        webHost.replayer = std::make_unique<host::Replayer>();
+        if (!webHost.replayer->load(o, error) || !webHost.replayer->createSession(s, false, error))
+            return fail(error);
+    } else {
+        host::prepareRecording(o);
+        if (!host::createSession(o, false, pw, ph, host::ProviderMode::Simulated, s, error))
+            return fail(error);
+        keepPreviousRecording(recordingKey().c_str());
+        std::error_code ec;
+        std::filesystem::create_directories("/recordings", ec);
+        if (!host::attachRecorder(o, s, host::ProviderMode::Simulated, kRecordingPath, error))
+            eng::logLine("%s; this session is not recorded", error.c_str());
+    }
     auto ctx = eng::RenderContext::createForWindow(webHost.window, false);
     if (!ctx) return fail("cannot draw into the canvas (no WebGL)");
     s.engine->setRenderContext(std::move(ctx));
@@ -282,7 +396,20 @@ int main() {
         EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
         // clang-format on
     });
-    host::launchGame(o, s);
+    web::watchDurableStore(s.engine->store());
+    // The phone's vibrator where the browser has one (refused without a touch first, and
+    // quietly absent on desktops and in some browsers).
+    s.engine->device().setVibrator([](float seconds) {
+        // clang-format off
+        EM_ASM({ if (navigator.vibrate) navigator.vibrate(Math.round($0 * 1000)); }, seconds);
+        // clang-format on
+    });
+    if (webHost.replayer) {
+        webHost.replayer->launch();
+    } else {
+        host::launchGame(o, s);
+        if (s.recorder) s.recorder->afterLaunch();
+    }
     if (o.autoplay)
         webHost.autoplay.emplace(o.seed ? static_cast<uint64_t>(*o.seed) : 1u, o.autoplayContinue,
                                  false, o.autoplayTour);

@@ -29,8 +29,8 @@ ChallengeSetup ChallengeSetup::read(eng::Engine& e, eng::Vec2 center, eng::Size 
     s.goal_text = LanguageManager::getInstance(e)->getStringForKey(s.def.desc);
     s.tier = profile::challengeTierOf(st, s.challenge_number);
 
-    s.ball_index = st.getInt(profile::kSelectedBall) - 1;
-    s.theme_index = st.getInt(profile::kSelectedTheme) - 1;
+    s.ball_index = profile::selectedIndex(st, profile::kSelectedBall);
+    s.theme_index = profile::selectedIndex(st, profile::kSelectedTheme);
     s.palette.themeIndex = s.theme_index;
     if (s.theme_index >= 0 && s.theme_index < static_cast<int>(cat.themes.size())) {
         const auto& t = cat.themes[s.theme_index];

@@ -82,9 +82,11 @@ std::vector<Row> read_level(const std::string& raw) {
 }
 
 std::vector<Row> load_level(const eng::FileService& files, int k) {
-    auto text = files.readText(level_file_name(k));
+    std::string why;
+    auto text = files.readText(level_file_name(k), &why);
     if (!text) {
-        eng::logLine("level file %s is missing: the board has no rows", level_file_name(k).c_str());
+        eng::logLine("level file %s is %s: the board has no rows", level_file_name(k).c_str(),
+                     why == "missing" ? "missing" : ("unreadable (" + why + ")").c_str());
         return {};
     }
     std::vector<Row> rows = read_level(*text);

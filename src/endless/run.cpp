@@ -113,8 +113,8 @@ void PhyGameLayer::start_game() {
     guide_dots_.setOpacity(255);
 }
 
-// Three fixed sub-steps whatever the frame time: the simulation slows down with the frame
-// rate instead of taking longer steps.
+// Three fixed sub-steps of 1/180 s in every game tick: the tick is 1/60 s whatever the
+// display does, so the balls keep pace with the board's timers at any refresh rate.
 void PhyGameLayer::physics_update(float dt) {
     eng::Scene* s = owning_scene();
     if (!s || !s->physicsWorld()) return;

@@ -24,7 +24,7 @@ RunSetup read_run_setup(eng::Engine& e, eng::Vec2 center, eng::Size visible) {
             s.trying = 1;
             return o;
         }
-        return st.getInt(selectedKey) - 1;
+        return profile::selectedIndex(st, selectedKey);
     };
     s.ball_index = chosen(profile::kOverideBall, profile::kSelectedBall);
     s.theme_index = chosen(profile::kOverideTheme, profile::kSelectedTheme);

@@ -72,7 +72,7 @@ ActionPtr place(Vec2 p);
 
 }  // namespace act
 
-// Steps every action of running nodes once per frame. Owned by the Engine.
+// Steps every action of running nodes once per game tick. Owned by the Engine.
 class ActionManager {
 public:
     void add(Node* node, ActionPtr action);

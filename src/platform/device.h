@@ -21,7 +21,7 @@ public:
     // Real system clock and the environment's time zone.
     Clock();
     // Fixed start (seconds since 1970); advance() moves it (the headless host calls it
-    // with 1/fps per frame).
+    // with 1/60 s per game tick).
     void setFixed(int64_t epoch);
     bool isFixed() const { return fixed_; }
     void advance(double seconds);

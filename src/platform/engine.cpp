@@ -62,8 +62,9 @@ Engine::Engine(const EngineConfig& config) : config_(config), bodySlots_(makeBod
     if (config.clock) clock_.setFixed(*config.clock);
     if (!config.timeZone.empty()) clock_.setTimeZone(config.timeZone);
     resources_ = std::make_unique<Resources>(*this);
-    audio_ = std::make_unique<Audio>(*this, !config.headless);
     store_ = std::make_unique<SettingsStore>(config.profilePath);
+    // A second copy of the game stops at the profile's lock: no sound device for it.
+    audio_ = std::make_unique<Audio>(*this, !config.headless && !store_->heldByAnotherProcess());
     device_ = std::make_unique<Device>(*this);
     if (!config.language.empty()) device_->setLanguageCode(config.language);
     videoHost_ = std::make_unique<RecordingVideoHost>(events_);

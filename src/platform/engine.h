@@ -55,7 +55,7 @@ struct EngineConfig {
     // Without `seed`: the seed of the engine's uniform source (lrand48 follows the clock);
     // a recording keeps it so the run replays.
     std::optional<uint64_t> uniformSeed;
-    std::optional<int64_t> clock;  // fixed wall clock start (advances 1/fps per frame)
+    std::optional<int64_t> clock;  // fixed wall clock start (the host advances it)
     std::string timeZone;          // "" = the environment's
     int fps = 60;                  // the rate the game's pace follows (60; tests lower it)
 };

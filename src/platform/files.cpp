@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,15 +31,6 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     if (dir.back() == '/') return dir + name;
     return dir + "/" + name;
-}
-
-template <class Container>
-std::optional<Container> readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    Container out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return out;
 }
 
 int saturateToInt(long long v) {
@@ -185,16 +178,94 @@ std::string FileService::fullPathFor(const std::string& name) const {
     return "";
 }
 
-std::optional<std::string> FileService::readText(const std::string& name) const {
+std::optional<std::string> FileService::readText(const std::string& name,
+                                                 std::string* whyOut) const {
     std::string path = fullPathFor(name);
-    if (path.empty()) return std::nullopt;
-    return readWhole<std::string>(path);
+    if (path.empty()) {
+        // fullPathFor takes regular files only: say what is there instead.
+        struct stat st;
+        bool there = false;
+        for (const auto& dir : paths_)
+            there = there || (name.front() != '/' && ::stat(joinPath(dir, name).c_str(), &st) == 0);
+        if (name.front() == '/') there = ::stat(name.c_str(), &st) == 0;
+        if (whyOut) *whyOut = there ? "not a regular file" : "missing";
+        return std::nullopt;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (whyOut) *whyOut = std::strerror(errno);
+        return std::nullopt;
+    }
+    const int64_t mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    auto hit = cache_.find(path);
+    if (hit != cache_.end() && hit->second.size == st.st_size && hit->second.mtimeNs == mtime)
+        return hit->second.text;
+    std::string why;
+    auto text = readRegularFile(path, kMaxTextBytes, why);
+    if (!text) {
+        if (whyOut) *whyOut = why;
+        return std::nullopt;
+    }
+    if (int64_t(text->size()) == st.st_size) cache_[path] = {st.st_size, mtime, *text};
+    return text;
 }
 
 std::optional<std::vector<uint8_t>> FileService::readBytes(const std::string& name) const {
-    std::string path = fullPathFor(name);
-    if (path.empty()) return std::nullopt;
-    return readWhole<std::vector<uint8_t>>(path);
+    auto text = readText(name);
+    if (!text) return std::nullopt;
+    return std::vector<uint8_t>(text->begin(), text->end());
+}
+
+bool FileService::firstTime(const std::string& what) const {
+    return told_.insert(what).second;
+}
+
+int openRegularFile(const std::string& path, std::string& why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::optional<std::string> readRegularFile(const std::string& path, size_t cap, std::string& why) {
+    int fd = openRegularFile(path, why);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && uint64_t(st.st_size) > cap) {
+        why = "larger than " + std::to_string(cap >> 20) + " MiB, too large to be read";
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, size_t(n));
+        if (out.size() > cap) {  // grew while being read
+            why = "larger than " + std::to_string(cap >> 20) + " MiB, too large to be read";
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return out;
 }
 
 // --- Value -----------------------------------------------------------------------------
@@ -513,18 +584,22 @@ std::optional<Value> parsePlist(const std::string& bytes) {
 }
 
 std::optional<Value> readPlistFile(const FileService& files, const std::string& name) {
-    auto text = files.readText(name);
+    // Read as often as the game asks (the catalogue, at every screen); said once.
+    std::string why;
+    auto text = files.readText(name, &why);
     if (!text) {
-        logLine("property list \"%s\": cannot read the file", name.c_str());
+        if (files.firstTime("plist " + name))
+            logLine("property list \"%s\": cannot read the file (%s)", name.c_str(), why.c_str());
         return std::nullopt;
     }
-    std::string why;
     if (!plistWithinLimits(*text, &why)) {
-        logLine("property list \"%s\": refused, %s", name.c_str(), why.c_str());
+        if (files.firstTime("plist " + name))
+            logLine("property list \"%s\": refused, %s", name.c_str(), why.c_str());
         return std::nullopt;
     }
     auto v = parsePlist(*text);
-    if (!v) logLine("property list \"%s\": not a property list", name.c_str());
+    if (!v && files.firstTime("plist " + name))
+        logLine("property list \"%s\": not a property list", name.c_str());
     return v;
 }
 

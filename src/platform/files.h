@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,35 @@ public:
     // no search path holds it. An absolute path is returned as it is if it exists.
     std::string fullPathFor(const std::string& name) const;
     bool exists(const std::string& name) const { return !fullPathFor(name).empty(); }
-    // Whole file, by name or full path; nullopt when it cannot be read.
-    std::optional<std::string> readText(const std::string& name) const;
+    // Whole file, by name or full path; nullopt when it is missing, cannot be read, is no
+    // regular file or is larger than kMaxTextBytes (`why` says which). A text read again
+    // while the file is unchanged (size and time) comes from memory.
+    std::optional<std::string> readText(const std::string& name, std::string* why = nullptr) const;
     std::optional<std::vector<uint8_t>> readBytes(const std::string& name) const;
+    // True the first time it is asked about `what`: for faults worth one log line each,
+    // however often the game runs into them.
+    bool firstTime(const std::string& what) const;
 
 private:
+    struct Cached {
+        int64_t size = -1, mtimeNs = 0;
+        std::string text;
+    };
     std::vector<std::string> paths_;
+    mutable std::map<std::string, Cached> cache_;
+    mutable std::set<std::string> told_;
 };
+
+// Text resources (language files, property lists, level files) are at most this large:
+// the largest shipped is 35 KB.
+inline constexpr size_t kMaxTextBytes = 4u << 20;
+
+// Opens a file for reading only when it is a regular file: the open is non-blocking (a
+// pipe in its place returns at once) and fstat checks what was opened. The descriptor,
+// back to blocking reads, or -1 with `why` set.
+int openRegularFile(const std::string& path, std::string& why);
+// The whole of a regular file of at most `cap` bytes; nullopt with `why` set otherwise.
+std::optional<std::string> readRegularFile(const std::string& path, size_t cap, std::string& why);
 
 // A generic value read from a property list. Conversions are lenient, as the game's data
 // expects: asInt() of a numeric string parses it in decimal (garbage and overflow read as

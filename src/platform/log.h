@@ -114,6 +114,15 @@ public:
     // Runs of one name stored (what the list's memory grows with).
     size_t runs() const { return runs_.size(); }
     std::vector<std::string> toVector() const { return {begin(), end()}; }
+    // Calls f(name, count) for every run kept, oldest first: the list without expanding it.
+    template <class F>
+    void forEachRun(F&& f) const {
+        size_t start = base_;
+        for (const Run& r : runs_) {
+            f(names_[r.name], r.end - start);
+            start = r.end;
+        }
+    }
 
     friend bool operator==(const NameSequence& a, const std::vector<std::string>& b);
     friend bool operator==(const NameSequence& a, const NameSequence& b) {

@@ -113,7 +113,7 @@ public:
     int runningActions() const;
 
     // --- timers (the per-layer scheduler) ---------------------------------------------
-    // Calls fn every `interval` seconds (interval 0: every frame) until unscheduled.
+    // Calls fn every `interval` seconds (interval 0: every tick) until unscheduled.
     // Scheduling a name that exists replaces its function and interval. A timer may
     // unschedule itself or others while it runs.
     void schedule(const std::string& name, TimerFn fn, float interval, float delay = 0);
@@ -122,7 +122,7 @@ public:
     void unschedule(const std::string& name);
     bool isScheduled(const std::string& name) const;
     void unscheduleAll();
-    // Per-frame update, called every frame with the frame's dt before named timers.
+    // Per-tick update, called every game tick with its dt (1/60 s) before named timers.
     void scheduleUpdate(TimerFn fn);
     void unscheduleUpdate();
 

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -106,10 +107,15 @@ int pageHeightFor(int rows) {
 }
 
 // Width and height from a PNG's header file, without decoding the picture.
+// A pipe or device in the picture's place is no PNG (and never blocks the game).
 PngHeader pngSize(const std::string& path, int& w, int& h) {
-    std::ifstream in(path, std::ios::binary);
+    std::string why;
+    int fd = openRegularFile(path, why);
+    if (fd < 0) return PngHeader::NotPng;
     unsigned char hdr[24];
-    if (!in.read(reinterpret_cast<char*>(hdr), sizeof hdr)) return PngHeader::NotPng;
+    ssize_t n = ::read(fd, hdr, sizeof hdr);
+    ::close(fd);
+    if (n != ssize_t(sizeof hdr)) return PngHeader::NotPng;
     return pngHeaderSize(hdr, sizeof hdr, w, h);
 }
 
@@ -359,7 +365,7 @@ bool Resources::hasFrame(const std::string& name) const {
 void Resources::Impl::readManifest() {
     manifestRead = true;
     FileService& files = engine.files();
-    if (!files.exists("pictures.plist")) return;
+    // Without the manifest every picture is read at the default density: worth a line.
     std::optional<Value> doc = readPlistFile(files, "pictures.plist");
     if (!doc) return;
     const Value& all = (*doc)["density"];

@@ -2,8 +2,8 @@
 // Node::schedule and friends.
 //
 // A timer of interval i fires when its accumulated time reaches i, at most once per
-// frame, and keeps the remainder, so its long-run period is exactly i. Interval 0 fires
-// every frame. Timers of nodes that are not running do not advance.
+// tick (the engine's fixed 1/60 s step), and keeps the remainder, so its long-run period
+// is exactly i. Interval 0 fires every tick. Timers of nodes that are not running do not advance.
 #pragma once
 
 #include <memory>

@@ -24,14 +24,17 @@ std::shared_ptr<Sprite> Sprite::createWithImage(Engine& engine, const std::strin
 void Sprite::setFrame(const std::string& frame) {
     pictureName_ = frame;
     frame_ = engine().resources().frame(frame);
-    if (!frame_) logLine("sprite: no atlas frame named %s", frame.c_str());
+    // Every sprite of a missing frame would say it again: once per name.
+    if (!frame_ && engine().files().firstTime("frame " + frame))
+        logLine("sprite: no atlas frame named %s", frame.c_str());
     setContentSize(frame_ ? frame_->size : Size{1, 1});
 }
 
 void Sprite::setImage(const std::string& file) {
     pictureName_ = file;
     frame_ = engine().resources().image(file);
-    if (!frame_) logLine("sprite: picture %s cannot be found", file.c_str());
+    if (!frame_ && engine().files().firstTime("picture " + file))
+        logLine("sprite: picture %s cannot be found", file.c_str());
     setContentSize(frame_ ? frame_->size : Size{1, 1});
 }
 

@@ -16,17 +16,32 @@
 // the store goes on from memory and logs one line.
 //
 // One process at a time: the store takes an exclusive lock (flock) on a file beside the
-// profile, "<path>.lock". A store whose lock another process holds reads the file but never
-// writes it (heldByAnotherProcess()).
+// profile, "<path>.lock"; where flock fails (a file system without locks, a lock file that
+// is no regular file or cannot be opened) an exclusive-create file "<path>.owner" holding
+// "<pid> <host>" stands in, stale once that process of this machine is gone. A store whose
+// lock another process holds reads the file but never writes it (heldByAnotherProcess());
+// one that can have neither lock reads it and writes only once a later flush gets one.
+//
+// A file opened read-only is written again only key by key: a key this session changed
+// where the file still holds the value read at opening; never a state older than the
+// file's.
+//
+// Only a regular file (or none yet) is a profile: anything else is kept in memory only.
 //
 // Stored values wider than 32 bits are clamped to the int range when read.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 namespace eng {
+
+// Why the store is not saving, for the player's notice.
+enum class SaveProblem { None, DiskFull, ReadOnly, InUse, NoLock, Unreadable, WriteError };
+// A short English text for it ("the disk is full"); "" for None.
+const char* saveProblemText(SaveProblem p);
 
 class SettingsStore {
 public:
@@ -52,6 +67,14 @@ public:
     const std::string& path() const;
     // Another process holds the profile's lock: this store only reads.
     bool heldByAnotherProcess() const;
+    // None while changes reach the file (and always for a store in memory); otherwise why
+    // they do not, until a flush writes again.
+    SaveProblem saveProblem() const;
+    // A flush had something to write and no flush has written anything.
+    bool savedNothing() const;
+    // Asked by saveProblem() while the store itself has none: a host whose copies of the
+    // file outlive it elsewhere (the browser's storage) reports their failures here.
+    void setSaveProbe(std::function<SaveProblem()> probe);
 
     struct Impl;
 

@@ -21,7 +21,9 @@ constexpr float kDragThreshold = 6;
 constexpr float kMaxOverscroll = 0.3f;
 // A finger that rests before it lifts has stopped the list: the release speed decays with
 // the time since the last move, after one frame's grace, with this time constant (s). A
-// half-second hold leaves no speed at all.
+// half-second hold leaves no speed at all. The grace is the length of the frame the lift
+// came after, at least 1/60 s: a lift seen in the frame after the last move is no rest,
+// however slowly the device draws.
 constexpr float kMoveGrace = 1.0f / 60, kReleaseDecay = 0.04f;
 
 bool shownOnScreen(const Node* n) {
@@ -77,6 +79,8 @@ struct ScrollView::Impl {
     bool dragging = false, scrolling = false;
     float velocity = 0;  // units per frame of input, then units per second when released
     float dragTime = 0, lastMoveTime = 0;  // seconds of frames since the drag began
+    float frameStart = 0;                  // dragTime when the latest frame began
+    long clockFrame = -1;                  // that frame's number
 
     // Clip saved while the list draws.
     bool hadClip = false;
@@ -119,12 +123,21 @@ struct ScrollView::Impl {
         velocity = 0;
         self.unschedule("scroll");
         // The drag's own clock runs on frame time, so a replay or a test sees the same hold.
-        dragTime = lastMoveTime = 0;
+        dragTime = lastMoveTime = frameStart = 0;
+        clockFrame = -1;
         std::weak_ptr<Impl> weak = self.impl_;
         self.schedule(
             "drag_clock",
             [weak](float dt) {
-                if (auto impl = weak.lock()) impl->dragTime += dt;
+                auto impl = weak.lock();
+                if (!impl) return;
+                // A frame may run several steps of the clock: the frame's start is kept.
+                long frame = impl->self.engine().director().frameCount();
+                if (frame != impl->clockFrame) {
+                    impl->clockFrame = frame;
+                    impl->frameStart = impl->dragTime;
+                }
+                impl->dragTime += dt;
             },
             0);
     }
@@ -149,7 +162,8 @@ struct ScrollView::Impl {
         dragging = false;
         self.unschedule("drag_clock");
         // Touch moves arrive about once a frame: a per-move speed is a per-frame speed.
-        float rested = std::max(0.0f, dragTime - lastMoveTime - kMoveGrace);
+        float grace = std::max(kMoveGrace, dragTime - frameStart);
+        float rested = std::max(0.0f, dragTime - lastMoveTime - grace);
         velocity = fling && scrolling ? velocity * 60 * std::exp(-rested / kReleaseDecay) : 0;
         scrolling = false;
         settle();

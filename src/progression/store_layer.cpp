@@ -12,6 +12,7 @@
 #include "shell/catalogue.h"
 #include "shell/language_manager.h"
 #include "shell/profile_keys.h"
+#include "shell/profile_read.h"
 #include "shell/rewarded_video.h"
 #include "shell/screen_helpers.h"
 
@@ -256,7 +257,7 @@ void StoreLayer::init_scroll_ball() {
     auto& store = engine_.store();
     catalogue::Catalogue cat = catalogue::read(engine_);
     ball_list_ = make_list(Kind::Balls, innerHeightFor(cat.balls.size()), cx_);
-    int selected = store.getInt(profile::kSelectedBall) - 1;
+    int selected = profile::selectedIndex(store, profile::kSelectedBall);
     for (size_t i = 0; i < cat.balls.size(); ++i) {
         const catalogue::BallEntry& e = cat.balls[i];
         ++total_count_;
@@ -272,7 +273,7 @@ void StoreLayer::init_scroll_theme() {
     auto& store = engine_.store();
     catalogue::Catalogue cat = catalogue::read(engine_);
     theme_list_ = make_list(Kind::Themes, innerHeightFor(cat.themes.size()), cx_ + 500);
-    int selected = store.getInt(profile::kSelectedTheme) - 1;
+    int selected = profile::selectedIndex(store, profile::kSelectedTheme);
     for (size_t i = 0; i < cat.themes.size(); ++i) {
         const catalogue::ThemeEntry& e = cat.themes[i];
         ++total_count_;

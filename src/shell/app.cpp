@@ -9,6 +9,7 @@
 #include "shell/profile_keys.h"
 #include "shell/rewarded_video.h"
 #include "shell/root_scene.h"
+#include "shell/save_notice.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
 
@@ -27,7 +28,8 @@ struct Session {
 };
 
 void flushProfile(eng::Engine& engine) {
-    if (!engine.store().flush()) eng::logLine("profile: flush failed; changes kept in memory");
+    // The store has said why, once.
+    if (!engine.store().flush()) eng::logDebug("profile: flush failed; changes kept in memory");
 }
 
 // Background and quit flush, so writes left for "the next writer" (a picked-up star, the
@@ -126,6 +128,7 @@ std::shared_ptr<eng::Scene> MainScene::createScene() {
     if (!game) game = std::make_shared<eng::Layer>(engine_);
     scene->addChild(game, kGameLayerZ, kGameLayerTag);
     if (auto back = BackLayer::create(engine_)) scene->addChild(back, kBackLayerZ);
+    installSaveNotice(engine_, *scene);
     return scene;
 }
 

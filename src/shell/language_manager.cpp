@@ -45,9 +45,11 @@ void LanguageManager::Impl::load() {
     reported.clear();
     language = languageNumberForCode(engine->device().languageCode());
     std::string file = fileForLanguage(language);
-    std::optional<std::string> text = engine->files().readText(file);
+    std::string why;
+    std::optional<std::string> text = engine->files().readText(file, &why);
     if (!text) {
-        eng::logLine("language: cannot read \"%s\"; texts will be empty", file.c_str());
+        eng::logLine("language: cannot read \"%s\" (%s); texts will be empty", file.c_str(),
+                     why.c_str());
         return;
     }
     std::string json = firstObject(*text);

@@ -32,6 +32,11 @@ int upgradeLevel(const eng::SettingsStore& store, const char* key) {
     return v;
 }
 
+int selectedIndex(const eng::SettingsStore& store, const char* key) {
+    return clampLogged(store.getInt(key), 1, kMaxSelected, std::string("profile \"") + key + "\"") -
+           1;
+}
+
 int challengeTierOf(const eng::SettingsStore& store, int k) {
     return clampLogged(store.getInt(challengeTier(k)), 0, 3,
                        "profile \"" + challengeTier(k) + "\"");

@@ -21,6 +21,12 @@ inline constexpr int kMinPowerLevel = 1, kMaxPowerLevel = 1000000;
 // The level of "balls", "speed" or "power" (any other key reads as it is stored).
 int upgradeLevel(const eng::SettingsStore& store, const char* key);
 
+// The 0-based catalogue index that "selected_ball" or "selected_theme" (1-based) names:
+// the stored value held in 1 ... kMaxSelected first, so no reader's "- 1" can overflow. An
+// index past the catalogue's end is the reader's to handle, as before.
+inline constexpr int kMaxSelected = 1000000;
+int selectedIndex(const eng::SettingsStore& store, const char* key);
+
 // The result tier of challenge k, 0 ... 3.
 int challengeTierOf(const eng::SettingsStore& store, int k);
 

@@ -113,6 +113,36 @@ TEST_F(Dump, BodiesAndTheWholeState) {
     EXPECT_TRUE(doc["visible"]["origin"].IsArray());
 }
 
+// A long session's effects: the latest ones expanded, the whole log as runs, and a dump
+// of a few megabytes rather than one line per effect ever played.
+TEST_F(Dump, ALongSoundLogIsWrittenAsRuns) {
+    eng::EventLog& log = engine_.events();
+    for (int run = 0; run < 40; ++run)
+        for (int i = 0; i < 25000; ++i) log.addSound(run % 2 ? "sound/hit.mp3" : "sound/fire.mp3");
+    std::string text = dumpState(engine_, 1);
+    EXPECT_LT(text.size(), 4u << 20);
+    auto doc = parse(text);
+    const auto& l = doc["log"];
+    ASSERT_EQ(l["sounds"].Size(), kMaxDumpedSounds);
+    EXPECT_STREQ(l["sounds"][kMaxDumpedSounds - 1].GetString(), "sound/hit.mp3");
+    EXPECT_EQ(l["dropped"]["sounds"].GetUint64(), 1000000 - kMaxDumpedSounds);
+    const auto& runs = l["sound_runs"]["runs"];
+    ASSERT_EQ(runs.Size(), 40u);
+    uint64_t total = l["sound_runs"]["dropped"].GetUint64();
+    for (const auto& r : runs.GetArray()) total += r[1].GetUint64();
+    EXPECT_EQ(total, 1000000u);
+    EXPECT_STREQ(runs[0][0].GetString(), "sound/fire.mp3");
+}
+
+// A short one is written exactly as ever: no runs, nothing dropped.
+TEST_F(Dump, AShortSoundLogHasNoRuns) {
+    for (int i = 0; i < 100; ++i) engine_.events().addSound("sound/fire.mp3");
+    auto doc = parse(dumpState(engine_, 1));
+    EXPECT_EQ(doc["log"]["sounds"].Size(), 100u);
+    EXPECT_FALSE(doc["log"].HasMember("sound_runs"));
+    EXPECT_FALSE(doc["log"].HasMember("dropped"));
+}
+
 TEST_F(Dump, TextThatIsNotUtf8StillGivesValidJson) {
     auto label = eng::Label::create(engine_, std::string("ok\xff\xc0", 4), "Arial", 10);
     auto doc = parse(dumpNode(*label));

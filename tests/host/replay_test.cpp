@@ -59,7 +59,8 @@ TEST_F(Replay, SameEndStateAndDumpAsTheSession) {
           "\n1470 end "})  // 1500 frames, 30 of them away: no ticks there
         EXPECT_NE(rec.find(expected), std::string::npos) << expected;
 
-    auto replayed = runVarnello({"--replay", path("a.vrec"), "--dump", path("replayed.json")});
+    auto replayed =
+        runVarnello({"--headless", "--replay", path("a.vrec"), "--dump", path("replayed.json")});
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_NE(replayed.out.find("the end state matches"), std::string::npos);
     EXPECT_EQ(withoutFrame(readFile(path("replayed.json"))),
@@ -95,7 +96,7 @@ TEST_F(Replay, UnseededSessionOnTheRealClock) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::string rec = readFile(path("u.vrec"));
     EXPECT_NE(rec.find("\nrandom "), std::string::npos);
-    auto replayed = runVarnello({"--replay", path("u.vrec")});
+    auto replayed = runVarnello({"--headless", "--replay", path("u.vrec")});
     EXPECT_EQ(replayed.status, 0) << replayed.err;
 }
 
@@ -111,7 +112,7 @@ TEST_F(Replay, ADifferentInputNamesTheFirstDifferingTick) {
     changed.replace(m.position(0) + (from - rec.cbegin()), m.length(0),
                     "\n" + std::to_string(tick) + " touch-move 160 40");
     writeFile(path("b.vrec"), changed);
-    auto replayed = runVarnello({"--replay", path("b.vrec")});
+    auto replayed = runVarnello({"--headless", "--replay", path("b.vrec")});
     EXPECT_EQ(replayed.status, 1);
     long first = (tick / host::kDigestEvery + 1) * host::kDigestEvery;
     EXPECT_NE(replayed.err.find("differs from the recording at tick " + std::to_string(first)),
@@ -135,7 +136,7 @@ TEST_F(Replay, CutAtAnyLine) {
     for (size_t cut : {size_t(0), size_t(5), cuts[12] - 3, rec.size() - 4}) cuts.push_back(cut);
     for (size_t cut : cuts) {
         writeFile(path("cut.vrec"), rec.substr(0, cut));
-        auto replayed = runVarnello({"--replay", path("cut.vrec")});
+        auto replayed = runVarnello({"--headless", "--replay", path("cut.vrec")});
         EXPECT_EQ(replayed.status, 1) << "cut at byte " << cut << ": " << replayed.err;
         bool explained = replayed.err.find("stops at tick") != std::string::npos ||
                          replayed.err.find("nothing to replay") != std::string::npos;
@@ -150,14 +151,14 @@ TEST_F(Replay, CutAtAnyLine) {
           head + "0 digest 12\n" + body, rec + "10 back\n",
           rec.substr(0, rec.find("\nstart\n")) + "\nset %zz 1\nstart\n" + body}) {
         writeFile(path("bad.vrec"), bad);
-        auto replayed = runVarnello({"--replay", path("bad.vrec")});
+        auto replayed = runVarnello({"--headless", "--replay", path("bad.vrec")});
         EXPECT_EQ(replayed.status, 1) << replayed.err;
         EXPECT_NE(replayed.err.find("line "), std::string::npos) << replayed.err;
     }
     writeFile(path("empty.vrec"), "");
-    EXPECT_EQ(runVarnello({"--replay", path("empty.vrec")}).status, 1);
-    EXPECT_EQ(runVarnello({"--replay", path("missing.vrec")}).status, 1);
-    EXPECT_EQ(runVarnello({"--replay", dir_}).status, 1);
+    EXPECT_EQ(runVarnello({"--headless", "--replay", path("empty.vrec")}).status, 1);
+    EXPECT_EQ(runVarnello({"--headless", "--replay", path("missing.vrec")}).status, 1);
+    EXPECT_EQ(runVarnello({"--headless", "--replay", dir_}).status, 1);
 }
 
 // The folder beside the profile keeps the 20 newest sessions; --replay last plays the
@@ -187,9 +188,10 @@ TEST_F(Replay, KeepsTheLastSessions) {
 
     ASSERT_EQ(record("a.vrec").status, 0);
     fs::copy_file(path("a.vrec"), fresh, fs::copy_options::overwrite_existing);
-    auto last = runVarnello({"--replay", "last", "--profile", path("p.sqlite")});
+    auto last = runVarnello({"--headless", "--replay", "last", "--profile", path("p.sqlite")});
     EXPECT_EQ(last.status, 0) << last.err;
-    auto none = runVarnello({"--replay", "last", "--profile", path("elsewhere/p.sqlite")});
+    auto none =
+        runVarnello({"--headless", "--replay", "last", "--profile", path("elsewhere/p.sqlite")});
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("no recording"), std::string::npos) << none.err;
 }

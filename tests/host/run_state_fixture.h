@@ -123,7 +123,7 @@ public:
     RunResult replay() {
         if (!ok_) return {};
         session_.recorder->finish();
-        return runVarnello({"--replay", recordingPath()});
+        return runVarnello({"--headless", "--replay", recordingPath()});
     }
 
 private:

@@ -234,6 +234,29 @@ TEST_F(WidgetsTest, AFingerThatRestsBeforeLiftingStopsTheList) {
     EXPECT_NEAR(travelAfterRelease(30), 0, 0.5);  // held for half a second: it stays
 }
 
+TEST_F(WidgetsTest, OnASlowDeviceALiftInTheNextFrameIsStillAFling) {
+    // Eight frames a second, one move a frame, as a browser drawing slowly delivers them.
+    auto slowFrames = [&](int n) {
+        for (int i = 0; i < n; ++i) engine().frame(1.0f / 8, false);
+    };
+    auto travelAfterRelease = [&](int restFrames) {
+        list->scrollToTop();
+        engine().touch().touchBegan({30, 20});
+        slowFrames(1);
+        for (int i = 1; i <= 4; ++i) {
+            engine().touch().touchMoved({30, 20 + 10.0f * i});
+            slowFrames(1);
+        }
+        slowFrames(restFrames);
+        float lifted = list->innerPosition().y;
+        engine().touch().touchEnded({30, 60});
+        slowFrames(24);
+        return list->innerPosition().y - lifted;
+    };
+    EXPECT_GT(travelAfterRelease(0), 20);        // lifted in the next frame: it flies on
+    EXPECT_NEAR(travelAfterRelease(4), 0, 0.5);  // held for half a second: it stays
+}
+
 TEST_F(WidgetsTest, ScrollByMovesWithinTheRangeAndStopsAFling) {
     list->setBounceEnabled(true);
     list->scrollBy(50);

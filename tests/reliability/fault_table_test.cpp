@@ -27,148 +27,13 @@
 #include <vector>
 
 #include "platform/store.h"
+#include "reliability/child_game.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-void spit(const fs::path& p, const std::string& s) {
-    std::ofstream(p, std::ios::binary) << s;
-}
-
-// A folder of its own under /tmp, removed when the test ends.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/varnello-faults-XXXXXX";
-        if (mkdtemp(tmpl)) path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-};
-
-struct Outcome {
-    int status = -1;  // exit status, or 128 + signal
-    std::string err;
-};
-
-// Forks, runs `inChild` (resource limits and the like), and executes the game with the
-// arguments; standard error comes back through a pipe (a file-size limit would stop a log
-// file too). SIGXFSZ is put back to its default first, so it is the game itself that
-// must cope with a file-size limit.
-Outcome runGame(const std::vector<std::string>& args, const fs::path& dir,
-                const std::function<void()>& inChild = {}) {
-    (void)dir;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_DFL);
-        int null = ::open("/dev/null", O_RDWR);
-        if (null < 0) _exit(126);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (inChild) inChild();
-        std::vector<std::string> argv{VARNELLO_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (std::string& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        execv(cargv[0], cargv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    Outcome o;
-    char buf[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) o.err.append(buf, size_t(n));
-    close(pipeFds[0]);
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid)
-        o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return o;
-}
-
-int countOf(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-        ++n;
-    return n;
-}
-
-// No file of this size can be written past: a full disk as one process sees it.
-std::function<void()> fileSizeLimit(rlim_t bytes) {
-    return [bytes] {
-        rlimit lim{bytes, bytes};
-        setrlimit(RLIMIT_FSIZE, &lim);
-    };
-}
-
-using Values = std::map<std::string, long long>;
-
-// A profile written the way the game writes it (WAL journal), closed cleanly.
-void writeProfile(const fs::path& file, const Values& values) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=WAL; CREATE TABLE settings (key TEXT PRIMARY KEY NOT "
-                 "NULL, value INTEGER NOT NULL);",
-                 nullptr, nullptr, nullptr);
-    for (const auto& [k, v] : values) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO settings VALUES (?1, ?2)", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, k.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 2, v);
-        sqlite3_step(st);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-}
-
-// What the file holds, read with SQLite itself (64 bits, nothing clamped).
-Values readProfile(const fs::path& file) {
-    Values out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &st, nullptr) ==
-            SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
-                    sqlite3_column_int64(st, 1);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
-std::map<std::string, long long> dumpedProfile(const fs::path& dump) {
-    std::map<std::string, long long> out;
-    rapidjson::Document d;
-    std::string text = slurp(dump);
-    d.Parse(text.c_str());
-    if (d.HasParseError() || !d.IsObject() || !d.HasMember("profile")) return out;
-    for (const auto& m : d["profile"].GetObject()) out[m.name.GetString()] = m.value.GetInt64();
-    return out;
-}
-
-bool movedAside(const fs::path& dir) {
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().find(".broken-") != std::string::npos) return true;
-    return false;
-}
+using namespace reliability;
 
 const Values kSaved{{"star", 120}, {"balls", 12}, {"best", 345}, {"sound", 1}};
 
@@ -263,11 +128,12 @@ TEST_P(ProfileFaults, FileUntouchedValuesKeptOneLine) {
 
 const ProfileFault kProfileFaults[] = {
     // Not even the shared-memory index can be made: the file is read as it is.
-    {"FullDiskAtLaunch", nullptr, fileSizeLimit(0), {}, 0, "cannot be opened for writing", false},
+    // Nothing could be saved: the run's status says so (1).
+    {"FullDiskAtLaunch", nullptr, fileSizeLimit(0), {}, 1, "cannot be opened for writing", false},
     // Opening works, the first write does not (ulimit -f: without the game ignoring
     // SIGXFSZ, the kernel kills it here).
     {"DiskFillsWhileWriting", manyKeys, fileSizeLimit(40000), {}, 0, "cannot write", false},
-    {"LockedByAnotherProgram", foreignSqliteLock, nullptr, {}, 0, "cannot be opened for writing"},
+    {"LockedByAnotherProgram", foreignSqliteLock, nullptr, {}, 1, "cannot be opened for writing"},
     {"SecondCopyOfTheGame", anotherCopy, nullptr, {}, 1, "already running", false},
 };
 
@@ -314,22 +180,6 @@ TEST(ProfileValues, TheDataFolderIsPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-// Folder and file permissions mean nothing to root, so as root the game runs as "nobody"
-// on files given to "nobody"; as anyone else it runs as itself.
-constexpr uid_t kNobody = 65534;
-void giveAway(const fs::path& p) {
-    if (geteuid() != 0) return;
-    for (const auto& e : fs::recursive_directory_iterator(p))
-        (void)lchown(e.path().c_str(), kNobody, kNobody);
-    (void)lchown(p.c_str(), kNobody, kNobody);
-}
-std::function<void()> asPlayer() {
-    return [] {
-        if (geteuid() != 0) return;
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
-    };
-}
-
 // A folder the player cannot write: the game plays from the file and leaves it alone.
 TEST(ProfileValues, AReadOnlyFolderPlaysFromTheFile) {
     TempDir tmp;
@@ -344,7 +194,8 @@ TEST(ProfileValues, AReadOnlyFolderPlaysFromTheFile) {
                          (tmp.path / "dump.json").string()},
                         tmp.path, asPlayer());
     fs::permissions(dataDir, fs::perms::owner_all, fs::perm_options::replace);
-    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.status, 1) << "nothing could be saved\n" << o.err;
+    EXPECT_EQ(countOf(o.err, "nothing could be saved"), 1) << o.err;
     EXPECT_EQ(dumpedProfile(tmp.path / "dump.json")["star"], 120) << o.err;
     EXPECT_EQ(slurp(profile), before);
     EXPECT_FALSE(movedAside(dataDir));
@@ -438,8 +289,9 @@ struct BadInput {
     // Edits a copy of the resources first (nullptr: the shipped ones).
     std::function<void(const fs::path& resources)> editResources = nullptr;
     std::function<void()> inChild = nullptr;
-    std::function<void(const fs::path& dir)> check = nullptr;  // more to check afterwards
-    std::string script = "";                                   // given as --script when not empty
+    // More to check afterwards, in the folder and in the log.
+    std::function<void(const fs::path& dir, const std::string& log)> check = nullptr;
+    std::string script = "";  // given as --script when not empty
 };
 
 // Lines of the catalogue's first challenge entry edited with a regular expression.
@@ -498,14 +350,30 @@ TEST_P(BadInputs, LineAndExitStatus) {
     if (c.line) {
         EXPECT_EQ(countOf(o.err, c.line), 1) << "the log was:\n" << o.err;
     }
-    if (c.check) c.check(tmp.path);
+    if (c.check) c.check(tmp.path, o.err);
 }
 
-void noScreenshotLeft(const fs::path& dir) {
+void noScreenshotLeft(const fs::path& dir, const std::string&) {
     for (const auto& e : fs::directory_iterator(dir)) {
         EXPECT_NE(e.path().extension(), ".png") << "a cut-short picture was left: " << e.path();
         EXPECT_NE(e.path().extension(), ".partial") << e.path();
     }
+}
+
+// A pipe in place of a resource file: reading it would wait for a writer for ever.
+std::function<void(const fs::path&)> pipeFor(const char* name) {
+    return [name](const fs::path& r) {
+        fs::remove(r / name);
+        mkfifo((r / name).c_str(), 0600);
+    };
+}
+
+// The log says each thing once: no line comes twice.
+void noLineTwice(const fs::path&, const std::string& log) {
+    std::map<std::string, int> seen;
+    std::istringstream lines(log);
+    for (std::string l; std::getline(lines, l);) EXPECT_EQ(++seen[l], 1) << l;
+    EXPECT_LT(seen.size(), 60u) << log;
 }
 
 const char* const kChallenge0 = "--autoplay-challenge";
@@ -537,7 +405,7 @@ const BadInput kBadInputs[] = {
      nullptr,
      nullptr,
      nullptr,
-     [](const fs::path& dir) {
+     [](const fs::path& dir, const std::string&) {
          auto p = dumpedProfile(dir / "dump.json");
          EXPECT_EQ(p["played_time"], INT_MAX);
          EXPECT_EQ(p["track_block"], INT_MAX);
@@ -596,6 +464,81 @@ const BadInput kBadInputs[] = {
      fileSizeLimit(2000),
      noScreenshotLeft,
      "90 screenshot $DIR/verb.png\n"},
+    // odd resource files: a pipe in a file's place, a file far too large
+    {"PipeForAnimPng",
+     {"--frames", "200"},
+     0,
+     "anim.png is missing or not a PNG",
+     pipeFor("anim.png"),
+     withAlarm()},
+    {"PipeForAnimationPng",
+     {"--frames", "200"},
+     0,
+     "animation.png is missing or not a PNG",
+     pipeFor("animation.png"),
+     withAlarm()},
+    {"PipeForCustomizePng",
+     {"--frames", "200"},
+     0,
+     "customize.png is missing or not a PNG",
+     pipeFor("customize.png"),
+     withAlarm()},
+    {"PipeForTheLanguageFile",
+     {"--frames", "200"},
+     0,
+     "(not a regular file)",
+     pipeFor("lang_en.json"),
+     withAlarm()},
+    {"SparseGigabyteLanguageFile",
+     {"--frames", "200"},
+     0,
+     "too large to be read",
+     [](const fs::path& r) { fs::resize_file(r / "lang_en.json", 1ull << 30); },
+     withAlarm()},
+    {"CatalogueFollowedBy8MBOfSpaces",
+     {"--frames", "200"},
+     0,
+     "too large to be read",
+     [](const fs::path& r) {
+         std::ofstream(r / "char.plist", std::ios::app) << std::string(8u << 20, ' ');
+     },
+     withAlarm()},
+    // one line per missing thing, however often it is met
+    {"MissingCatalogueSaysEachNameOnce",
+     {"--frames", "900"},
+     0,
+     "char.plist",
+     [](const fs::path& r) { fs::remove(r / "char.plist"); },
+     withAlarm(),
+     noLineTwice},
+    {"MissingAtlasSaysEachNameOnce",
+     {"--autoplay", "--frames", "2500"},
+     0,
+     "animation.plist",
+     [](const fs::path& r) { fs::remove(r / "animation.plist"); },
+     withAlarm(),
+     noLineTwice},
+    {"MissingPictureManifest",
+     {"--frames", "120"},
+     0,
+     "\"pictures.plist\": cannot read",
+     [](const fs::path& r) { fs::remove(r / "pictures.plist"); },
+     withAlarm()},
+    {"NotAResourceFolder",
+     {"--frames", "20"},
+     1,
+     "holds none of the game's resources",
+     nullptr,
+     withAlarm([] { setenv("VARNELLO_RESOURCES", "/tmp", 1); })},
+    // the selected ball and theme at the int limits
+    {"SelectedBallAtIntMin",
+     {"--set", "selected_ball=-2147483648", "--autoplay", "--frames", "600"},
+     0,
+     "profile \"selected_ball\" -2147483648"},
+    {"SelectedThemeAtIntMin",
+     {"--set", "selected_theme=-2147483648", "--autoplay", "--frames", "600"},
+     0,
+     "profile \"selected_theme\" -2147483648"},
     // scripts
     {"ScriptIsADirectory", {"--script", "$DIR", "--frames", "10"}, 1, "is a directory"},
     {"ScriptNeverEnds", {"--script", "/dev/zero", "--frames", "10"}, 2, "too large for a script"},
