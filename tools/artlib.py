@@ -157,6 +157,19 @@ class Canvas:
                 for a in (start, end)]
         return self.union(m, *caps)
 
+    def fitted_size(self, text, size, font="bold", max_w=None):
+        """The size m_text draws `text` at when it must fit max_w (design units)."""
+        m, d = self.new_mask()
+        px = self.S(size)
+        fnt = ImageFont.truetype(font_path(font), max(4, int(px)))
+        for _ in range(40):
+            l, t, r, b = d.textbbox((0, 0), text, font=fnt)
+            if not max_w or (r - l) <= self.S(max_w):
+                break
+            px *= 0.94
+            fnt = ImageFont.truetype(font_path(font), max(4, int(px)))
+        return size * px / self.S(size)
+
     def m_text(self, text, cx, cy, size, font="bold", max_w=None, max_h=None, anchor="mm",
                stroke=0, fit_stroke=None):
         """Text centred at (cx, cy); shrinks to fit max_w / max_h (design units)."""

@@ -312,6 +312,9 @@ def background_upgrade(lang):
     cjk = lang in ("zh_s", "zh_t", "jp")
 
     def draw(cv):
+        # one size for the three captions: the size at which the longest one fits
+        font = "cjk" if cjk else "condensed"
+        size = min(cv.fitted_size(n, 8 if not cjk else 8.5, font, 36) for n in names)
         cv.paint(cv.m_rect(0, 0, 150, 130, 9), rgb("262626"))
         cv.paint(cv.sub(cv.m_rect(0, 0, 150, 130, 9), cv.m_rect(1, 1, 149, 129, 8)), rgb("3a3a3a"))
         # the balance sits in the band at the top; the three columns hold the upgrades,
@@ -319,8 +322,7 @@ def background_upgrade(lang):
         for i, x in enumerate((33, 75, 117)):
             cv.paint(cv.m_rect(x - 19.5, 40, x + 19.5, 126, 6), rgb("1c1c1c"))
             upgrade_icon(cv, i, x, 52)
-            cv.paint(cv.m_text(names[i], x, 67.5, 8 if not cjk else 8.5,
-                               font="cjk" if cjk else "condensed", max_w=36), rgb("cfcfcf"))
+            cv.paint(cv.m_text(names[i], x, 67.5, size, font=font, max_w=36), rgb("cfcfcf"))
             cv.paint(cv.m_rect(x - 12, 73.5, x + 12, 74.2), WHITE, 0.12)
     return draw
 

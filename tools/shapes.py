@@ -147,6 +147,11 @@ def ui_frames():
     cv.paint(cv.m_text("NEW", 16, 8.2, 9, font="bold", max_w=25), WHITE)
     out["new.png"] = cv.image()
 
+    # the same badge without its word: the game writes the word of the player's language on it
+    cv = Canvas(32, 16)
+    cv.paint(cv.m_rect(0, 0, 32, 16, 8), rgb("ff2d55"))
+    out["badge.png"] = cv.image()
+
     cv = Canvas(20, 20)
     cv.paint(cv.m_circle(10, 10, 9.6), rgb("ff8a00"))
     cv.paint(cv.m_circle(10, 5.6, 1.7), WHITE)

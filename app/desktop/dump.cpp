@@ -156,7 +156,9 @@ void writeNode(Writer& w, const eng::Node& n) {
     writeKey(w, "rotation");
     writeFloat(w, n.rotation());
     writeKey(w, "opacity");
-    w.Int(n.opacity());
+    // a label written on a picture is seen at the picture's opacity too
+    const auto* drawn = dynamic_cast<const eng::Label*>(&n);
+    w.Int(drawn ? drawn->drawnOpacity() : n.opacity());
     writeKey(w, "color");
     writeString(w, hexColor(n.color()));
     writeKey(w, "visible");
@@ -172,7 +174,8 @@ void writeNode(Writer& w, const eng::Node& n) {
     if (const auto* label = dynamic_cast<const eng::Label*>(&n)) {
         // What the layout made of the text, for layout checks: where the text lies in the
         // label's content box (x, y, w, h in design units, before the node's scale), the share of
-        // the font size it is drawn at, its lines and the characters no installed face can draw.
+        // the font size it is drawn at, its lines (how many, and each line's text) and the
+        // characters no installed face can draw.
         writeKey(w, "text_rect");
         eng::Rect r = label->textRect();
         w.StartArray();
@@ -185,6 +188,10 @@ void writeNode(Writer& w, const eng::Node& n) {
         writeFloat(w, label->fitScale());
         writeKey(w, "lines");
         w.Int(label->lineCount());
+        writeKey(w, "line_texts");
+        w.StartArray();
+        for (const std::string& line : label->lines()) writeString(w, line);
+        w.EndArray();
         writeKey(w, "missing_glyphs");
         w.Int(label->missingGlyphs());
     }

@@ -10,16 +10,44 @@
 namespace host {
 namespace {
 
-constexpr const char* kFont = "Arial";
+// The game's own look: its fonts, its dark panels with a grey rim, its rounded buttons.
+constexpr const char* kFont = "HelveticaNeue-Medium";
+constexpr const char* kBold = "HelveticaNeue-Bold";
+constexpr const char* kLight = "HelveticaNeue-Light";
 const eng::Color3 kShade{12, 12, 16};
-const eng::Color3 kButton{70, 70, 80};
+const eng::Color3 kPrimary{0x00, 0xa7, 0xde};    // the play and claim buttons' blue
+const eng::Color3 kSecondary{0x66, 0x66, 0x66};  // a button that is not the answer asked for
 
 std::shared_ptr<eng::Label> addLabel(eng::Node& parent, const std::string& text, float size,
-                                     eng::Vec2 at) {
-    auto label = eng::Label::create(parent.engine(), text, kFont, size);
+                                     eng::Vec2 at, const char* font = kFont) {
+    auto label = eng::Label::create(parent.engine(), text, font, size);
     label->setPosition(at);
-    parent.addChild(label, 1);
+    parent.addChild(label, 2);
     return label;
+}
+
+// A picture scaled to `size` design units at `at`, tinted.
+std::shared_ptr<eng::Sprite> addPicture(eng::Node& parent, const char* file, eng::Vec2 at,
+                                        eng::Size size, eng::Color3 color, int z = 1) {
+    auto s = eng::Sprite::createWithImage(parent.engine(), file);
+    eng::Size own = s->contentSize();
+    if (own.width > 0 && own.height > 0)
+        s->setScale(size.width / own.width, size.height / own.height);
+    s->setPosition(at);
+    s->setColor(color);
+    parent.addChild(s, z);
+    return s;
+}
+
+// A rounded button with its soft shadow and its word, as on the game's panels.
+std::shared_ptr<eng::Sprite> addButton(eng::Node& parent, const std::string& text, eng::Vec2 at,
+                                       eng::Size size, eng::Color3 color) {
+    auto shadow =
+        addPicture(parent, "b_rectangle_rounded.png", {at.x + 1.5f, at.y - 1.5f}, size, {0, 0, 0});
+    shadow->setOpacity(32);
+    auto b = addPicture(parent, "b_rectangle_rounded.png", at, size, color);
+    addLabel(parent, text, 9, at, kBold)->setMaxWidth(size.width - 6);
+    return b;
 }
 
 // The stand-ins speak the player's language like the rest of the game.
@@ -27,12 +55,13 @@ std::string tr(eng::Engine& engine, const char* key) {
     return LanguageManager::getInstance(engine)->getStringForKey(key);
 }
 
+// Whether p (the node's parent's space) lies on the node's scaled box.
 bool inside(const eng::Node& n, eng::Vec2 p) {
     eng::Vec2 o = n.position();
-    eng::Size s = n.contentSize();
+    float w = n.contentSize().width * n.scaleX(), h = n.contentSize().height * n.scaleY();
     eng::Vec2 a = n.anchor();
-    float x0 = o.x - s.width * a.x, y0 = o.y - s.height * a.y;
-    return p.x >= x0 && p.x <= x0 + s.width && p.y >= y0 && p.y <= y0 + s.height;
+    float x0 = o.x - w * a.x, y0 = o.y - h * a.y;
+    return p.x >= x0 && p.x <= x0 + w && p.y >= y0 && p.y <= y0 + h;
 }
 
 }  // namespace
@@ -95,14 +124,22 @@ void Overlay::detach() {
 VideoStandIn::VideoStandIn(eng::Engine& engine, const std::string& title, float seconds)
     : Overlay(engine, 255), remaining_(seconds) {
     eng::Size s = root_->contentSize();
-    addLabel(*root_, title, 14, {s.width / 2, s.height * 0.62f});
-    addLabel(*root_, tr(engine, "lb_video_stand_in"), 7, {s.width / 2, s.height * 0.56f});
-    countdown_ = addLabel(*root_, "", 30, {s.width / 2, s.height * 0.42f});
-    closeButton_ = FilledRect::create(engine, {44, 20}, kButton, 255);
-    closeButton_->setAnchor({1, 1});
-    closeButton_->setPosition({s.width - 6, s.height - 6});
+    addLabel(*root_, title, 14, {s.width / 2, s.height * 0.62f}, kBold)->setMaxWidth(s.width - 20);
+    addLabel(*root_, tr(engine, "lb_video_stand_in"), 7, {s.width / 2, s.height * 0.56f}, kLight)
+        ->setMaxWidth(s.width - 20);
+    // the countdown in the second chance's ring
+    auto ring = eng::Sprite::createWithImage(engine, "b_revive.png");
+    ring->setScale(0.8f);
+    ring->setPosition({s.width / 2, s.height * 0.42f});
+    root_->addChild(ring, 1);
+    countdown_ = addLabel(*root_, "", 30, {s.width / 2, s.height * 0.42f + 2}, kLight);
+    // the game's close button, where every screen has it
+    closeButton_ = eng::Sprite::createWithImage(engine, "b_close.png");
+    // without its picture (a bare test engine) the button keeps its place to be tapped
+    if (closeButton_->contentSize().width <= 0) closeButton_->setContentSize({40, 40});
+    closeButton_->setScale(0.5f);
+    closeButton_->setPosition({s.width / 2 + 75, s.height - 15});
     root_->addChild(closeButton_, 1);
-    addLabel(*closeButton_, tr(engine, "lb_close"), 9, {22, 10})->setMaxWidth(38);
     updateCountdown();
 }
 
@@ -146,28 +183,21 @@ void LeaderboardOverlay::touchEnded(eng::Vec2) {
 
 QuitPrompt::QuitPrompt(eng::Engine& engine) : Overlay(engine, 160) {
     eng::Size s = root_->contentSize();
-    panel_ = FilledRect::create(engine, {140, 70}, {40, 40, 48}, 255);
-    panel_->setAnchor({0.5f, 0.5f});
-    panel_->setPosition({s.width / 2, s.height / 2});
-    root_->addChild(panel_, 1);
-    addLabel(*panel_, tr(engine, "lb_quit_prompt"), 12, {70, 50})->setMaxWidth(132);
-    auto button = [&](const char* key, float x) {
-        auto b = FilledRect::create(engine, {56, 20}, kButton, 255);
-        b->setAnchor({0.5f, 0.5f});
-        b->setPosition({x, 18});
-        panel_->addChild(b, 1);
-        addLabel(*b, tr(engine, key), 9, {28, 10})->setMaxWidth(50);
-        return b;
-    };
-    cancel_ = button("lb_cancel", 36);
-    quit_ = button("lb_quit", 104);
+    const eng::Vec2 c{s.width / 2, s.height / 2};
+    // the daily panel's look: a dark face on a grey rim
+    addPicture(*root_, "background_solid.png", c, {143.5f, 73.5f}, {0x44, 0x44, 0x44}, 0);
+    panel_ = addPicture(*root_, "background_solid.png", c, {140, 70}, {0x19, 0x19, 0x19});
+    addLabel(*root_, tr(engine, "lb_quit_prompt"), 12, {c.x, c.y + 15})->setMaxWidth(132);
+    // Quit is the answer asked for (Enter gives it), Cancel the way back
+    cancel_ =
+        addButton(*root_, tr(engine, "lb_cancel"), {c.x - 34, c.y - 17}, {56, 20}, kSecondary);
+    quit_ = addButton(*root_, tr(engine, "lb_quit"), {c.x + 34, c.y - 17}, {56, 20}, kPrimary);
 }
 
 void QuitPrompt::touchEnded(eng::Vec2 local) {
-    eng::Vec2 inPanel = panel_->convertToNodeSpace(root_->convertToWorldSpace(local));
-    if (inside(*quit_, inPanel)) {
+    if (inside(*quit_, local)) {
         confirm();
-    } else if (inside(*cancel_, inPanel) || !inside(*panel_, local)) {
+    } else if (inside(*cancel_, local) || !inside(*panel_, local)) {
         detach();
     }
 }

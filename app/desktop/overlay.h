@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/label.h"
 #include "platform/node.h"
+#include "platform/sprite.h"
 
 namespace host {
 
@@ -64,6 +65,7 @@ public:
     // The close button's tap, for tests as for the mouse.
     void requestClose() { closeRequested_ = true; }
     float remaining() const { return remaining_; }
+    const eng::Node* closeButton() const { return closeButton_.get(); }
 
 private:
     void touchEnded(eng::Vec2 local) override;
@@ -71,7 +73,7 @@ private:
     float remaining_;
     bool closeRequested_ = false;
     std::shared_ptr<eng::Label> countdown_;
-    std::shared_ptr<FilledRect> closeButton_;
+    std::shared_ptr<eng::Sprite> closeButton_;
 };
 
 // The top ten of one board; any tap closes it.
@@ -97,7 +99,7 @@ public:
 private:
     void touchEnded(eng::Vec2 local) override;
     bool confirmed_ = false;
-    std::shared_ptr<FilledRect> panel_, quit_, cancel_;
+    std::shared_ptr<eng::Sprite> panel_, quit_, cancel_;
 };
 
 }  // namespace host

@@ -1,7 +1,9 @@
 // A small stand-in for libunibreak in the browser build (see include/linebreak.h). It keeps
 // the cases our ten languages meet: breaks after spaces and hyphens, between ideographs and
 // kana, never before closing punctuation, small kana or the prolonged sound mark, never
-// after opening punctuation, and katakana or Latin/Cyrillic runs as one word.
+// after opening punctuation, and katakana or Latin/Cyrillic runs as one word. The labels'
+// own rules on top (phrases for Chinese and Japanese, numbers kept with their words, short
+// hyphenated words whole) are the same code on both builds (platform/label.cpp).
 #include "linebreak.h"
 #include "wordbreak.h"
 

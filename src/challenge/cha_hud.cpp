@@ -20,6 +20,7 @@ namespace {
 // In play the balance starts at cx - 68 and must end short of the countdown, whose widest
 // text ("00.00s") reaches cx - 27: a longer balance shrinks into that room.
 constexpr float kBalanceWidth = 36;
+constexpr int kGoalPlateOpacity = 200;  // the goal's plate: the balls show through a little
 }  // namespace
 
 ChallengeHud::ChallengeHud(eng::Engine& engine, eng::Node& layer, const ChallengeSetup& setup)
@@ -52,7 +53,7 @@ void ChallengeHud::build(int stars) {
     star_label_->setAnchor({0, 0.5f});
     star_label_->setAlignment(eng::HAlign::Left, eng::VAlign::Center);
     star_label_->setColor(hx("ffd300"));
-    star_label_->setMaxWidth(kBalanceWidth, 0.4f);
+    star_label_->setMaxWidth(kBalanceWidth, eng::Label::kMinFit);
     layer_.addChild(star_label_, 6000);
     star_icon_ = frame(e, "star_color.png", {}, 0.5f);
     layer_.addChild(star_icon_, 6000);
@@ -71,6 +72,16 @@ void ChallengeHud::build(int stars) {
     // The goal stays readable until a few seconds into play.
     goal_label_ = label(e, setup_.goal_text, "HelveticaNeue-Light", 8, {cx, cy - 80}, {130, 60});
     layer_.addChild(goal_label_, 200);
+    // A dark plate under it keeps it readable over the balls (the golden cannon's stream runs
+    // straight through it from the first frame).
+    const eng::Rect goal_rect = goal_label_->textRect();
+    goal_plate_ = frame(e, "square_rounded.png",
+                        {cx - 65 + goal_rect.origin.x + goal_rect.size.width / 2,
+                         cy - 110 + goal_rect.origin.y + goal_rect.size.height / 2});
+    goal_plate_->setScale((goal_rect.size.width + 8) / 32, (goal_rect.size.height + 4) / 32);
+    goal_plate_->setColor(hx("191919"));
+    goal_plate_->setOpacity(kGoalPlateOpacity);
+    layer_.addChild(goal_plate_, 199);
 }
 
 void ChallengeHud::build_ball_count() {
@@ -117,7 +128,9 @@ void ChallengeHud::start_play() {
     back_button_->runAction(act::fadeTo(0.2f, 255));
     star_icon_->runAction(act::moveTo(0.2f, {center.x - 79, center.y + 145}));
     star_label_->runAction(act::moveTo(0.2f, {center.x - 68, center.y + 144}));
+    star_label_->setString(screen::short_count(star_balance_));  // beside the countdown
     goal_label_->runAction(act::sequence({act::delay(5), act::fadeTo(0.2f, 0)}));
+    goal_plate_->runAction(act::sequence({act::delay(5), act::fadeTo(0.2f, 0)}));
 }
 
 void ChallengeHud::show_paused() {
@@ -149,9 +162,7 @@ void ChallengeHud::pay(int reward) {
     st.setInt(profile::kStar, star_balance_);
     // The tier of this win is already stored; the stars it paid must survive too.
     st.flush();
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", star_balance_);
-    star_label_->setString(text);
+    star_label_->setString(screen::short_count(star_balance_));
     star_label_->runAction(act::sequence({act::easeSineOut(act::scaleBy(0.3f, 1.1f)),
                                           act::easeSineIn(act::scaleTo(0.3f, 0.9090909f))}));
 }

@@ -53,7 +53,8 @@ private:
     eng::Node& layer_;
     const ChallengeSetup& setup_;
     int star_balance_ = 0;
-    std::shared_ptr<eng::Sprite> fade_cover_, background_, back_button_, star_icon_, ball_icon_;
+    std::shared_ptr<eng::Sprite> fade_cover_, background_, back_button_, star_icon_, ball_icon_,
+        goal_plate_;
     std::shared_ptr<eng::Label> status_label_, star_label_, ball_count_label_, goal_label_,
         paused_label_, resume_label_;
 };

@@ -79,27 +79,30 @@ bool ChallengeLayer::init() {
         e.resources().loadAtlas(atlas);
 
     center = visibleCenter();
+    // A phone taller than 16:9 gives the list its extra height: the bars and what sits on
+    // them move out by as much as the field outgrows 320 units on each side.
+    tall = std::max(0.0f, engine().director().visibleSize().height / 2 - 160);
     selected = -1;
     stars_earned = stars_possible = 0;
     build_fixed();
     init_scroll_levels();
 
     const float cx = center.x, cy = center.y;
-    auto back = frame(e, "step_rect.png", {cx - 43, cy + 123});
+    auto back = frame(e, "step_rect.png", {cx - 43, cy + 123 + tall});
     back->setAnchor({0, 0.5f});
     back->setScale(2, 1.5f);
     addChild(back, 1000);
     double fraction = stars_possible > 0
                           ? std::min(1.0, static_cast<double>(stars_earned) / stars_possible)
                           : 1.0;
-    progress_fill = frame(e, "step_rect.png", {cx - 42, cy + 123});
+    progress_fill = frame(e, "step_rect.png", {cx - 42, cy + 123 + tall});
     progress_fill->setAnchor({0, 0.5f});
     screen::set_bar_fill(*progress_fill, static_cast<float>(1.96 * fraction), 1.3f);
     progress_fill->setColor(hx("00ff80"));
     addChild(progress_fill, 1001);
     char text[32];
     std::snprintf(text, sizeof text, "%d / %d", stars_earned, stars_possible);
-    progress_label = label(e, text, "HelveticaNeue-Light", 8, {cx, cy + 123});
+    progress_label = label(e, text, "HelveticaNeue-Light", 8, {cx, cy + 123 + tall});
     progress_label->setColor(hx("111111"));
     addChild(progress_label, 1002);
     e.store().setInt(profile::kTrackChallenge, stars_earned);
@@ -125,7 +128,7 @@ void ChallengeLayer::build_fixed() {
     bg->setColor(hx("191919"));
     addChild(bg, 0);
     for (int top = 0; top < 2; ++top) {
-        auto bar = frame(e, "square.png", {cx, top ? cy + 105 : cy - 125});
+        auto bar = frame(e, "square.png", {cx, top ? cy + 105 + tall : cy - 125 - tall});
         bar->setAnchor({0.5f, top ? 0.0f : 1.0f});
         bar->setScale(10, 4);
         bar->setColor(hx("222222"));
@@ -138,24 +141,25 @@ void ChallengeLayer::build_fixed() {
     }
     auto* lm = LanguageManager::getInstance(engine());
     if (lm && lm->is_english()) {
-        auto title = image(e, "txt_challenges.png", {cx, cy + 143});
+        auto title = image(e, "txt_challenges.png", {cx, cy + 143 + tall});
         title->setScale(1, 1.1f);
         title->setColor(hx("00ffff"));
         addChild(title, 1000);
     } else {
         auto title = label(e, text_of(engine(), "lb_challenges"), "HelveticaNeue-CondensedBold", 14,
-                           {cx, cy + 143});
+                           {cx, cy + 143 + tall});
         title->setColor(hx("00ffff"));
         addChild(title, 1000);
     }
-    close_button = image(e, "b_close.png", {cx + 75, cy + 143}, 0.5f);
+    close_button = image(e, "b_close.png", {cx + 75, cy + 143 + tall}, 0.5f);
     addChild(close_button, 1000);
 }
 
 void ChallengeLayer::init_scroll_levels() {
     auto& e = engine();
     auto& st = e.store();
-    auto view = eng::ScrollView::create(e, {kListWidth, kListHeight}, {kListWidth, kInnerHeight});
+    auto view = eng::ScrollView::create(e, {kListWidth, kListHeight + 2 * tall},
+                                        {kListWidth, kInnerHeight});
     view->setAnchor({0.5f, 0.5f});
     view->setPosition(center.x, center.y - 10);
     view->setBounceEnabled(true);
@@ -324,6 +328,11 @@ void ChallengeLayer::select_challenge(int k) {
     unlock_label->setOpacity(rec.locked ? 255 : 0);
     unlock_price->stopAllActions();
     unlock_price->setOpacity(rec.locked ? 255 : 0);
+    // One button at a time: a locked challenge shows only its unlock button, which is
+    // narrower than the play button it takes the place of.
+    if (show_play) play_button->stopAction(show_play);
+    show_play.reset();
+    play_button->setVisible(!rec.locked);
 
     const int t = rec.best;
     // The line names the tier the next win reaches; every selection writes it, so a
@@ -401,8 +410,10 @@ void ChallengeLayer::unlock_selected() {
     auto& st = e.store();
     int star = st.getInt(profile::kStar);
     if (star < kUnlockPrice) {
-        message_.show(*this, text_of(engine(), "lb_not_enough_stars"), "HelveticaNeue-Light", 6,
-                      {center.x, center.y - 85}, 5000);
+        // inside the panel, under its buttons and clear of its border; a long text wraps
+        if (auto l = message_.show(*this, text_of(engine(), "lb_not_enough_stars"),
+                                   "HelveticaNeue-Light", 6, {center.x, center.y - 80}, 5000))
+            l->setBox({118, 0});
         return;
     }
     st.setInt(profile::kStar, star - kUnlockPrice);
@@ -412,6 +423,9 @@ void ChallengeLayer::unlock_selected() {
     unlock_button->runAction(act::fadeTo(0.2f, 0));
     unlock_label->runAction(act::fadeTo(0.2f, 0));
     unlock_price->runAction(act::fadeTo(0.2f, 0));
+    // the play button comes back as the unlock button has gone
+    show_play = play_button->runAction(
+        act::sequence({act::delay(0.2f), act::call([](eng::Node* n) { n->setVisible(true); })}));
 }
 
 void ChallengeLayer::start_selected() {

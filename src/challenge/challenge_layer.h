@@ -57,12 +57,14 @@ public:
     int selected = -1;
     std::string pressed;
     eng::Vec2 center;
+    float tall = 0;  // how much taller than 16:9 the field is, on each side
 
     std::shared_ptr<eng::Sprite> close_button, progress_fill, play_area, panel, fade_cover,
         reward_star, tick, play_button, unlock_button;
     std::shared_ptr<eng::Label> progress_label, tier_label, number_label, goal_label, reward_label,
         unlock_label, unlock_price;
     eng::NodePtr list, list_inner;  // the scroll view and its inner area
+    eng::ActionPtr show_play;       // brings the play button back after an unlock
 
     static constexpr float kListWidth = 160, kListHeight = 230, kInnerHeight = 1150;
     static constexpr int kUnlockPrice = 500;

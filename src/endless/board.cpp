@@ -21,7 +21,14 @@ namespace act = eng::act;
 
 namespace {
 
+constexpr float kTriangleNumberWidth = 11;  // design units, in the triangle's wide part
 const char* kPowerUpColors[4] = {"ffffff", "ec4051", "d5c900", "32a2f2"};
+
+// A block's number: white on the dark inside of the outlined styles (2, 3) and of the
+// glowing one (5), black on the solid shapes.
+const char* number_colour(int deco) {
+    return deco == 2 || deco == 3 || deco == 5 ? "ffffff" : "000000";
+}
 
 }  // namespace
 
@@ -189,6 +196,10 @@ void Board::make_block(int c, int r, bool powerCell, int starDie, int& budget) {
         b.label->setPosition(b.x + kLabelOffset[turn].x, b.y + kLabelOffset[turn].y);
     }
     if (deco == 1 || deco == 2 || deco == 3 || deco == 5) b.label->setScale(0.7f, 0.8f);
+    // A triangle's number sits in its wide part, which holds two digits: a longer one
+    // ("21k") shrinks rather than spill over the slanted side.
+    if (b.kind == play::kKindTriangle)
+        b.label->setMaxWidth(kTriangleNumberWidth / b.label->scaleX(), eng::Label::kMinFit);
 
     b.stars = 0;
     if (starDie == 1 && (b.kind == play::kKindSquare || b.kind == play::kKindHexagon)) {
@@ -201,7 +212,8 @@ void Board::make_block(int c, int r, bool powerCell, int starDie, int& budget) {
         core_.container()->addChild(star, 109);
         b.star = star;
         b.stars = 1;
-        b.label->setColor(hx("000000"));
+        // The number no longer sits on the star: it keeps the style's own colour, white on
+        // the dark inside of the outlined and glowing styles.
     }
     if (b.kind == play::kKindCircle) {
         auto bonus =
@@ -260,7 +272,8 @@ void Board::create_boss(int c, Block b) {
     star->setScale(0.6f);
     core_.container()->addChild(star, 109);
     b.star = star;
-    b.label->setColor(hx("000000"));
+    // Off the star, the number takes the style's colour, as on every block.
+    b.label->setColor(hx(number_colour(setup_.deco)));
 
     clear_cells_under_boss(c, r);
     append(std::move(b));

@@ -94,7 +94,7 @@ void HomeScreen::build() {
     layer_.addChild(upgrade_button_, 200);
     customize_button_ = image(e, "b_theme.png", {cx - 45, cy - 25}, 0.5f);
     layer_.addChild(customize_button_, 200);
-    new_badge_ = frame(e, "new.png", {8, 32});
+    new_badge_ = screen::new_badge(e, {8, 32});
     new_badge_->setRotation(-20);
     new_badge_->setOpacity(st.getInt(profile::kTrackNew) == 1 ? 255 : 0);
     new_badge_->runAction(

@@ -2,6 +2,7 @@
 // what each state of the run shows.
 #include "endless/hud.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -132,14 +133,22 @@ void Hud::show_for_run() {
     score_label_->runAction(act::fadeTo(0.2f, 255));
     pause_button_->runAction(act::sequence({act::delay(0.3f), act::fadeTo(0.2f, 255)}));
     star_icon_->runAction(act::moveTo(0.2f, {cx - 79, cy + 145}));
-    star_label_->runAction(act::moveTo(0.2f, {cx - 68, cy + 144}));
-    // In a run the balance sits left of the score: a long one shrinks rather than run
-    // under it.
-    star_label_->setMaxWidth(kRunStarWidth, 0.4f);
+    star_label_->runAction(act::moveTo(0.2f, {cx + kRunStarX, cy + 144}));
+    // In a run the balance sits left of the score: a long one is abbreviated, and shrinks
+    // (not below 60 %) rather than come closer to the score than kScoreGap.
+    in_run_ = true;
+    star_label_->setString(screen::short_count(star_count_));
+    fit_balance();
     multiplier_button_->stopAllActions();
     multiplier_button_->runAction(act::fadeTo(0.2f, 0));
     multiplier_button_->runAction(act::moveTo(0.2f, {cx, cy + 143}));
-    multiplier_timer_->runAction(act::moveBy(0.2f, {kTimerRunShift, 0}));
+    // In a run a running bonus's timer leaves the field, where it would cover the top row's
+    // blocks, for the floor beside the cannon; without a bonus it stays parked out of sight.
+    if (star_multiplier_ > 1) {
+        multiplier_timer_->stopAllActions();
+        multiplier_timer_->setLocalZOrder(kTimerRunZ);
+        multiplier_timer_->runAction(act::moveTo(0.2f, {cx + kTimerRunX, cy + kTimerRunY}));
+    }
 }
 
 // The restart button sits where the pause button was. It appears only once the pause panel
@@ -249,6 +258,19 @@ void Hud::show_score(int score) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", score);
     score_label_->setString(text);
+    fit_balance();
+}
+
+std::string Hud::balance_text() const {
+    return in_run_ ? screen::short_count(star_count_) : std::to_string(star_count_);
+}
+
+void Hud::fit_balance() {
+    if (!in_run_) return;
+    const float cx = setup_.center.x;
+    float scoreLeft = cx - score_label_->contentSize().width * score_label_->scaleX() / 2;
+    float room = scoreLeft - kScoreGap - (cx + kRunStarX);
+    star_label_->setMaxWidth(std::clamp(room, 8.0f, kRunStarWidth), eng::Label::kMinFit);
 }
 
 void Hud::show_ball_count(int count) {
@@ -305,18 +327,14 @@ void Hud::add_star() {
     ++run_stars_;
     engine_.store().setInt(profile::kStar, star_count_);
     engine_.store().flushSoon();  // on disk within a second, one write for many stars
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", star_count_);
-    star_label_->setString(text);
+    star_label_->setString(balance_text());
     star_label_->runAction(act::sequence({act::easeSineOut(act::scaleBy(0.3f, 1.1f)),
                                           act::easeSineIn(act::scaleTo(0.3f, 0.9090909f))}));
 }
 
 void Hud::sync_stars(bool home) {
     star_count_ = engine_.store().getInt(profile::kStar);
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", star_count_);
-    star_label_->setString(text);
+    star_label_->setString(balance_text());
     if (home) layout_star_group();
 }
 
@@ -336,8 +354,12 @@ void Hud::tick_multiplier(bool home) {
     st.setInt(profile::kStarMultiplier, 1);
     st.setInt(profile::kStarMultiplierTime, 0);
     st.flush();
-    multiplier_timer_->runAction(
-        act::sequence({act::delay(0.5f), act::easeSineOut(act::moveBy(1, {0, 20}))}));
+    if (in_run_)  // on the floor: it goes as the bonus does
+        multiplier_timer_->runAction(act::sequence(
+            {act::delay(0.5f), act::call([](eng::Node* n) { n->setVisible(false); })}));
+    else
+        multiplier_timer_->runAction(
+            act::sequence({act::delay(0.5f), act::easeSineOut(act::moveBy(1, {0, 20}))}));
     if (home) {
         multiplier_button_->setOpacity(255);
         multiplier_button_->runAction(act::sequence(

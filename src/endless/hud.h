@@ -26,9 +26,15 @@ class Hud {
 public:
     // The double-star controls, offsets from the visible centre: the button waits and the
     // timer shows just below the ceiling (cy + 130), the timer parks under it; in a run the
-    // timer slides left but stays inside the field, and the balance keeps left of the score.
-    static constexpr float kMultiplierButtonY = 116, kTimerParkY = 144, kTimerRunShift = -56;
+    // timer moves to the floor beside the cannon, and the balance keeps left of the score.
+    static constexpr float kMultiplierButtonY = 116, kTimerParkY = 144;
+    // in a run: on the floor cover, left of the cannon, drawn over the cover
+    static constexpr float kTimerRunX = -52, kTimerRunY = -138;
+    static constexpr int kTimerRunZ = 102;
     static constexpr float kRunStarWidth = 32;
+    static constexpr float kScoreGap = 6;
+    static constexpr float kRunStarX =
+        -68;  // the balance's left edge in a run  // least room between the balance and the score
     static constexpr float kHintWidth = 160;  // hints across the field
 
     Hud(eng::Engine& engine, eng::Node& layer, const RunSetup& setup);
@@ -95,6 +101,9 @@ private:
     eng::Node& layer_;
     const RunSetup& setup_;
     int star_count_ = 0, run_stars_ = 0, star_multiplier_ = 1;
+    bool in_run_ = false;  // the balance sits left of the score, abbreviated
+    std::string balance_text() const;
+    void fit_balance();
     std::shared_ptr<eng::Sprite> dimmer_, pause_button_, restart_button_, star_icon_,
         multiplier_button_, multiplier_timer_, ball_icon_;
     std::shared_ptr<eng::Label> score_label_, star_label_, help_label_, paused_label_,

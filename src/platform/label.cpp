@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/phrases.h"
 #include "platform/render.h"
 
 namespace eng {
@@ -26,28 +27,92 @@ struct Layout {
     float scale = 0;
 };
 
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
+
+bool isDigit(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= 0xFF10 && c <= 0xFF19);
+}
+
+// A word that reads as a number: digits, with the signs and separators numbers carry.
+bool isNumber(const std::u32string& s, size_t from, size_t to) {
+    bool digit = false;
+    for (size_t i = from; i < to; ++i) {
+        char32_t c = s[i];
+        if (isDigit(c)) {
+            digit = true;
+        } else if (!(c == U',' || c == U'.' || c == U'%' || c == U'+' || c == U'-' || c == U'/' ||
+                     c == U':' || c == 0x2212 || c == 0xA0 || c == 0x202F)) {
+            return false;
+        }
+    }
+    return digit;
+}
+
+bool isHyphen(char32_t c) {
+    return c == U'-' || c == 0x2010;
+}
+
+}  // namespace
+
 // Where a line may end after each character of a paragraph: 2 where the line-breaking
 // rules allow it at a word boundary, 1 where they allow it inside a word (between the
-// letters of a katakana word, say), 0 where they do not.
-std::vector<char> breakOpportunities(const std::u32string& s) {
+// letters of a katakana word, say), 0 where they do not. On top of the line-breaking
+// rules: Chinese and Japanese break only between phrases when a phrase model is given; a
+// number stays with the word after it and never ends a paragraph alone on its line; a
+// hyphenated word breaks at its hyphen only when both parts are long ("thank-you" stays
+// whole).
+std::vector<char> lineBreaks(const std::u32string& s, const PhraseModel* phrases) {
     static const bool ready = (init_linebreak(), init_wordbreak(), true);
     (void)ready;
-    std::vector<char> line(s.size()), word(s.size()), out(s.size());
+    size_t n = s.size();
+    std::vector<char> line(n), word(n), out(n);
     if (s.empty()) return out;
     static_assert(sizeof(utf32_t) == sizeof(char32_t));
     const auto* text = reinterpret_cast<const utf32_t*>(s.data());
-    set_linebreaks_utf32(text, s.size(), nullptr, line.data());
-    set_wordbreaks_utf32(text, s.size(), nullptr, word.data());
-    for (size_t i = 0; i < s.size(); ++i) {
+    set_linebreaks_utf32(text, n, nullptr, line.data());
+    set_wordbreaks_utf32(text, n, nullptr, word.data());
+    for (size_t i = 0; i < n; ++i) {
         if (line[i] != LINEBREAK_ALLOWBREAK) continue;
         out[i] = word[i] == WORDBREAK_BREAK ? 2 : 1;
+    }
+    if (phrases && std::any_of(s.begin(), s.end(), isPhraseScript)) {
+        std::vector<bool> b = phrases->boundaries(s);
+        for (size_t i = 0; i + 1 < n; ++i) {
+            if (isSpace(s[i]) || isSpace(s[i + 1])) continue;
+            if (!isPhraseScript(s[i]) && !isPhraseScript(s[i + 1])) continue;
+            out[i] = out[i] && b[i + 1] ? 2 : 0;
+        }
+    }
+    // Words: [start, end) of each run of non-spaces.
+    std::vector<std::pair<size_t, size_t>> words;
+    for (size_t i = 0; i < n;) {
+        while (i < n && isSpace(s[i])) ++i;
+        size_t from = i;
+        while (i < n && !isSpace(s[i])) ++i;
+        if (i > from) words.push_back({from, i});
+    }
+    for (size_t w = 0; w < words.size(); ++w) {
+        auto [from, to] = words[w];
+        bool number = isNumber(s, from, to);
+        // the spaces after a number, and its end when the next word touches it ("100個")
+        if (number && w + 1 < words.size())
+            for (size_t i = to - 1; i < words[w + 1].first; ++i) out[i] = 0;
+        if (number && w + 1 == words.size() && w > 0)
+            for (size_t i = words[w - 1].second - 1; i < from; ++i) out[i] = 0;
+        for (size_t i = from; i + 1 < to; ++i) {
+            if (isDigit(s[i]) && !isSpace(s[i + 1])) out[i] = 0;  // "100/個"
+            if (isHyphen(s[i]) && out[i]) {
+                size_t before = i - from, after = to - i - 1;
+                if (before < 5 || after < 5) out[i] = 0;
+            }
+        }
     }
     return out;
 }
 
-bool isSpace(char32_t c) {
-    return c == U' ' || c == U'\t' || c == 0x3000;
-}
+namespace {
 
 class Measurer {
 public:
@@ -60,12 +125,36 @@ public:
         }
         return w;
     }
-    // Greedy wrap at `limit` pixels at the break opportunities, the last word boundary of
-    // a line first. A line with no opportunity breaks between two characters, and
-    // `midWord` says so.
+    // Wraps at `limit` pixels at the break opportunities. A line with no opportunity
+    // breaks between two characters, and `midWord` says so. Lines are balanced: of the
+    // widths that give as few lines as `limit` does, the narrowest is taken, so a last line
+    // does not hold one short word when a more even split fits.
     std::vector<std::u32string> wrap(const std::u32string& para, float limit, bool& midWord) {
+        std::vector<char> brk = lineBreaks(para, res_.phraseModel());
+        int inWord = 0;
+        std::vector<std::u32string> best = greedy(para, brk, limit, midWord, inWord);
+        if (best.size() < 2 || midWord) return best;
+        float lo = 0, hi = limit;
+        for (int step = 0; step < 12 && hi - lo > 0.5f; ++step) {
+            float mid = (lo + hi) / 2;
+            bool mw = false;
+            int iw = 0;
+            std::vector<std::u32string> lines = greedy(para, brk, mid, mw, iw);
+            if (!mw && lines.size() <= best.size() && iw <= inWord) {
+                hi = mid;
+                best = std::move(lines);
+            } else {
+                lo = mid;
+            }
+        }
+        return best;
+    }
+
+    // Greedy wrap at `limit` pixels, the last word boundary of a line first; `inWord`
+    // counts the lines that end inside a word.
+    std::vector<std::u32string> greedy(const std::u32string& para, const std::vector<char>& brk,
+                                       float limit, bool& midWord, int& inWord) {
         std::vector<std::u32string> out;
-        std::vector<char> brk = breakOpportunities(para);
         size_t n = para.size(), start = 0;
         while (start < n) {
             float w = 0;
@@ -76,11 +165,12 @@ public:
                 w += res_.glyph(face_, para[i]).advance;
                 // spaces at the end of a line take no room
                 if (!isSpace(para[i]) && w > limit && i > start) {
-                    if (atWord >= 0)
+                    if (atWord >= 0) {
                         cut = size_t(atWord) + 1;
-                    else if (atLine >= 0)
+                    } else if (atLine >= 0) {
                         cut = size_t(atLine) + 1;
-                    else {
+                        ++inWord;
+                    } else {
                         cut = i;
                         midWord = true;
                     }
@@ -308,6 +398,11 @@ Rect Label::textRect() const {
     return {{x, y}, textSize_};
 }
 
+uint8_t Label::drawnOpacity() const {
+    if (!followParent_ || !parent()) return opacity();
+    return uint8_t(opacity() * parent()->opacity() / 255);
+}
+
 void Label::draw(RenderContext& ctx, const Affine& world) {
     Resources& res = engine().resources();
     // Pixels per design unit of the target: the glyphs are made for this size.
@@ -326,7 +421,7 @@ void Label::draw(RenderContext& ctx, const Affine& world) {
     for (const auto& q : layout->quads) {
         Affine at = world * Affine{1, 0, 0, 1, q.x, q.y};
         ctx.drawQuad(atlas, at, q.w, q.h, float(q.g.x), float(q.g.y), float(q.g.x + q.g.w),
-                     float(q.g.y + q.g.h), color(), opacity());
+                     float(q.g.y + q.g.h), color(), drawnOpacity());
     }
 }
 

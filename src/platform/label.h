@@ -7,7 +7,9 @@
 // "Arial", "KohinoorTelugu-Light"); they resolve through fontconfig to installed faces,
 // with a fallback that covers the text's characters (Cyrillic, Chinese, Japanese).
 // Lines break where the Unicode line-breaking rules allow it (libunibreak), preferring word
-// boundaries, so a katakana word is not split while the line has another place to break.
+// boundaries, so a katakana word is not split while the line has another place to break;
+// Chinese and Japanese break between phrases (the resources' phrase model), a number
+// stays with the word after it, and wrapped lines are balanced.
 // The anchor defaults to (0.5, 0.5).
 #pragma once
 
@@ -15,7 +17,13 @@
 
 namespace eng {
 
-struct FontFace;  // resources.h
+struct FontFace;    // resources.h
+class PhraseModel;  // phrases.h
+
+// Where a line of `text` may end after each character: 2 at a word or phrase boundary, 1
+// inside a word where nothing better is at hand, 0 nowhere. `phrases` (may be null) is
+// the model Chinese and Japanese break by.
+std::vector<char> lineBreaks(const std::u32string& text, const PhraseModel* phrases);
 
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };
@@ -59,6 +67,11 @@ public:
     int missingGlyphs() const { return missing_; }
     // Pixel size of the glyphs of the last drawing (0 before the first).
     int drawnPixelSize() const { return drawnPx_; }
+    // A word written on a picture (a badge) fades with it: the label is drawn at its own
+    // opacity times its parent's.
+    void setFollowsParentOpacity(bool on) { followParent_ = on; }
+    // The opacity the label is drawn at.
+    uint8_t drawnOpacity() const;
 
     const char* typeName() const override { return "Label"; }
     const std::string* text() const override { return &text_; }
@@ -77,6 +90,7 @@ private:
     HAlign h_ = HAlign::Center;
     VAlign v_ = VAlign::Center;
     bool underline_ = false;
+    bool followParent_ = false;
     // The measurement: lines as laid out, the fit and the extent.
     std::vector<std::u32string> lines_;
     float fit_ = 1;

@@ -103,6 +103,8 @@ struct FontFace {
     int id = 0;                                  // unique per face and size
 };
 
+class PhraseModel;  // phrases.h
+
 class Resources {
 public:
     explicit Resources(Engine& engine);
@@ -146,10 +148,16 @@ public:
     // After a frame was submitted: frees glyph atlas pixels replaced during it.
     void frameDrawn();
 
+    // The phrase model that Chinese and Japanese lines break by (none: the line-breaking
+    // rules alone). The language's owner sets it when it picks the language.
+    void setPhraseModel(std::shared_ptr<const PhraseModel> model) { phrases_ = std::move(model); }
+    const PhraseModel* phraseModel() const { return phrases_.get(); }
+
     struct Impl;
 
 private:
     std::unique_ptr<Impl> impl_;
+    std::shared_ptr<const PhraseModel> phrases_;
 };
 
 }  // namespace eng

@@ -50,9 +50,17 @@ std::shared_ptr<DailyLayer> DailyLayer::create(eng::Engine& engine) {
 
 std::string DailyLayer::countdownText(eng::Engine& engine, int64_t epoch) {
     long r = long(daily::seconds_to_next_day(engine.clock(), epoch));
-    char text[64];
-    std::snprintf(text, sizeof text, "Reward in %ld:%02ld:%02ld ", r / 3600, (r / 60) % 60, r % 60);
-    return text;
+    char time[32];
+    std::snprintf(time, sizeof time, "%ld:%02ld:%02ld", r / 3600, (r / 60) % 60, r % 60);
+    // The language's sentence holds the time where its "%s" is (put in by hand: a text of
+    // the language file is never a format); a file without it gets the English one.
+    std::string text = screen::text_of(engine, "lb_reward_in");
+    size_t at = text.find("%s");
+    if (at == std::string::npos) {
+        text = "Reward in %s ";
+        at = text.find("%s");
+    }
+    return text.replace(at, 2, time);
 }
 
 bool DailyLayer::init() {
@@ -178,8 +186,8 @@ void DailyLayer::build_elements() {
     for (int day = 1; day <= kDays; ++day) build_day(day);
     build_claim_button();
 
-    countdown_ = screen::label(engine_, countdownText(engine_, engine_.clock().now()), "Futura", 6,
-                               {cx_, cy_ - 70});
+    countdown_ = screen::label(engine_, countdownText(engine_, engine_.clock().now()),
+                               "HelveticaNeue-Medium", 6, {cx_, cy_ - 70});
     countdown_->setAnchor({0.5f, 0.5f});
     countdown_->setColor(eng::Color3::white());
     countdown_->setOpacity(collected_today_ ? 255 : 0);

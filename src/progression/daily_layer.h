@@ -29,7 +29,8 @@ public:
     // What the tests and the players read (progression/daily_query.h).
     const DailyQuery& query() const override { return *query_; }
 
-    // "Reward in h:mm:ss " until the next local midnight after `epoch`.
+    // "Reward in h:mm:ss " (in the language's words, "lb_reward_in") until the next local
+    // midnight after `epoch`.
     static std::string countdownText(eng::Engine& engine, int64_t epoch);
     void next_daily_counter(float dt);
     void ask_for_permission() { input_lock_ = 0; }

@@ -27,12 +27,13 @@ constexpr float kViewWidth = 160;
 constexpr float kViewHeight = 200;
 // A list is as tall as its rows of cells (66 units each) with the 30-unit top margin and
 // the coming-soon line below the last row, and at least as tall as its view.
-float innerHeightFor(size_t entries) {
+float innerHeightFor(size_t entries, float viewHeight) {
     float rows = float((entries + 2) / 3);
-    return std::max(kViewHeight, 66 * rows + 54);
+    return std::max(viewHeight, 66 * rows + 54);
 }
-constexpr float kListsY = -25;      // below the visible centre
-constexpr float kLoweredBy = 1000;  // out of view while the hint panel is open
+constexpr float kListsY = -25;        // below the visible centre
+constexpr float kLoweredBy = 1000;    // out of view while the hint panel is open
+constexpr float kMessageWidth = 118;  // the hint panel's inner width, less a margin
 // The close button turns this red once a press on it is released or abandoned.
 constexpr const char* kCloseRed = "f34135";
 
@@ -82,6 +83,9 @@ bool StoreLayer::init() {
     Vec2 c = visibleCenter();
     cx_ = c.x;
     cy_ = c.y;
+    // A phone taller than 16:9 gives the lists its extra height: the top group rises and
+    // the bottom band sinks by as much as the field outgrows 320 units on each side.
+    tall_ = std::max(0.0f, engine_.director().visibleSize().height / 2 - 160);
 
     stars_ = engine_.store().getInt(profile::kStar);
     schedule(
@@ -114,8 +118,12 @@ bool StoreLayer::init() {
     return true;
 }
 
+float StoreLayer::viewHeight() const {
+    return kViewHeight + 2 * tall_;
+}
+
 void StoreLayer::add_bands(eng::Node& parent) {
-    auto top = screen::frame(engine_, "square.png", {cx_, cy_ + 105});
+    auto top = screen::frame(engine_, "square.png", {cx_, cy_ + 105 + tall_});
     top->setAnchor({0.5f, 0});
     top->setColor(hx("222222"));
     top->setTag(2);
@@ -128,7 +136,7 @@ void StoreLayer::add_bands(eng::Node& parent) {
     topEdge->setScale(1, 0.02f);
     top->addChild(topEdge, 1);
 
-    auto bottom = screen::frame(engine_, "square.png", {cx_, cy_ - 125});
+    auto bottom = screen::frame(engine_, "square.png", {cx_, cy_ - 125 - tall_});
     bottom->setAnchor({0.5f, 1});
     bottom->setColor(hx("222222"));
     bottom->setTag(3);
@@ -149,27 +157,27 @@ void StoreLayer::add_fixed_elements() {
     add_bands(*this);
 
     if (LanguageManager::getInstance(engine())->is_english()) {
-        auto title = screen::image(engine_, "txt_customize.png", {cx_, cy_ + 143});
+        auto title = screen::image(engine_, "txt_customize.png", {cx_, cy_ + 143 + tall_});
         title->setColor(hx("00ffff"));
         title->setScale(1, 1.1f);
         addChild(title, 1000);
     } else {
         auto title = screen::label(engine_, text_of(engine(), "lb_customize"),
-                                   "HelveticaNeue-CondensedBold", 14, {cx_, cy_ + 143});
+                                   "HelveticaNeue-CondensedBold", 14, {cx_, cy_ + 143 + tall_});
         title->setColor(hx("00ffff"));
         addChild(title, 1000);
     }
 
-    close_button_ = screen::image(engine_, "b_close.png", {cx_ + 75, cy_ + 143}, 0.5f);
+    close_button_ = screen::image(engine_, "b_close.png", {cx_ + 75, cy_ + 143 + tall_}, 0.5f);
     addChild(close_button_, 1000);
 
     tab_balls_ = screen::label(engine_, text_of(engine(), "lb_balls"), "HelveticaNeue-Medium", 12,
-                               {cx_ - 30, cy_ + 90});
+                               {cx_ - 30, cy_ + 90 + tall_});
     tab_balls_->setUnderline(true);
     tab_balls_->setColor(hx("ffffff"));
     addChild(tab_balls_, 100);
     tab_themes_ = screen::label(engine_, text_of(engine(), "lb_theme"), "HelveticaNeue-Medium", 12,
-                                {cx_ + 30, cy_ + 90});
+                                {cx_ + 30, cy_ + 90 + tall_});
     tab_themes_->setColor(hx("aaaaaa"));
     addChild(tab_themes_, 100);
 
@@ -191,16 +199,17 @@ void StoreLayer::add_collection_bar() {
     addChild(star_icon_, 6000);
     place_star_counter();
 
-    auto back = screen::frame(engine_, "step_rect.png", {cx_ - 43, cy_ + 123});
+    auto back = screen::frame(engine_, "step_rect.png", {cx_ - 43, cy_ + 123 + tall_});
     back->setAnchor({0, 0.5f});
     back->setColor(hx("ffffff"));
     back->setScale(2, 1.5f);
     addChild(back, 1000);
-    collection_fill_ = screen::frame(engine_, "step_rect.png", {cx_ - 42, cy_ + 123});
+    collection_fill_ = screen::frame(engine_, "step_rect.png", {cx_ - 42, cy_ + 123 + tall_});
     collection_fill_->setAnchor({0, 0.5f});
     collection_fill_->setColor(hx("00ff80"));
     addChild(collection_fill_, 1001);
-    collection_label_ = screen::label(engine_, "", "HelveticaNeue-Light", 8, {cx_, cy_ + 123});
+    collection_label_ =
+        screen::label(engine_, "", "HelveticaNeue-Light", 8, {cx_, cy_ + 123 + tall_});
     collection_label_->setColor(hx("111111"));
     addChild(collection_label_, 1002);
     show_collection();
@@ -217,7 +226,9 @@ void StoreLayer::show_collection() {
 
 // A new message takes the place of the one on screen.
 void StoreLayer::show_message(const std::string& text) {
-    message_.show(*this, text, "HelveticaNeue-Light", 6, {cx_, cy_ - 85}, 5000);
+    // Inside the hint panel, under its buttons and clear of its border; a long text wraps.
+    if (auto l = message_.show(*this, text, "HelveticaNeue-Light", 6, {cx_, cy_ - 80}, 5000))
+        l->setBox({kMessageWidth, 0});
 }
 
 void StoreLayer::place_star_counter() {
@@ -236,7 +247,7 @@ void StoreLayer::update_star_count(float) {
 
 std::shared_ptr<eng::ScrollView> StoreLayer::make_list(Kind kind, float innerHeight, float x) {
     auto list =
-        eng::ScrollView::create(engine_, {kViewWidth, kViewHeight}, {kViewWidth, innerHeight});
+        eng::ScrollView::create(engine_, {kViewWidth, viewHeight()}, {kViewWidth, innerHeight});
     list->setAnchor({0.5f, 0.5f});
     list->setScrollBarEnabled(false);
     list->setBounceEnabled(true);
@@ -256,7 +267,7 @@ std::shared_ptr<eng::ScrollView> StoreLayer::make_list(Kind kind, float innerHei
 void StoreLayer::init_scroll_ball() {
     auto& store = engine_.store();
     catalogue::Catalogue cat = catalogue::read(engine_);
-    ball_list_ = make_list(Kind::Balls, innerHeightFor(cat.balls.size()), cx_);
+    ball_list_ = make_list(Kind::Balls, innerHeightFor(cat.balls.size(), viewHeight()), cx_);
     int selected = profile::selectedIndex(store, profile::kSelectedBall);
     for (size_t i = 0; i < cat.balls.size(); ++i) {
         const catalogue::BallEntry& e = cat.balls[i];
@@ -272,7 +283,8 @@ void StoreLayer::init_scroll_ball() {
 void StoreLayer::init_scroll_theme() {
     auto& store = engine_.store();
     catalogue::Catalogue cat = catalogue::read(engine_);
-    theme_list_ = make_list(Kind::Themes, innerHeightFor(cat.themes.size()), cx_ + 500);
+    theme_list_ =
+        make_list(Kind::Themes, innerHeightFor(cat.themes.size(), viewHeight()), cx_ + 500);
     int selected = profile::selectedIndex(store, profile::kSelectedTheme);
     for (size_t i = 0; i < cat.themes.size(); ++i) {
         const catalogue::ThemeEntry& e = cat.themes[i];
@@ -371,7 +383,7 @@ void StoreLayer::build_cell(Kind kind, hero& r, int i, eng::ScrollView& list) {
     inner.addChild(check, 120);
     r.check_mark = check;
 
-    auto badge = screen::frame(engine_, "new.png", {x + 14, y + 19}, 0.5f);
+    auto badge = screen::new_badge(engine_, {x + 14, y + 19}, 0.5f);
     badge->setRotation(20);
     badge->setOpacity(0);
     inner.addChild(badge, 130);

@@ -129,6 +129,8 @@ private:
     eng::Engine& engine_;
     int listener_ = -1;
     float cx_ = 0, cy_ = 0;
+    float tall_ = 0;  // how much taller than 16:9 the field is, on each side
+    float viewHeight() const;
     int stars_ = 0;
     int owned_count_ = 0, total_count_ = 0, new_count_ = 0;
     int ball_index_ = 0, theme_index_ = 0;

@@ -13,9 +13,9 @@ void put(eng::Node& parent, const eng::NodePtr& node, eng::Vec2 at, int z, float
     parent.addChild(node, z);
 }
 
-void showMessage(screen::MessageSlot& slot, eng::Node& parent, const std::string& text,
-                 eng::Vec2 at, int z) {
-    slot.show(parent, text, "HelveticaNeue-Light", 6, at, z);
+std::shared_ptr<eng::Label> showMessage(screen::MessageSlot& slot, eng::Node& parent,
+                                        const std::string& text, eng::Vec2 at, int z) {
+    return slot.show(parent, text, "HelveticaNeue-Light", 6, at, z);
 }
 
 void handOverToGame(eng::Layer& screen, int listenerId) {

@@ -26,8 +26,8 @@ void put(eng::Node& parent, const eng::NodePtr& node, eng::Vec2 at, int z, float
 
 // A system-font message shown for 1 s, faded out in 0.2 s and removed; it takes the place of
 // the message still on screen from the same slot.
-void showMessage(screen::MessageSlot& slot, eng::Node& parent, const std::string& text,
-                 eng::Vec2 at, int z);
+std::shared_ptr<eng::Label> showMessage(screen::MessageSlot& slot, eng::Node& parent,
+                                        const std::string& text, eng::Vec2 at, int z);
 
 // Leaves a screen for a fresh home screen: a new game layer (tag 1, z 100) goes into the
 // screen's parent, the listener `listenerId` is removed and the screen leaves the tree.

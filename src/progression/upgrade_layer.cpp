@@ -1,5 +1,7 @@
 #include "progression/upgrade_layer.h"
 
+#include <algorithm>
+
 #include "platform/action.h"
 #include "progression/alert_layer.h"
 #include "progression/ui.h"
@@ -65,6 +67,9 @@ bool UpgradeLayer::init() {
     Vec2 c = visibleCenter();
     cx_ = c.x;
     cy_ = c.y;
+    // On a phone taller than 16:9 the bands, the title and the close button move out by as
+    // much as the field outgrows 320 units on each side, as on the other full screens.
+    tall_ = std::max(0.0f, engine_.director().visibleSize().height / 2 - 160);
 
     stars_ = engine_.store().getInt(profile::kStar);
     schedule(
@@ -75,7 +80,7 @@ bool UpgradeLayer::init() {
         },
         0.2f);
 
-    close_button_ = screen::image(engine_, "b_close.png", {cx_ + 75, cy_ + 145}, 0.5f);
+    close_button_ = screen::image(engine_, "b_close.png", {cx_ + 75, cy_ + 145 + tall_}, 0.5f);
     close_button_->setOpacity(0);
     addChild(close_button_, 1000);
     if (mode_ == 0) {
@@ -107,17 +112,17 @@ void UpgradeLayer::add_full_screen_dressing() {
         edge->setScale(1, 0.02f);
         b->addChild(edge, 1);
     };
-    band(cy_ + 105, 0, 2);
-    band(cy_ - 125, 1, 3);
+    band(cy_ + 105 + tall_, 0, 2);
+    band(cy_ - 125 - tall_, 1, 3);
 
     if (LanguageManager::getInstance(engine())->is_english()) {
-        auto title = screen::image(engine_, "txt_upgrade.png", {cx_, cy_ + 135});
+        auto title = screen::image(engine_, "txt_upgrade.png", {cx_, cy_ + 135 + tall_});
         title->setColor(hx("ffffff"));
         title->setScale(1, 1.1f);
         addChild(title, 1000);
     } else {
         auto title = screen::label(engine_, text_of(engine(), "lb_upgrade"), "HelveticaNeue-Bold",
-                                   16, {cx_, cy_ + 135});
+                                   16, {cx_, cy_ + 135 + tall_});
         title->setColor(hx("ffffff"));
         addChild(title, 1000);
     }
@@ -180,12 +185,20 @@ void UpgradeLayer::add_upgrade_button(Upgrade u, float x) {
     arrow->setScale(0.5f, 0.8f);
     button->addChild(arrow, 1);
 
-    auto text = screen::label(engine_, cost == kMaxed ? "max" : progression::num(cost),
-                              "HelveticaNeue-Bold", 9, {bs.width / 2 + 5, bs.height / 2 - 6});
+    // A maxed upgrade says so in the language's word, centred, with no star: it costs
+    // nothing any more.
+    const bool maxed = cost == kMaxed;
+    std::string maxWord = text_of(engine(), "lb_max");
+    if (maxWord.empty()) maxWord = "max";
+    auto text =
+        screen::label(engine_, maxed ? maxWord : progression::num(cost), "HelveticaNeue-Bold", 9,
+                      {bs.width / 2 + (maxed ? 0 : 5), bs.height / 2 - 6});
     text->setColor(hx("ffffff"));
     text->setScale(1, 1.25f);
+    text->setMaxWidth(bs.width - 4);
     button->addChild(text, 10);
     prices_[u] = text;
+    if (maxed) return;
 
     auto star =
         screen::frame(engine_, "star_color.png",
@@ -291,6 +304,9 @@ void UpgradeLayer::video_for_stars() {
     request.loadBeforeOnShown = true;
     request.cacheBeforeLoad = true;
     if (rewarded::request_reward_video(engine_, request) == rewarded::VideoBranch::Loading)
-        progression::showMessage(message_, *this, text_of(engine(), "lb_loading_video"),
-                                 {cx_, cy_ + 57}, 200);
+        // At the top of the upgrade panel, under the balance: the gap between the panel and
+        // the video button is too narrow for a line.
+        if (auto l = progression::showMessage(
+                message_, *this, text_of(engine(), "lb_loading_video"), {cx_, cy_ + 48}, 200))
+            l->setMaxWidth(140);
 }

@@ -74,6 +74,7 @@ private:
     int mode_;
     int listener_ = -1;
     float cx_ = 0, cy_ = 0;
+    float tall_ = 0;  // how much taller than 16:9 the field is, on each side
     int stars_ = 0;
     std::array<int, 3> costs_{};
     progression::PressTracker press_;

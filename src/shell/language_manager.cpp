@@ -10,6 +10,8 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/phrases.h"
+#include "platform/resources.h"
 
 struct LanguageManager::Impl {
     eng::Engine* engine = nullptr;  // the engine this instance belongs to
@@ -20,6 +22,7 @@ struct LanguageManager::Impl {
     std::set<std::string> reported;  // keys already logged as missing
 
     void load();
+    void loadPhrases(const std::string& languageFile);
 };
 
 namespace {
@@ -45,6 +48,7 @@ void LanguageManager::Impl::load() {
     reported.clear();
     language = languageNumberForCode(engine->device().languageCode());
     std::string file = fileForLanguage(language);
+    loadPhrases(file);
     std::string why;
     std::optional<std::string> text = engine->files().readText(file, &why);
     if (!text) {
@@ -63,6 +67,24 @@ void LanguageManager::Impl::load() {
     }
     doc.Swap(parsed);
     this->file = file;
+}
+
+// Chinese and Japanese lines break between phrases: "lang_ja.json" has its phrase model
+// in "phrases_ja.json". The other languages have none and break by the line rules alone.
+void LanguageManager::Impl::loadPhrases(const std::string& languageFile) {
+    engine->resources().setPhraseModel(nullptr);
+    if (languageFile != "lang_ja.json" && languageFile != "lang_zh_s.json" &&
+        languageFile != "lang_zh_t.json")
+        return;
+    std::string name = "phrases_" + languageFile.substr(5);
+    std::optional<std::string> text = engine->files().readText(name);
+    std::shared_ptr<const eng::PhraseModel> model = text ? eng::PhraseModel::parse(*text) : nullptr;
+    if (!model) {
+        eng::logLine("language: cannot read the phrase model \"%s\"; lines break anywhere",
+                     name.c_str());
+        return;
+    }
+    engine->resources().setPhraseModel(std::move(model));
 }
 
 LanguageManager::LanguageManager(eng::Engine& engine) : impl_(std::make_unique<Impl>()) {

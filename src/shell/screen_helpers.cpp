@@ -78,6 +78,32 @@ std::shared_ptr<eng::Label> MessageSlot::show(eng::Node& parent, const std::stri
     return label;
 }
 
+std::shared_ptr<eng::Sprite> new_badge(eng::Engine& engine, eng::Vec2 at, float scale) {
+    std::string word = text_of(engine, "lb_new");
+    if (word.empty() || !engine.resources().hasFrame("badge.png"))
+        return frame(engine, "new.png", at, scale);  // the English word drawn in
+    auto badge = frame(engine, "badge.png", at, scale);
+    eng::Size s = badge->contentSize();
+    auto text = label(engine, word, "HelveticaNeue-Bold", 9, {s.width / 2, s.height / 2});
+    text->setMaxWidth(s.width - 6);
+    text->setFollowsParentOpacity(true);
+    badge->addChild(text, 1);
+    return badge;
+}
+
+std::string short_count(int n) {
+    char text[16];
+    if (n < 100000)
+        std::snprintf(text, sizeof text, "%d", n);
+    else if (n < 1000000)
+        std::snprintf(text, sizeof text, "%dk", n / 1000);
+    else if (n < 10000000)
+        std::snprintf(text, sizeof text, "%d.%dm", n / 1000000, n / 100000 % 10);
+    else
+        std::snprintf(text, sizeof text, "%dm", n / 1000000);
+    return text;
+}
+
 std::shared_ptr<eng::Sprite> frame(eng::Engine& engine, const std::string& name, eng::Vec2 at,
                                    float scale) {
     auto s = eng::Sprite::createWithFrame(engine, name);

@@ -48,6 +48,14 @@ inline std::string text_of(eng::Engine& engine, const std::string& key) {
     return text_of(engine, key.c_str());
 }
 
+// The "new" badge: a pill with the language's word for it ("lb_new") written across, which
+// fades with the pill.
+std::shared_ptr<eng::Sprite> new_badge(eng::Engine& engine, eng::Vec2 at, float scale = 1);
+
+// A star balance where room is short (beside a score): in full up to 99999, then in
+// thousands and millions, rounded down, at most five characters ("123k", "1.2m", "2147m").
+std::string short_count(int n);
+
 // The button sound of every screen: "sound/button.mp3".
 void play_button_sound(eng::Engine& engine);
 

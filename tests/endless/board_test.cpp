@@ -120,6 +120,55 @@ TEST(Board, TrianglesOnlyAboveTwentyBallsAndPastRowFive) {
     }
 }
 
+// A star or a boss moves the number off the star: it keeps the style's colour, white on the
+// dark inside of the outlined (2, 3) and glowing (5) styles, black on solid shapes.
+TEST(Board, NumbersBesideAStarKeepTheStylesColour) {
+    struct Case {
+        int theme, deco;
+        eng::Color3 number;
+    } cases[] = {{1, 0, {0, 0, 0}},
+                 {2, 3, {255, 255, 255}},
+                 {6, 5, {255, 255, 255}},
+                 {7, 2, {255, 255, 255}},
+                 {4, 1, {0, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deco);
+        Game g({{"selected_theme", c.theme}});
+        auto& l = *g.layer;
+        ASSERT_EQ(l.setup().deco, c.deco);
+        make_room(l);
+        for (int i = 0; i < 40; ++i) l.board_for_test().generate_row();
+        int starred = 0, bosses = 0;
+        for (const Block& b : l.board().blocks()) {
+            if (!b.label || !b.star) continue;
+            (b.boss ? bosses : starred)++;
+            EXPECT_EQ(b.label->color(), c.number) << "row " << b.row;
+        }
+        EXPECT_GT(starred, 0);
+        EXPECT_GT(bosses, 0);
+    }
+}
+
+// A triangle's number stays in the triangle's wide part: "21k" shrinks to 11 units, not
+// below 60 % of its size; other blocks keep theirs.
+TEST(Board, ATrianglesNumberFitsItsTriangle) {
+    Game g;
+    auto& l = *g.layer;
+    make_room(l);
+    l.board_for_test().set_tally(0, 0, 21);
+    for (int i = 0; i < 100; ++i) l.board_for_test().generate_row();
+    int triangles = 0;
+    for (const Block& b : l.board().blocks()) {
+        if (b.kind != play::kKindTriangle || !b.label) continue;
+        ++triangles;
+        b.label->setString("21k");
+        EXPECT_LE(b.label->textSize().width * b.label->scaleX(), 11.01f);
+        EXPECT_GE(b.label->fitScale(), eng::Label::kMinFit - 1e-3f);
+        EXPECT_LT(b.label->fitScale(), 1.0f);
+    }
+    EXPECT_GT(triangles, 0);
+}
+
 TEST(Board, PowerUpRowsShareTheirCellWithAHiddenSquare) {
     Game g;
     auto& l = *g.layer;

@@ -133,6 +133,28 @@ TEST(DoubleStar, BonusEndingOnTheHomeScreenOffersItAgain) {
               (Vec2{l.setup().center.x, l.setup().center.y + Hud::kMultiplierButtonY}));
 }
 
+// In a run a running bonus's timer sits on the floor beside the cannon, clear of the field's
+// blocks; without a bonus it stays parked under the top bar.
+TEST(DoubleStar, InARunTheTimerLeavesTheField) {
+    struct Case {
+        int multiplier;
+        float x, y;
+    } cases[] = {{2, Hud::kTimerRunX, Hud::kTimerRunY}, {1, 0, Hud::kTimerParkY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.multiplier);
+        Game g({{"star_multiplier", c.multiplier}, {"star_multiplier_time", kStart + 600}});
+        auto& l = *g.layer;
+        l.start_game();
+        g.seconds(2);
+        Vec2 at = l.hud().multiplier_timer()->position();
+        EXPECT_EQ(at, (Vec2{l.setup().center.x + c.x, l.setup().center.y + c.y}));
+        if (c.multiplier > 1) {
+            EXPECT_LT(at.y + 8, l.setup().center.y - 120) << "below the floor surface";
+            EXPECT_GT(l.hud().multiplier_timer()->localZOrder(), 101) << "over the floor cover";
+        }
+    }
+}
+
 TEST(DoubleStar, BossPaysSixStarsUnderTheBonus) {
     Game g({{"star", 10}, {"star_multiplier", 2}, {"star_multiplier_time", kStart + 600}});
     auto& l = *g.layer;

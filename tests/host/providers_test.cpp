@@ -86,10 +86,7 @@ TEST_F(Providers, HostVideoClosedEarlyGivesNoReward) {
     host.tick(1);
     ASSERT_NE(host.standIn(), nullptr);
     // The stand-in swallows touches; its close button ends the video.
-    const eng::Node* close = nullptr;
-    for (const auto& child : host.standIn()->root()->children()) {
-        if (child->anchor() == eng::Vec2{1, 1}) close = child.get();
-    }
+    const eng::Node* close = host.standIn()->closeButton();
     ASSERT_NE(close, nullptr);
     tapOn(*close);
     host.tick(0.016f);

@@ -2,7 +2,10 @@
 // language and at three frame sizes, and each state's dump is checked for what a player
 // would see as broken: a visible label or button that crosses the edge of the visible
 // area, a text wider than its box or its panel, two labels of one screen on top of each
-// other, a label half hidden under a bar or panel, and characters no font can draw.
+// other, a label half hidden under a bar or panel, characters no font can draw, a label
+// that leaves the panel or button it sits on, a text shrunk below 60 % of its size, an
+// English word left in another language, and a Chinese or Japanese line broken inside a
+// phrase.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
@@ -13,11 +16,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/run_game.h"
+#include "platform/phrases.h"
+#include "platform/resources.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -42,6 +49,135 @@ const char* const kSolid[] = {"square.png", "background_solid.png", "b_unlocknow
 const char* const kBlocks[] = {"square", "circle", "triangle", "hexagon"};
 // Room a text keeps from the edge of the visible area (rounded corners, the walls).
 constexpr float kMargin = 4;
+// Room a text keeps from the edge of the panel it sits on (its border).
+constexpr float kPanelMargin = 1;
+// The smallest share of its font size a text may be drawn at.
+constexpr float kMinFit = 0.6f;
+// Words of the English file that are names in every language.
+const char* const kBrands[] = {"varnello", "ok"};
+
+// The language file of a tour language, and whether it is Chinese or Japanese.
+std::string languageFile(const std::string& lang) {
+    if (lang == "zh-Hans") return "lang_zh_s.json";
+    if (lang == "zh-Hant") return "lang_zh_t.json";
+    return "lang_" + lang + ".json";
+}
+
+bool isLatinLetter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+}
+
+char32_t lower(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    return c;
+}
+
+// The Latin words of a text, lower case, of three letters or more.
+std::set<std::u32string> latinWords(const std::string& text) {
+    std::set<std::u32string> out;
+    std::u32string s = eng::decodeUtf8(text), w;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && isLatinLetter(s[i])) {
+            w += lower(s[i]);
+            continue;
+        }
+        if (w.size() >= 3) out.insert(w);
+        w.clear();
+    }
+    return out;
+}
+
+// The texts of a language file: only the first object counts.
+std::vector<std::string> languageTexts(const std::string& file) {
+    std::string text = test_common::read_file(fs::path(VARNELLO_RESOURCE_DIR) / file);
+    text = text.substr(0, text.find('}') + 1);
+    rapidjson::Document d;
+    d.Parse(text.c_str());
+    std::vector<std::string> out;
+    if (d.IsObject())
+        for (const auto& m : d.GetObject())
+            if (m.value.IsString()) out.push_back(m.value.GetString());
+    return out;
+}
+
+// What the checks need to know of the language a tour runs in.
+struct Language {
+    bool english = true;
+    std::set<std::u32string> englishWords;            // of the English file, not of this language's
+    std::shared_ptr<const eng::PhraseModel> phrases;  // Chinese and Japanese
+};
+
+Language language(const std::string& lang) {
+    Language l;
+    std::string file = languageFile(lang);
+    l.english = file == "lang_en.json";
+    if (l.english) return l;
+    std::set<std::u32string> own;
+    for (const auto& t : languageTexts(file))
+        for (const auto& w : latinWords(t)) own.insert(w);
+    for (const auto& t : languageTexts("lang_en.json"))
+        for (const auto& w : latinWords(t))
+            if (!own.count(w)) l.englishWords.insert(w);
+    for (const char* b : kBrands) l.englishWords.erase(eng::decodeUtf8(b));
+    if (lang == "ja" || lang == "zh-Hans" || lang == "zh-Hant") {
+        std::string name = "phrases_" + file.substr(5);
+        l.phrases =
+            eng::PhraseModel::parse(test_common::read_file(fs::path(VARNELLO_RESOURCE_DIR) / name));
+    }
+    return l;
+}
+
+std::string utf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Where a text broke inside a phrase: "前|後" for each such break, empty when none. The
+// lines are the label's own (spaces at their ends dropped, paragraphs at each line feed).
+std::vector<std::string> breaksInsidePhrases(const std::string& text,
+                                             const std::vector<std::string>& lines,
+                                             const eng::PhraseModel& model) {
+    std::vector<std::string> out;
+    std::u32string s = eng::decodeUtf8(text);
+    size_t at = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        std::u32string line = eng::decodeUtf8(lines[k]);
+        size_t from = s.find(line, at);
+        if (from == std::u32string::npos) return {"lines that are not the text"};
+        at = from + line.size();
+        if (k + 1 == lines.size() || at >= s.size()) break;
+        char32_t before = s[at - 1], after = s[at];
+        if (after == U' ' || after == U'\n' || after == 0x3000) continue;
+        if (!eng::isPhraseScript(before) && !eng::isPhraseScript(after)) continue;
+        size_t para = s.rfind(U'\n', at - 1);
+        para = para == std::u32string::npos ? 0 : para + 1;
+        size_t end = s.find(U'\n', at);
+        std::u32string p = s.substr(para, end == std::u32string::npos ? end : end - para);
+        if (!model.boundaries(p)[at - para])
+            out.push_back(utf8(s.substr(para, at - para)) + "|" +
+                          utf8(s.substr(at, p.size() - (at - para))));
+    }
+    return out;
+}
 
 struct Box {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -75,7 +211,7 @@ struct Tour {
     std::vector<std::string> states;
 };
 
-Tour readTour(const fs::path& file, float cx, float cy, const fs::path& out) {
+Tour readTour(const fs::path& file, float cx, float cy, float top, const fs::path& out) {
     Tour t;
     std::istringstream in(test_common::read_file(file));
     std::string line;
@@ -97,9 +233,12 @@ Tour readTour(const fs::path& file, float cx, float cy, const fs::path& out) {
             t.states.push_back(name);
             script << ' ' << (out / (name + ".json")).string();
         } else if (verb == "tap" || startsWith(verb, "touch-")) {
-            float dx = 0, dy = 0;
-            words >> dx >> dy;
-            script << ' ' << cx + dx << ' ' << cy + dy;
+            // Y is from the centre, or from the top of the visible area as "t-120"
+            float dx = 0;
+            std::string y;
+            words >> dx >> y;
+            float at = y.rfind('t', 0) == 0 ? top + std::stof(y.substr(1)) : cy + std::stof(y);
+            script << ' ' << cx + dx << ' ' << at;
         } else {
             for (std::string w; words >> w;) script << ' ' << w;
         }
@@ -112,7 +251,8 @@ Tour readTour(const fs::path& file, float cx, float cy, const fs::path& out) {
 // One state's dump walked in drawing order.
 class Lint {
 public:
-    Lint(const rapidjson::Value& dump, std::string state) : state_(std::move(state)) {
+    Lint(const rapidjson::Value& dump, std::string state, const Language& lang)
+        : state_(std::move(state)), lang_(lang) {
         const auto& v = dump["visible"];
         float ox = v["origin"][0].GetFloat(), oy = v["origin"][1].GetFloat();
         visible_ = {ox, oy, ox + v["size"][0].GetFloat(), oy + v["size"][1].GetFloat()};
@@ -145,6 +285,15 @@ private:
         Box panel;
         std::string panelName;
         bool partlyHidden = false;
+        std::string text;
+        std::vector<std::string> lines;
+        float fit = 1;
+    };
+    // A picture that text is laid on.
+    struct Panel {
+        int order;
+        Box box;
+        std::string frame, screen;
     };
     struct Cover {
         int order;
@@ -191,6 +340,10 @@ private:
                     c.panel,
                     c.panelName};
             it.field = c.inField;
+            it.text = text;
+            it.fit = n["font_fit"].GetFloat();
+            if (n.HasMember("line_texts"))
+                for (const auto& l : n["line_texts"].GetArray()) it.lines.push_back(l.GetString());
             it.clipped = !it.box.inside(c.clip, 0.5f);
             if (it.box.disjoint(c.clip)) return;
             items_.push_back(it);
@@ -213,6 +366,9 @@ private:
                               {},
                               ""});
         }
+        if (type == "Sprite" && square && !whole.disjoint(c.clip))
+            for (const char* p : kPanels)
+                if (startsWith(frame, p)) panels_.push_back({order, whole, frame, c.screen});
         bool big = whole.x1 - whole.x0 >= 4 && whole.y1 - whole.y0 >= 4;
         if (opacity >= 250 && square && big && type == "Sprite") {
             bool bar = false;
@@ -295,6 +451,7 @@ private:
             if (it.label && !it.field)
                 if (const Cover* c = coveredBy(it, false); c && (it.partlyHidden = true))
                     add(it, "is partly hidden under " + c->frame + " " + describe(c->box));
+            if (it.label && !it.field) checkText(it);
         }
         for (size_t i = 0; i < seen.size(); ++i) {
             for (size_t j = i + 1; j < seen.size(); ++j) {
@@ -309,7 +466,58 @@ private:
         }
     }
 
+    // The checks of a label's text: the panel or button under it holds all of it, it is
+    // drawn at 60 % of its size or more, it has no English word in another language, and
+    // a Chinese or Japanese line ends between two phrases.
+    void checkText(const Item& it) {
+        float cx = (it.box.x0 + it.box.x1) / 2, cy = (it.box.y0 + it.box.y1) / 2;
+        auto area = [](const Box& b) { return (b.x1 - b.x0) * (b.y1 - b.y0); };
+        const Panel* under = nullptr;
+        for (const Panel& p : panels_) {
+            if (p.order >= it.order || p.screen != it.screen) continue;
+            bool hidden = false;  // under a bar drawn after it
+            for (const Cover& c : covers_)
+                hidden = hidden || (c.order > p.order && c.bar && p.box.inside(c.box, 0.01f));
+            if (hidden) continue;
+            bool centred = cx >= p.box.x0 && cx <= p.box.x1 && cy >= p.box.y0 && cy <= p.box.y1;
+            if (!centred) {
+                // beside a panel: it must not reach onto it (the room under a line that
+                // only descenders use may)
+                Box m = it.box.meet(p.box);
+                float descent = 0.2f * (it.box.y1 - it.box.y0);
+                if (m.x1 - m.x0 > 0.5f && m.y1 - m.y0 > descent)
+                    add(it, "reaches onto the " + p.frame + " beside it " + describe(p.box));
+                continue;
+            }
+            if (!under || area(p.box) < area(under->box)) under = &p;
+        }
+        if (under) {
+            // a panel's border is kept clear; a small button's own height may hold a
+            // descender's room more than its picture
+            bool button = under->box.y1 - under->box.y0 < 30;
+            float in = button ? -1 : kPanelMargin;
+            Box inner{under->box.x0 + in, under->box.y0 + in, under->box.x1 - in,
+                      under->box.y1 - in};
+            if (!it.box.inside(inner, 0.01f))
+                add(it, "leaves the " + under->frame + " it sits on " + describe(under->box));
+        }
+        if (it.fit < kMinFit - 1e-3f)
+            add(it, "is drawn at " + std::to_string(int(std::lround(it.fit * 100))) +
+                        " % of its size, below " + std::to_string(int(kMinFit * 100)) + " %");
+        if (!lang_.english)
+            for (const auto& w : latinWords(it.text))
+                if (lang_.englishWords.count(w))
+                    add(it, "holds the English word \"" + utf8(w) + "\"");
+        if (lang_.phrases) {
+            if (it.lines.empty()) add(it, "has no line texts in the dump");
+            for (const auto& b : breaksInsidePhrases(it.text, it.lines, *lang_.phrases))
+                add(it, "breaks a line inside a phrase: " + b);
+        }
+    }
+
     std::string state_;
+    const Language& lang_;
+    std::vector<Panel> panels_;
     Box visible_;
     int order_ = 0;
     std::vector<Item> items_;
@@ -350,10 +558,12 @@ TEST_P(LayoutLint, EveryScreenOfTheTourIsReadable) {
     ASSERT_TRUE(pd.IsObject());
     float cx = pd["visible"]["origin"][0].GetFloat() + pd["visible"]["size"][0].GetFloat() / 2;
     float cy = pd["visible"]["origin"][1].GetFloat() + pd["visible"]["size"][1].GetFloat() / 2;
+    float top = pd["visible"]["origin"][1].GetFloat() + pd["visible"]["size"][1].GetFloat();
 
+    const Language lang = language(c.lang);
     std::vector<std::string> findings;
     for (const fs::path& file : tours) {
-        Tour t = readTour(file, cx, cy, out);
+        Tour t = readTour(file, cx, cy, top, out);
         fs::path script = out / (file.stem().string() + ".script");
         std::ofstream(script) << t.script;
         std::vector<std::string> args = {
@@ -372,7 +582,7 @@ TEST_P(LayoutLint, EveryScreenOfTheTourIsReadable) {
             std::string text = test_common::read_file(out / (state + ".json"));
             d.Parse(text.c_str());
             ASSERT_TRUE(d.IsObject()) << state << " was not dumped";
-            Lint lint(d, state);
+            Lint lint(d, state, lang);
             findings.insert(findings.end(), lint.findings().begin(), lint.findings().end());
         }
     }

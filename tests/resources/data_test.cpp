@@ -223,11 +223,28 @@ TEST(LanguageFiles, HoldEveryKeyOfTheEnglishFile) {
     std::string error;
     auto en = loadLanguage("en", &error);
     ASSERT_TRUE(error.empty()) << error;
-    for (const char* key :
-         {"lb_ooops", "lb_collect_stars", "lb_unlock_to_play", "lb_premium", "lb_back", "lb_ok",
-          "lb_video_host", "lb_video_ad", "lb_close", "lb_quit_prompt", "lb_quit", "lb_cancel",
-          "lb_not_saved", "lb_not_saved_full", "lb_not_saved_read_only", "lb_not_saved_in_use",
-          "lb_not_saved_no_lock", "lb_not_saved_unreadable", "lb_not_saved_error"})
+    for (const char* key : {"lb_ooops",
+                            "lb_collect_stars",
+                            "lb_unlock_to_play",
+                            "lb_premium",
+                            "lb_back",
+                            "lb_ok",
+                            "lb_video_host",
+                            "lb_video_ad",
+                            "lb_close",
+                            "lb_quit_prompt",
+                            "lb_quit",
+                            "lb_cancel",
+                            "lb_not_saved",
+                            "lb_not_saved_full",
+                            "lb_not_saved_read_only",
+                            "lb_not_saved_in_use",
+                            "lb_not_saved_no_lock",
+                            "lb_not_saved_unreadable",
+                            "lb_not_saved_error",
+                            "lb_reward_in",
+                            "lb_max",
+                            "lb_new"})
         EXPECT_TRUE(en.count(key)) << key;
     for (const auto& lang : kLanguages) {
         auto texts = loadLanguage(lang, &error);
