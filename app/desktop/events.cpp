@@ -118,8 +118,7 @@ void HostEvents::goBackground(bool settle) {
     focusLost_ = false;  // whatever sent the game away, it was not only the focus
     if (!settle && settle_ > 0) {
         // Minimised while the pause screen faded in: the frames stop now.
-        settle_ = 0;
-        engine_.director().stopAnimation();
+        endSettle();
         redraw_ = true;
     }
     if (background_) return;
@@ -132,28 +131,34 @@ void HostEvents::goBackground(bool settle) {
         // The game is away (a run has paused, sound has stopped); its frames go on a
         // moment so the pause screen is on the window the player looks at.
         settle_ = kSettleTime;
+        if (s_.recorder) s_.recorder->input("settle");
         engine_.director().startAnimation();
     }
 }
 
 void HostEvents::goForeground() {
     if (!background_) return;
-    if (settle_ > 0) {
-        settle_ = 0;
-        engine_.director().stopAnimation();
-    }
+    if (settle_ > 0) endSettle();
     background_ = false;
     returned_ = true;
     eng::logDebug("window: the game comes back");
     shell::enterForeground(engine_);
 }
 
+void HostEvents::endSettle() {
+    settle_ = 0;
+    if (s_.recorder) s_.recorder->input("settled");
+    engine_.director().stopAnimation();
+}
+
 void HostEvents::soundToggle() {
     if (hostOverlayShown() && !quitPrompt()) return;
+    if (s_.recorder) s_.recorder->input("sound");
     shell::toggleSound(engine_);
 }
 
 void HostEvents::volumeStep(int tenths) {
+    if (s_.recorder) s_.recorder->input("volume " + std::to_string(tenths));
     eng::Audio& audio = engine_.audio();
     bool off = engine_.store().getInt(profile::kSound) < 0;
     float v = off ? 0 : audio.effectsVolume();
@@ -242,8 +247,7 @@ void HostEvents::tick(float dt) {
     if (settle_ > 0) {
         settle_ -= dt;
         if (settle_ <= 0) {
-            settle_ = 0;
-            engine_.director().stopAnimation();
+            endSettle();
             redraw_ = true;
         }
         return;

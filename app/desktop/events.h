@@ -110,6 +110,7 @@ private:
     bool launchPoint(eng::Vec2& world, float& cannonAngle) const;
     void steer(float dt);
     void releaseAim();
+    void endSettle();
     eng::Affine windowToScene() const;
     bool hostOverlayShown() const;
 

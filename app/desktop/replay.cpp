@@ -322,6 +322,10 @@ enum class Op {
     Back,
     Pause,
     Wheel,
+    Sound,
+    Volume,
+    Settle,
+    Settled,
     Clock,
     Digest,
     End
@@ -476,6 +480,10 @@ Recording parseRecording(const std::string& text) {
         {"back", Op::Back},
         {"pause", Op::Pause},
         {"wheel", Op::Wheel},
+        {"sound", Op::Sound},
+        {"volume", Op::Volume},
+        {"settle", Op::Settle},
+        {"settled", Op::Settled},
         {"clock", Op::Clock},
         {"digest", Op::Digest},
         {"end", Op::End},
@@ -520,6 +528,9 @@ Recording parseRecording(const std::string& text) {
             case Op::Clock:
                 ok = w.size() == 3 && number(w[2], s.value) && s.value >= 0 &&
                      s.value <= 253402300799;
+                break;
+            case Op::Volume:
+                ok = w.size() == 3 && number(w[2], s.value) && s.value >= -10 && s.value <= 10;
                 break;
             case Op::Digest:
             case Op::End:
@@ -702,6 +713,20 @@ void Replayer::Impl::apply(const Step& st) {
             break;
         case Op::Wheel:
             ev.wheelAt(p, st.n);
+            break;
+        case Op::Sound:
+            ev.soundToggle();
+            break;
+        case Op::Volume:
+            ev.volumeStep(static_cast<int>(st.value));
+            break;
+        // The moment after a focus loss when the pause screen fades in: the frames run on
+        // while the game is away.
+        case Op::Settle:
+            engine.director().startAnimation();
+            break;
+        case Op::Settled:
+            engine.director().stopAnimation();
             break;
         case Op::Clock:
             engine.clock().setFixed(st.value);

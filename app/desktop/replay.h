@@ -59,7 +59,9 @@ public:
     // Around every tick the host runs.
     void beforeTick();
     void afterTick();
-    // Input of the host beyond touches: "back", "pause", "wheel X Y N", the plugin verbs.
+    // Input of the host beyond touches: "back", "pause", "wheel X Y N", "sound",
+    // "volume N", "settle" and "settled" (the frames going on for a moment after a focus
+    // loss, and stopping), the plugin verbs.
     void input(const std::string& line);
     // The line finish() would write now ("<tick> end <digest>"), written nowhere: a host
     // that cannot know when the session ends (the browser) stores a copy of the recording

@@ -13,12 +13,7 @@ ChallengeBoard::ChallengeBoard(eng::Engine& engine, eng::Node& layer, const Chal
     : engine_(engine), setup_(setup), core_(engine, layer) {}
 
 void ChallengeBoard::build() {
-    play::BoardRules rules;
-    rules.deco = setup_.deco;
-    rules.palette = setup_.palette;
-    rules.theme_index = setup_.theme_index;
-    rules.particle_frame = setup_.particle_frame;
-    rules.ball_index = setup_.ball_index;
+    play::BoardRules rules = play::theme_rules(setup_);
     rules.effects_take_outline_color = true;
     core_.build(setup_.center, rules);
 

@@ -300,19 +300,10 @@ void ChaGameLayer::show_won() {
     runAction(act::sequence({act::delay(1), act::call([this](eng::Node*) { update_star(); })}));
 }
 
+// The reward's star flies to the balance in the top bar.
 void ChaGameLayer::fly_star() {
-    auto& e = engine();
-    const Vec2 start = result_.reward_star_point();
     const Vec2 icon{setup_.center.x - 79, setup_.center.y + 145};
-    auto star = eng::Sprite::createWithFrame(e, "star_color.png");
-    star->setPosition(start);
-    star->setScale(0.5f);
-    addChild(star, 2000);
-    star->runAction(act::easeSineOut(act::moveBy(1, {icon.x - start.x, 0})));
-    star->runAction(act::easeSineIn(act::moveBy(1, {0, icon.y - start.y})));
-    star->runAction(act::rotateBy(1, 360));
-    star->runAction(act::sequence({act::delay(1), act::delay(1), act::scaleBy(0.3f, 1.2f),
-                                   act::scaleBy(0.3f, 0.8333333f), clean_action()}));
+    play::fly_star(engine(), *this, result_.reward_star_point(), icon, 2000, 0, 2);
 }
 
 void ChaGameLayer::update_star() {

@@ -36,12 +36,7 @@ Board::Board(eng::Engine& engine, eng::Node& layer, const RunSetup& setup)
     : engine_(engine), layer_(layer), setup_(setup), core_(engine, layer) {}
 
 void Board::build() {
-    play::BoardRules rules;
-    rules.deco = setup_.deco;
-    rules.palette = setup_.palette;
-    rules.theme_index = setup_.theme_index;
-    rules.particle_frame = setup_.particle_frame;
-    rules.ball_index = setup_.ball_index;
+    play::BoardRules rules = play::theme_rules(setup_);
     rules.score_per_damage = kScorePerDamage;
     rules.armed_balls_only = true;
     core_.build(setup_.center, rules);

@@ -288,20 +288,6 @@ void Hud::layout_star_group() {
     star_icon_->setPosition(center.x - w / 2 - 11, center.y + 145);
 }
 
-static void fly_star(eng::Engine& e, eng::Node& layer, Vec2 from, Vec2 to, float d, int z) {
-    auto star = eng::Sprite::createWithFrame(e, "star_color.png");
-    star->setPosition(from);
-    star->setScale(0.5f);
-    layer.addChild(star, z);
-    star->runAction(
-        act::sequence({act::delay(d), act::easeSineOut(act::moveBy(1, {to.x - from.x, 0}))}));
-    star->runAction(
-        act::sequence({act::delay(d), act::easeSineIn(act::moveBy(1, {0, to.y - from.y}))}));
-    star->runAction(act::sequence({act::delay(d), act::rotateBy(1, 360)}));
-    star->runAction(act::sequence({act::delay(d), act::delay(1), act::scaleBy(0.3f, 1.2f),
-                                   act::scaleBy(0.3f, 0.8333333f), play::clean_action()}));
-}
-
 void Hud::award_stars(Vec2 fromWorld, int count) {
     auto& e = engine_;
     Vec2 from = layer_.convertToNodeSpace(fromWorld);
@@ -309,10 +295,10 @@ void Hud::award_stars(Vec2 fromWorld, int count) {
     auto arrive = [this] { return act::call([this](eng::Node*) { add_star(); }); };
     for (int k = 1; k <= count; ++k) {
         float d = (k - 1) * 0.05f;
-        fly_star(e, layer_, from, to, d, 300);
+        play::fly_star(e, layer_, from, to, 300, d, 1);
         layer_.runAction(act::sequence({act::delay(d + 1), arrive()}));
         if (star_multiplier_ == 2) {
-            fly_star(e, layer_, from, to, d + 0.3f, 299);
+            play::fly_star(e, layer_, from, to, 299, d + 0.3f, 1);
             layer_.runAction(act::sequence({act::delay(d + 0.3f + 1), arrive()}));
         }
     }

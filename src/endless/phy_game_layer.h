@@ -73,16 +73,15 @@ public:
     void on_touch_moved(eng::Vec2 p);
     void on_touch_ended(eng::Vec2 p);
     bool on_contact_begin(eng::PhysicsContact& contact);
-    // Keys: back dismisses an unlock announcement, else it is on_back(); the pause key
-    // pauses a running run and resumes one the player paused.
+    // The host's back key (Esc, Android back): an unlock announcement goes as a tap on it
+    // would; in a run it pauses; while paused it resumes; on the home screen it closes the
+    // settings panel. True when it was used; false lets the host do its own (nothing here
+    // to go back from).
     bool onBack() override;
+    // The pause key pauses a running run and resumes one the player paused.
     bool onPauseToggle() override;
     // The host's sound key: the settings panel's sound switch, flipped.
     bool onSoundToggle() override;
-    // The host's back key (Esc, Android back). In a run it pauses; while paused it
-    // resumes; on the home screen it closes the settings panel. True when it was used;
-    // false lets the host do its own (nothing here to go back from).
-    bool on_back();
     // Pauses a run in play or resumes a paused one; false in any other state.
     bool toggle_pause();
     // The app goes to the background: a running run pauses, so coming back shows the
@@ -120,6 +119,7 @@ public:
     void anim_congrats(eng::Node*, int side);  // one burst of confetti
 
 private:
+    bool back_in_state();  // the back key in the run's state (onBack)
     bool init();
     void build_screen();
     void build_field();

@@ -78,7 +78,7 @@ void PhyGameLayer::on_background() {
     dropped("background");
 }
 
-bool PhyGameLayer::on_back() {
+bool PhyGameLayer::back_in_state() {
     auto self = ptr();
     switch (state_) {
         case RunState::Home:
@@ -153,7 +153,7 @@ void PhyGameLayer::on_death() {
 bool PhyGameLayer::onBack() {
     // An unlock announcement on the home screen goes as a tap on it would.
     if (home_.announcing()) return on_touch_began(convertToWorldSpace(setup_.center));
-    return on_back();
+    return back_in_state();
 }
 
 bool PhyGameLayer::onPauseToggle() {

@@ -120,13 +120,23 @@ Owner readOwner(const std::string& file) {
     return o;
 }
 
-bool processAlive(long pid) {
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+// The fallback locks this process holds (a store of its own may hold one).
+std::mutex gOwnedMutex;
+std::set<std::string> gOwned;
+
+bool ownedHere(const std::string& file) {
+    std::lock_guard<std::mutex> lock(gOwnedMutex);
+    return gOwned.count(file) > 0;
 }
 
-// A process on this machine named by a fallback lock, other than the caller's own store.
-bool ownerAlive(const Owner& o) {
-    return o.valid && (o.host != hostName() || processAlive(o.pid));
+// The process a fallback lock names still runs. Our own pid is ours only while one of this
+// process's stores holds that lock: otherwise a crashed process had the same pid (in a
+// container every start may get the same one).
+bool ownerAlive(const Owner& o, const std::string& file) {
+    if (!o.valid) return false;
+    if (o.host != hostName()) return true;  // cannot be checked from here
+    if (o.pid == ::getpid()) return ownedHere(file);
+    return ::kill(static_cast<pid_t>(o.pid), 0) == 0 || errno == EPERM;
 }
 
 // A WAL file with commits in it: what an immutable read would not see.
@@ -194,6 +204,8 @@ struct SettingsStore::Impl {
         if (!ownerFile.empty()) {
             Owner o = readOwner(ownerFile);
             if (o.valid && o.pid == ::getpid() && o.host == hostName()) ::unlink(ownerFile.c_str());
+            std::lock_guard<std::mutex> owned(gOwnedMutex);
+            gOwned.erase(ownerFile);
         }
         ownerFile.clear();
         locked = false;
@@ -223,7 +235,7 @@ struct SettingsStore::Impl {
                 if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                     // A copy that had to use the fallback lock holds the profile too.
                     Owner o = readOwner(path + ".owner");
-                    if (ownerAlive(o)) {
+                    if (ownerAlive(o, path + ".owner")) {
                         ::close(fd);
                         holder = "pid " + std::to_string(o.pid) + " on " + o.host;
                         return Lock::HeldElsewhere;
@@ -264,6 +276,8 @@ struct SettingsStore::Impl {
                 }
                 ownerFile = file;
                 locked = true;
+                std::lock_guard<std::mutex> owned(gOwnedMutex);
+                gOwned.insert(file);
                 return Lock::Held;
             }
             if (errno != EEXIST) {
@@ -277,7 +291,7 @@ struct SettingsStore::Impl {
                        std::time(nullptr) - st.st_mtime > 5;
             // Unreadable and old (a crash while it was being written), or naming a process
             // of this machine that is gone: stale.
-            bool stale = o.valid ? o.host == hostName() && !processAlive(o.pid) : old;
+            bool stale = o.valid ? !ownerAlive(o, file) : old;
             if (!stale) {
                 holder = o.valid ? "pid " + std::to_string(o.pid) + " on " + o.host : "see " + file;
                 return Lock::HeldElsewhere;

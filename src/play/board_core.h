@@ -61,6 +61,19 @@ struct BoardRules {
     bool effects_take_outline_color = false;
 };
 
+// The theme's part of the rules, from a mode's set-up (any type with deco, palette,
+// theme_index, particle_frame and ball_index).
+template <class Setup>
+BoardRules theme_rules(const Setup& s) {
+    BoardRules r;
+    r.deco = s.deco;
+    r.palette = s.palette;
+    r.theme_index = s.theme_index;
+    r.particle_frame = s.particle_frame;
+    r.ball_index = s.ball_index;
+    return r;
+}
+
 // What a mode works out as the game goes, and what it is told. Empty entries do nothing
 // (a reference or range then is 0).
 struct BoardHooks {

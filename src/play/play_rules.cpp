@@ -463,6 +463,26 @@ void congrats_burst(eng::Engine& engine, eng::Node& layer, Vec2 center, eng::Siz
     }
 }
 
+void fly_star(eng::Engine& e, eng::Node& layer, Vec2 from, Vec2 to, int z, float delay,
+              int lingerSeconds) {
+    namespace act = eng::act;
+    auto star = eng::Sprite::createWithFrame(e, "star_color.png");
+    star->setPosition(from);
+    star->setScale(0.5f);
+    layer.addChild(star, z);
+    star->runAction(
+        act::sequence({act::delay(delay), act::easeSineOut(act::moveBy(1, {to.x - from.x, 0}))}));
+    star->runAction(
+        act::sequence({act::delay(delay), act::easeSineIn(act::moveBy(1, {0, to.y - from.y}))}));
+    star->runAction(act::sequence({act::delay(delay), act::rotateBy(1, 360)}));
+    std::vector<eng::ActionPtr> pulse{act::delay(delay)};
+    for (int i = 0; i < lingerSeconds; ++i) pulse.push_back(act::delay(1));
+    pulse.push_back(act::scaleBy(0.3f, 1.2f));
+    pulse.push_back(act::scaleBy(0.3f, 0.8333333f));
+    pulse.push_back(clean_action());
+    star->runAction(act::sequence(std::move(pulse)));
+}
+
 eng::ActionPtr clean_action() {
     return eng::act::call([](eng::Node* n) { screen::sp_clean(n); });
 }

@@ -252,6 +252,11 @@ void break_burst(eng::Engine& engine, eng::Node& layer, eng::Vec2 p, const eng::
 // after 3 s. center is the visible centre, visible the visible size.
 void congrats_burst(eng::Engine& engine, eng::Node& layer, eng::Vec2 center, eng::Size visible,
                     int side);
+// A star flies from `from` to `to` (layer points) at z-order z on layer: after `delay` s it
+// curves there in 1 s, turning once, waits `lingerSeconds` whole seconds from its start,
+// pulses and is gone.
+void fly_star(eng::Engine& engine, eng::Node& layer, eng::Vec2 from, eng::Vec2 to, int z,
+              float delay, int lingerSeconds);
 // Runs sp_clean on node at the next action step (removal through an action).
 void remove_by_action(eng::Node& node, float delay = 0);
 // The action that takes its node off the tree (sp_clean), to end a sequence with.

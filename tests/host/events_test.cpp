@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "app/desktop/focus.h"
+#include "app/desktop/replay.h"
 #include "app/desktop/session.h"
 #include "challenge/cha_game_layer.h"
 #include "challenge/challenge_layer.h"
@@ -22,6 +24,7 @@
 #include "platform/widgets.h"
 #include "progression/alert_layer.h"
 #include "progression/store_layer.h"
+#include "run_binary.h"
 #include "shell/language_manager.h"
 #include "shell/screens.h"
 
@@ -857,6 +860,66 @@ TEST_F(Events, APressInTheBarsIsNoTouch) {
     events->handle(mouseButton(SDL_MOUSEBUTTONUP, 432, 500));
     frames(10);
     EXPECT_EQ(game()->run_state(), RunState::Playing) << "a tap on the field resumes";
+}
+
+// A window session with the sound and volume keys, the arrow aim and a focus loss (its
+// moment of frames while away) is recorded so that it replays to the same end state.
+TEST_F(Events, TheNewKeysAndAFocusLossReplayExactly) {
+    events.reset();
+    s = host::Session{};
+    const std::string dir = hosttest::freshDirectory("replay-keys");
+    const std::string file = dir + "/w.vrec";
+    host::Options o;
+    o.headless = true;
+    o.profile = dir + "/p.sqlite";
+    o.seed = 3;
+    o.clock = 1798761600;
+    o.lang = "en";
+    std::string error;
+    ASSERT_TRUE(host::createSession(o, true, 1080, 1920, host::ProviderMode::Scripted, s, error))
+        << error;
+    s.engine->setRenderContext(eng::RenderContext::createHeadless(1080, 1920));
+    ASSERT_TRUE(host::attachRecorder(o, s, host::ProviderMode::Scripted, file, error)) << error;
+    host::launchGame(o, s);
+    s.recorder->afterLaunch();
+    events = std::make_unique<host::HostEvents>(s, window);
+    // As the window's loop: no ticks while away; the host's tick after the game's.
+    auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            if (events->inBackground()) continue;
+            s.recorder->beforeTick();
+            s.engine->tick();
+            s.recorder->afterTick();
+            events->tick(eng::Engine::kTickSeconds);
+        }
+    };
+    ticks(70);
+    events->handle(key(SDLK_m));
+    ticks(5);
+    events->handle(key(SDLK_m));
+    events->handle(key(SDLK_RETURN));  // starts the run
+    ticks(30);
+    events->handle(key(SDLK_RIGHT));
+    ticks(20);
+    events->handle(keyUp(SDLK_RIGHT));
+    events->handle(key(SDLK_VOLUMEDOWN));
+    ticks(5);
+    events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    ticks(100);  // the pause screen fades in, then the game is away
+    ASSERT_TRUE(events->inBackground());
+    events->handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    ticks(10);
+    events->handle(key(SDLK_p));  // resumes
+    ticks(60);
+    s.recorder->finish();
+    std::string rec = hosttest::readFile(file);
+    for (const char* line : {" sound\n", " volume -1\n", " settle\n", " settled\n"})
+        EXPECT_NE(rec.find(line), std::string::npos) << line;
+
+    auto replayed = hosttest::runVarnello({"--replay", file});
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_NE(replayed.out.find("the end state matches"), std::string::npos) << replayed.out;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -309,3 +309,37 @@ TEST_F(StoreTest, AFileLockedAtOpeningIsReadAndWrittenOnceFree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where flock cannot be used (here the lock file is a folder), the fallback lock keeps a
+// second store from writing; it goes with the first store. One naming this very process
+// while no store of it holds the lock (a crash, and the same pid again, as in a container)
+// is stale and taken over.
+TEST_F(StoreTest, TheFallbackLockKeepsOneWriterAndAStaleOneIsTakenOver) {
+    std::filesystem::create_directory(path_ + ".lock");
+    const std::string owner = path_ + ".owner";
+    {
+        SettingsStore first(path_);
+        first.setInt("star", 5);
+        ASSERT_TRUE(first.flush());
+        EXPECT_TRUE(std::filesystem::exists(owner));
+        SettingsStore second(path_);
+        EXPECT_TRUE(second.heldByAnotherProcess());
+        second.setInt("star", 6);
+        EXPECT_FALSE(second.flush());
+    }
+    EXPECT_FALSE(std::filesystem::exists(owner));
+    std::ofstream(owner) << getpid() << " " << [] {
+        char h[256] = {};
+        gethostname(h, sizeof h - 1);
+        return std::string(h);
+    }() << "\n";
+    SettingsStore next(path_);
+    EXPECT_FALSE(next.heldByAnotherProcess());
+    next.setInt("star", 7);
+    EXPECT_TRUE(next.flush());
+    EXPECT_EQ(readRaw(path_).values["star"], 7);
+}
+
+}  // namespace

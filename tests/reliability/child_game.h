@@ -194,9 +194,10 @@ inline bool movedAside(const fs::path& dir) {
 inline constexpr uid_t kNobody = 65534;
 inline void giveAway(const fs::path& p) {
     if (geteuid() != 0) return;
+    // (A failure shows in the test that needed the files given away.)
     for (const auto& e : fs::recursive_directory_iterator(p))
-        (void)lchown(e.path().c_str(), kNobody, kNobody);
-    (void)lchown(p.c_str(), kNobody, kNobody);
+        if (lchown(e.path().c_str(), kNobody, kNobody) != 0) continue;
+    if (lchown(p.c_str(), kNobody, kNobody) != 0) return;
 }
 inline std::function<void()> asPlayer() {
     return [] {

@@ -372,7 +372,11 @@ std::function<void(const fs::path&)> pipeFor(const char* name) {
 void noLineTwice(const fs::path&, const std::string& log) {
     std::map<std::string, int> seen;
     std::istringstream lines(log);
-    for (std::string l; std::getline(lines, l);) EXPECT_EQ(++seen[l], 1) << l;
+    for (std::string l; std::getline(lines, l);) {
+        // The leak checker's summary of a sanitizer build frames itself in rules.
+        if (l.find_first_not_of('-') == std::string::npos) continue;
+        EXPECT_EQ(++seen[l], 1) << l;
+    }
     EXPECT_LT(seen.size(), 60u) << log;
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -30,7 +31,10 @@ using namespace reliability;
 // The game sees a file system without locks: every flock() fails with ENOLCK.
 void noFlock() {
     setenv("LD_PRELOAD", VARNELLO_NO_FLOCK, 1);
-    setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+    // A sanitizer build wants its runtime first; the shim holds nothing it would check.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan && *asan ? std::string(asan) + ":" : std::string();
+    setenv("ASAN_OPTIONS", (options + "verify_asan_link_order=0").c_str(), 1);
 }
 
 bool waitFor(const fs::path& file, std::chrono::seconds limit) {
@@ -278,6 +282,7 @@ struct SignalCase {
     const char* name;
     int signal;
     int status;
+    bool window = false;  // the window host (on SDL's dummy video driver)
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) {
@@ -293,11 +298,14 @@ TEST_P(QuitBySignal, FlushesWritesTheOutputsAndExits) {
     TempDir tmp;
     const fs::path profile = tmp.path / "p.sqlite", ready = tmp.path / "ready.json";
     const fs::path dump = tmp.path / "dump.json", shot = tmp.path / "shot.png";
-    spit(tmp.path / "s.txt", "10 dump " + ready.string() + "\n");
-    Child child = startGame({"--headless", "--profile", profile.string(), "--frames", "100000000",
-                             "--set", "star=42", "--script", (tmp.path / "s.txt").string(),
-                             "--dump", dump.string(), "--screenshot", shot.string()},
-                            withAlarm());
+    // Past the launch picture, so start-up has written the profile.
+    spit(tmp.path / "s.txt", "90 dump " + ready.string() + "\n");
+    std::vector<std::string> args{"--profile",  profile.string(), "--set",
+                                  "star=42",    "--script",       (tmp.path / "s.txt").string(),
+                                  "--dump",     dump.string(),    "--screenshot",
+                                  shot.string()};
+    if (!c.window) args.insert(args.begin(), {"--headless", "--frames", "100000000"});
+    Child child = startGame(args, withAlarm());
     ASSERT_TRUE(waitFor(ready, std::chrono::seconds(20)));
     kill(child.pid, c.signal);
     Outcome o = finishGame(child);
@@ -310,6 +318,8 @@ TEST_P(QuitBySignal, FlushesWritesTheOutputsAndExits) {
 const SignalCase kSignalCases[] = {
     {"Terminate", SIGTERM, 143},
     {"Interrupt", SIGINT, 130},
+    {"WindowTerminate", SIGTERM, 143, true},
+    {"WindowInterrupt", SIGINT, 130, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitBySignal, ::testing::ValuesIn(kSignalCases),

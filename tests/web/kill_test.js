@@ -6,6 +6,9 @@
 // profile, and a test profile stays apart from it.
 //
 //   node kill_test.js [BUILD_DIR] [ROUNDS]
+//
+// KILL_TEST_NO_INDEXEDDB=1 hides IndexedDB from the page, which then keeps the profile in
+// localStorage only, as the game did before: the kills then lose values.
 'use strict';
 
 const fs = require('fs');
@@ -57,6 +60,8 @@ async function profileOf(page) {
 // Opens the page with `query` and waits for the game's first frame and start-up's writes.
 async function open(browser, url, query, lines) {
   const page = await browser.newPage();
+  if (process.env.KILL_TEST_NO_INDEXEDDB)
+    await page.evaluateOnNewDocument(() => { delete window.indexedDB; window.indexedDB = undefined; });
   page.on('console', (m) => lines && lines.push(m.text()));
   page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
   await page.goto(url + query);
