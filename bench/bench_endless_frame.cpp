@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,6 +75,47 @@ struct PlayedGame {
         if (!scene) return nullptr;
         return dynamic_cast<PhyGameLayer*>(scene->childByTag(1).get());
     }
+    eng::PhysicsWorld* world() {
+        auto scene = engine().director().runningScene();
+        return scene ? scene->physicsWorld() : nullptr;
+    }
+    double chipmunkStepSeconds() {
+        eng::PhysicsWorld* w = world();
+        return w ? w->chipmunkStepSeconds() : 0;
+    }
+    // The board's descent as the game moves it, units per second: how far its kinematic
+    // bodies go in one frame. (Their velocity is no guide: the sync sets it for each
+    // sub-step and clears it after the frame.)
+    double descentSpeed() {
+        eng::PhysicsWorld* w = world();
+        if (!w) return 0;
+        std::vector<std::pair<cpBody*, cpVect>> before;
+        cpSpaceEachBody(
+            w->chipmunkSpace(),
+            [](cpBody* b, void* out) {
+                if (cpBodyGetType(b) == CP_BODY_TYPE_KINEMATIC)
+                    static_cast<decltype(before)*>(out)->push_back({b, cpBodyGetPosition(b)});
+            },
+            &before);
+        step(false);
+        struct Seek {
+            decltype(before)* list;
+            double dy = 0;
+            bool found = false;
+        } seek{&before};
+        cpSpaceEachBody(
+            w->chipmunkSpace(),
+            [](cpBody* b, void* data) {
+                auto* s = static_cast<Seek*>(data);
+                for (auto& [body, at] : *s->list)
+                    if (body == b && !s->found) {
+                        s->dy = cpBodyGetPosition(b).y - at.y;
+                        s->found = true;
+                    }
+            },
+            &seek);
+        return seek.dy * 60;
+    }
     // Contacts after the last sub-step (pairs whose shapes touch), as Chipmunk counts them.
     int contacts() {
         auto scene = engine().director().runningScene();
@@ -104,6 +146,7 @@ struct PlayedGame {
 void BM_EndlessFrame(benchmark::State& state) {
     PlayedGame game(static_cast<int>(state.range(0)));
     double contacts = 0;
+    const double stepBefore = game.chipmunkStepSeconds();
     {
         bench::CollectedScope collect;
         for (auto _ : state) {
@@ -112,14 +155,18 @@ void BM_EndlessFrame(benchmark::State& state) {
         }
     }
     game.report(state);
-    state.counters["contacts"] =
-        contacts / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["contacts"] = contacts / frames;
+    // The game's own cpSpaceStep calls inside the timed frames (wall time, as real_time).
+    state.counters["chipmunk_step_us"] = (game.chipmunkStepSeconds() - stepBefore) * 1e6 / frames;
 }
 // A fixed number of frames keeps every repetition inside the same stretch of the run.
 BENCHMARK(BM_EndlessFrame)
+    ->Arg(100)
     ->Arg(200)
     ->Arg(1000)
     ->Arg(5000)
+    ->Arg(10000)
     ->Iterations(600)
     ->Unit(benchmark::kMicrosecond);
 
@@ -132,11 +179,14 @@ BENCHMARK(BM_EndlessFrame)
 // pushed to the middle, a ball that reaches the cannon base stops colliding and is fired
 // again from the muzzle on the next frame, at the aim the cannon had when the copy was
 // taken. Blocks keep their kinematic velocity (the board's descent) and are put back a
-// row when they have gone one, so the board stays in the field. Left out: breaking blocks,
-// new rows, scores, sounds and effects, actions, the scheduler, and following nodes.
+// row when they have gone one, so the board stays in the field. The descent is the game's
+// own, measured on its bodies over one frame before the copy is taken. Left out: breaking
+// blocks, new rows, scores, sounds and effects, actions, the scheduler, and following
+// nodes.
 class RawCopy {
 public:
     explicit RawCopy(PlayedGame& game) {
+        boardSpeed_ = game.descentSpeed();
         PhyGameLayer* layer = game.layer();
         eng::PhysicsWorld* world = game.engine().director().runningScene()->physicsWorld();
         if (!layer || !world) throw std::runtime_error("no game to copy");
@@ -197,6 +247,7 @@ public:
     }
     int balls() const { return balls_; }
     int contacts() const { return space_->arbiters->num; }
+    double descent() const { return boardSpeed_; }  // units per second
 
 private:
     void copy(cpShape* s) {
@@ -213,7 +264,6 @@ private:
             case CP_BODY_TYPE_KINEMATIC:
                 b = cpBodyNewKinematic();
                 kinematic_.push_back(b);
-                boardSpeed_ = cpBodyGetVelocity(src).y;
                 break;
             case CP_BODY_TYPE_STATIC:
                 b = cpBodyNewStatic();
@@ -221,7 +271,8 @@ private:
         }
         cpBodySetPosition(b, cpBodyGetPosition(src));
         cpBodySetAngle(b, cpBodyGetAngle(src));
-        cpBodySetVelocity(b, cpBodyGetVelocity(src));
+        cpBodySetVelocity(b, cpBodyGetType(src) == CP_BODY_TYPE_KINEMATIC ? cpv(0, boardSpeed_)
+                                                                          : cpBodyGetVelocity(src));
         cpBodySetAngularVelocity(b, cpBodyGetAngularVelocity(src));
         cpBodySetUserData(b, reinterpret_cast<void*>(static_cast<intptr_t>(owner->node()->tag())));
         cpSpaceAddBody(space_, b);
@@ -296,13 +347,16 @@ void BM_RawPhysics(benchmark::State& state) {
         }
     }
     state.counters["balls"] = raw.balls();
+    state.counters["descent"] = raw.descent();
     state.counters["contacts"] =
         contacts / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_RawPhysics)
+    ->Arg(100)
     ->Arg(200)
     ->Arg(1000)
     ->Arg(5000)
+    ->Arg(10000)
     ->Iterations(600)
     ->Unit(benchmark::kMicrosecond);
 
@@ -326,7 +380,12 @@ void BM_DrawFrame(benchmark::State& state) {
     state.counters["batches_mean"] = total / std::max<int64_t>(1, state.iterations());
     game.report(state);
 }
-BENCHMARK(BM_DrawFrame)->Arg(200)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawFrame)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 // The floor of drawing a frame, on the same headless 1080 x 1920 software renderer as
 // BM_DrawFrame: a clear and one full-frame textured quad, blended as sprites are.
@@ -351,20 +410,34 @@ void BM_DrawFloor(benchmark::State& state) {
         state.SkipWithError("no picture");
         return;
     }
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(ctx->sdl(), picture);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_FreeSurface(picture);
+    eng::Image image;
+    image.pixels = eng::premultiplied(picture);
+    image.touch();
+    const float pw = float(image.pixels->w), ph = float(image.pixels->h);
     for (auto _ : state) {
         ctx->beginFrame({34, 34, 34});
         // Local y grows upwards, as the game's design space does on the screen.
-        ctx->drawQuad(tex, eng::Affine{1, 0, 0, -1, 0, 1920}, 1080, 1920, 0, 0, 1, 1,
+        ctx->drawQuad(&image, eng::Affine{1, 0, 0, -1, 0, 1920}, 1080, 1920, 0, 0, pw, ph,
                       {255, 255, 255}, 255);
         ctx->endFrame();
     }
     state.counters["batches"] = ctx->batchesThisFrame();
     state.SetLabel(state.range(0) == 0 ? "launch picture, stretched" : "frame-sized picture, 1:1");
-    SDL_DestroyTexture(tex);
+    SDL_FreeSurface(image.pixels);
 }
 BENCHMARK(BM_DrawFloor)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// What the machine's memory gives: one frame's pixels (1080 x 1920, 8.3 MB) copied with
+// memcpy, from one buffer to another, the plainest full-frame write there is.
+void BM_FrameMemoryCopy(benchmark::State& state) {
+    std::vector<uint32_t> from(1080 * 1920), to(1080 * 1920);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = uint32_t(i * 2654435761u);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FrameMemoryCopy)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

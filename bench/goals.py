@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Runs the speed goals' benchmark commands in several processes and prints each ratio's
-median over the processes.
+median over the processes: the game's frame against the game's own Chipmunk step inside
+it (wall time, both), and the drawn frame against the 1:1 floor (CPU time), with the floor
+next to a plain copy of a frame's memory.
 
 One process's five interleaved repetitions agree to a few per cent. Two processes of the
 same binary can differ by a third, because of where the heap puts each space's bodies.
@@ -21,7 +23,7 @@ BENCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", 
                      "varnello-bench")
 
 
-def medians(filter_, core):
+def medians(filter_, core, extra=None):
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         cmd = ["taskset", "-c", str(core), BENCH, "--benchmark_filter=" + filter_,
                "--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
@@ -35,6 +37,11 @@ def medians(filter_, core):
         if b.get("aggregate_name") == "median":
             name = b["run_name"].split("/iterations")[0]
             result[name] = b["cpu_time"]
+            # Counters and wall time under their own keys: "NAME:counter", "NAME:real".
+            result[name + ":real"] = b["real_time"]
+            for key in (extra or []):
+                if key in b:
+                    result[name + ":" + key] = b[key]
     return result
 
 
@@ -49,18 +56,24 @@ def main():
         ratios.setdefault(name, []).append(value)
 
     for p in range(a.processes):
-        m = medians("BM_(EndlessFrame|RawPhysics)/", a.core)
-        for n in (200, 1000, 5000):
-            note("frame/raw at %d (<= 1.3)" % n,
-                 m["BM_EndlessFrame/%d" % n] / m["BM_RawPhysics/%d" % n])
-        note("frame(5000)/frame(1000) (<= 6)", m["BM_EndlessFrame/5000"] / m["BM_EndlessFrame/1000"])
-        d = medians("BM_Draw(Frame|Floor)/", a.core)
-        note("DrawFrame/200 / DrawFloor/1 (<= 3)", d["BM_DrawFrame/200"] / d["BM_DrawFloor/1"])
+        m = medians("BM_EndlessFrame/", a.core, ["chipmunk_step_us"])
+        # The game's frame against its own cpSpaceStep calls timed inside it: both wall
+        # time, from the same frames of the same process.
+        for n in (100, 200, 1000, 5000, 10000):
+            name = "BM_EndlessFrame/%d" % n
+            note("frame/own step at %d (<= 1.15)" % n,
+                 m[name + ":real"] / m[name + ":chipmunk_step_us"])
+        d = medians("BM_Draw(Frame|Floor)/|BM_FrameMemoryCopy", a.core)
+        for n, bound in ((200, 2), (1000, 2.5), (5000, 3)):
+            note("DrawFrame/%d / DrawFloor/1 (<= %g)" % (n, bound),
+                 d["BM_DrawFrame/%d" % n] / d["BM_DrawFloor/1"])
+        note("DrawFloor/1 / memory copy (for the record)",
+             d["BM_DrawFloor/1"] / d["BM_FrameMemoryCopy"])
         print("process %d: %s" % (p + 1, ", ".join("%s %.2f" % (k.split(" (")[0], v[-1])
                                                    for k, v in ratios.items())), flush=True)
     print("medians over %d processes:" % a.processes)
     for name, values in ratios.items():
-        print("  %-36s %.2f  (%.2f to %.2f)" % (name, statistics.median(values), min(values),
+        print("  %-44s %.2f  (%.2f to %.2f)" % (name, statistics.median(values), min(values),
                                                max(values)))
 
 

@@ -335,9 +335,14 @@ void setIcon(SDL_Window* window, const std::string& resourceDir) {
     SDL_FreeSurface(icon);
 }
 
+// The GPU back end where there is OpenGL, else the engine's own software one on the
+// window's surface; SDL_RENDER_DRIVER=software asks for the software one.
 std::unique_ptr<eng::RenderContext> renderTargetFor(SDL_Window* window) {
-    if (auto ctx = eng::RenderContext::createForWindow(window, false)) return ctx;
-    eng::logDebug("no accelerated renderer; drawing in software");
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool software = asked && SDL_strcasecmp(asked, "software") == 0;
+    if (!software)
+        if (auto ctx = eng::RenderContext::createForWindow(window, false)) return ctx;
+    if (!software) eng::logDebug("no accelerated renderer; drawing in software");
     return eng::RenderContext::createForWindow(window, true);
 }
 
@@ -407,6 +412,7 @@ int runWindow(const Options& given, std::vector<ScriptEvent> script) {
     if (auto target = renderTargetFor(window); !target) {
         status = failAtStart(o, "cannot create a renderer for the window", window);
     } else {
+        eng::logDebug("the window is drawn by the %s back end", target->backendName());
         target->setBarColor(kBarColor);
         s.engine->setRenderContext(std::move(target));
         setMinimumSize(window);

@@ -74,15 +74,13 @@ Engine::Engine(const EngineConfig& config) : config_(config), bodySlots_(makeBod
 
 Engine::~Engine() {
     // Scenes and their nodes go first, while the services their destructors call into
-    // still exist; textures go before the renderer that made them.
+    // still exist.
     director_.end();
-    if (resources_) resources_->releaseTextures();
     render_.reset();
     if (audio_) audio_->shutdown();
 }
 
 void Engine::setRenderContext(std::unique_ptr<RenderContext> r) {
-    if (resources_) resources_->releaseTextures();
     render_ = std::move(r);
     if (resources_ && render_) resources_->setMaxTextureHeight(render_->maxTextureHeight());
 }

@@ -416,13 +416,12 @@ void Label::draw(RenderContext& ctx, const Affine& world) {
         layout = std::static_pointer_cast<Layout>(cache_);
     }
     if (layout->quads.empty()) return;
-    SDL_Texture* tex = res.glyphTexture(ctx.sdl());
-    if (!tex) return;
-    float aw = float(res.glyphAtlasWidth()), ah = float(res.glyphAtlasHeight());
+    const Image* atlas = res.glyphImage();
+    if (!atlas) return;
     for (const auto& q : layout->quads) {
         Affine at = world * Affine{1, 0, 0, 1, q.x, q.y};
-        ctx.drawQuad(tex, at, q.w, q.h, q.g.x / aw, q.g.y / ah, (q.g.x + q.g.w) / aw,
-                     (q.g.y + q.g.h) / ah, color(), drawnOpacity(), nullptr, &res);
+        ctx.drawQuad(atlas, at, q.w, q.h, float(q.g.x), float(q.g.y), float(q.g.x + q.g.w),
+                     float(q.g.y + q.g.h), color(), drawnOpacity());
     }
 }
 

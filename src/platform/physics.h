@@ -138,6 +138,9 @@ public:
     void setMovingStatics(MovingStatics m);
     // The Chipmunk space itself, for benchmarks that copy it; not for game code.
     cpSpace* chipmunkSpace() const;
+    // Wall time spent inside Chipmunk's own cpSpaceStep since the world was made, seconds:
+    // what a benchmark sets the whole frame against.
+    double chipmunkStepSeconds() const;
 
     struct Impl;
 

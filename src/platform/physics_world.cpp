@@ -159,7 +159,9 @@ void PhysicsWorld::step(float dt) {
     impl_->applyPending();
     impl_->lastDt = dt;
     impl_->syncFromNodes(dt);
+    const auto stepStart = std::chrono::steady_clock::now();
     cpSpaceStep(impl_->space, dt);
+    impl_->inChipmunk += std::chrono::steady_clock::now() - stepStart;
     impl_->writeBack();
     impl_->applyPending();
 }
@@ -230,6 +232,10 @@ void PhysicsWorld::removeBody(PhysicsBody* body) {
 
 void PhysicsWorld::setMovingStatics(MovingStatics m) {
     impl_->moving = m;
+}
+
+double PhysicsWorld::chipmunkStepSeconds() const {
+    return std::chrono::duration<double>(impl_->inChipmunk).count();
 }
 
 cpSpace* PhysicsWorld::chipmunkSpace() const {

@@ -6,6 +6,7 @@
 #include <chipmunk/chipmunk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -51,7 +52,8 @@ struct PhysicsWorld::Impl {
     // what costs. Kinematic bodies also give contacts the obstacle's real motion.
     MovingStatics moving = MovingStatics::Kinematic;
     double lastDt = 1.0 / 180;
-    physics::ParentTransforms parents;  // valid during one sync or write-back pass
+    std::chrono::steady_clock::duration inChipmunk{};  // spent in cpSpaceStep
+    physics::ParentTransforms parents;                 // valid during one sync or write-back pass
     // Bodies queued or reconciled (come, gone, enabled, retyped), and what that count and
     // the engine's placementChanges() were when the last write-back ended.
     uint64_t membershipChanges = 0;

@@ -1,38 +1,61 @@
-// Drawing. A RenderContext collects transformed, tinted quads and submits them with
-// SDL_RenderGeometry, one batch per texture where drawing order allows: a quad joins an
-// earlier batch of its texture when it overlaps nothing drawn since, so a field of
-// sprites each carrying a label costs two batches, not two per sprite. Two back ends:
-// an SDL window (GPU or software) and a headless software renderer on a surface, which
-// works with no display. Screenshots read the same pixels in both.
+// Drawing. A RenderContext collects transformed, tinted quads into batches, one per picture
+// where drawing order allows (a quad joins an earlier batch of its picture when it
+// overlaps nothing drawn since, so a field of sprites each carrying a label costs two
+// batches, not two per sprite), and hands the list to one back end
+// (render_backend.h): the GPU one on SDL's renderer (OpenGL, OpenGL ES, WebGL), or the
+// engine's own software one, headless or in a window without OpenGL. Every back end
+// filters pictures linearly, with premultiplied alpha. Screenshots read the same pixels
+// on all of them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/types.h"
 
-struct SDL_Renderer;
+struct SDL_Rect;
 struct SDL_Surface;
-struct SDL_Texture;
 struct SDL_Window;
 
 namespace eng {
 
-class Resources;  // resources.h
-class Texture;
+class RenderBackend;
+struct DrawBatch;
+
+// Pixels a quad samples: premultiplied ARGB8888, owned by whoever made them (Resources),
+// alive until the frame that drew them is submitted. `revision` is unique in the process
+// and new whenever the pixels are replaced or rewritten (touch()), so a back end that
+// keeps a copy (a GPU texture) knows when to make it again.
+struct Image {
+    SDL_Surface* pixels = nullptr;
+    uint64_t revision = 0;
+    void touch();
+};
+
+// `s` as premultiplied ARGB8888, the form every Image holds: `s` itself, premultiplied in
+// place, when it is ARGB8888 already, else a converted copy (and `s` is freed); nullptr
+// (with SDL's error, `s` freed) when it cannot be made. Takes `s` over either way.
+SDL_Surface* premultiplied(SDL_Surface* s);
 
 class RenderContext {
 public:
-    // Headless: a software renderer drawing on a w x h pixel surface.
+    // Headless: the software back end drawing on a w x h pixel surface.
     static std::unique_ptr<RenderContext> createHeadless(int w, int h);
-    // On an existing window (SDL video must be initialised).
+    // On an existing window (SDL video must be initialised): the GPU back end, or with
+    // `software` the engine's own, drawing into the window's surface. nullptr (one log
+    // line) when the back end cannot be made.
     static std::unique_ptr<RenderContext> createForWindow(SDL_Window* window, bool software);
+    // Tests and benchmarks: any back end.
+    explicit RenderContext(std::unique_ptr<RenderBackend> backend);
     ~RenderContext();
 
-    SDL_Renderer* sdl() const { return renderer_; }
+    // "software", or the SDL renderer's name ("opengl", "opengles2", ...).
+    const char* backendName() const;
     int pixelWidth() const { return w_; }
     int pixelHeight() const { return h_; }
+    // Headless: a new target of w x h. A window: asks the window for its size again.
     void resize(int w, int h);
 
     // Maps design units to pixels: set by the engine from the director each frame.
@@ -46,49 +69,48 @@ public:
     void setBarColor(Color3 c) { bars_ = c; }
 
     void beginFrame(Color3 clear);
-    // A quad of size (w, h) in the node's local space, from local (0, 0), with texture
-    // coordinates (u0, v0)-(u1, v1) (v0 at the top of the picture), tinted and faded.
-    // `pixels`, the picture `tex` was made from, lets the headless target draw upright
-    // quads itself, with the pixels SDL would make.
-    // `glyphs`: the quad is of the glyph atlas of these resources, whose pixels are used
-    // the same way while the atlas is not laid out anew.
-    void drawQuad(SDL_Texture* tex, const Affine& world, float w, float h, float u0, float v0,
-                  float u1, float v1, Color3 tint, uint8_t opacity, Texture* pixels = nullptr,
-                  const Resources* glyphs = nullptr);
+    // A quad of size (w, h) in the node's local space, from local (0, 0), showing the
+    // texels (u0, v0)-(u1, v1) of `image` (pixels, v0 at the top of the picture), tinted
+    // and faded. nullptr draws the quad in the tint alone.
+    void drawQuad(const Image* image, const Affine& world, float w, float h, float u0, float v0,
+                  float u1, float v1, Color3 tint, uint8_t opacity);
     void drawRect(const Affine& world, float w, float h, Color3 c, uint8_t opacity);
     // An opaque quad of one colour: when it covers the whole target, whatever was drawn
     // before is hidden, so the frame starts again from a clear to `c` and true is
     // returned; false when it does not cover the target (draw it as a quad then).
     bool coverWithColor(const Affine& world, float w, float h, Color3 c);
+    // Drawing from now on is cut to `clip` (pixels; nullptr: no cut beyond the frame's
+    // area). What was queued before is submitted first.
+    void setClipRect(const SDL_Rect* clip);
+    // The cut in force, if any.
+    bool clipRect(SDL_Rect* out) const;
     void flush();     // submits every pending batch, in order
     void endFrame();  // flush and present
     int batchesThisFrame() const { return batches_; }
-    // The tallest texture this renderer takes, pixels; 0 when it names no limit.
+    // The tallest texture the back end takes, pixels; 0 when it names no limit.
     int maxTextureHeight() const;
 
     // Writes the last drawn frame as a PNG; false on failure, with the reason in
-    // shotError() for the caller's one line. On a window the frame is only readable
+    // shotError() for the caller's one line. On a GPU window the frame is only readable
     // before it is presented: use captureNextFrame.
     bool savePng(const std::string& path);
     const std::string& shotError() const { return shotError_; }
-    // Window back end: saves the next frame as a PNG just before it is presented.
+    // Window: saves the next frame as a PNG just before it is presented.
     void captureNextFrame(const std::string& path);
 
 private:
-    RenderContext() = default;
     struct Box;
-    struct Batch;
+    struct Pending;
     struct Batches;
-    Batch& batchFor(SDL_Texture* tex, const Box& q);
-    void drawDirect(Batch& b);
-    std::vector<int> columns_;  // drawDirect's scratch
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* surface_ = nullptr;  // headless target
-    SDL_Window* window_ = nullptr;
+    Pending& batchFor(const Image* image, const Box& q);
+    void applyClip();
+    std::unique_ptr<RenderBackend> backend_;
     int w_ = 0, h_ = 0;
     Affine view_;
     int batches_ = 0;
     int areaX_ = 0, areaY_ = 0, areaW_ = -1, areaH_ = -1;  // -1: the whole target
+    bool clipSet_ = false;
+    int clipX_ = 0, clipY_ = 0, clipW_ = 0, clipH_ = 0;
     Color3 bars_ = Color3::black();
     bool clearPending_ = false;  // coverWithColor: clear before the next batch
     Color3 clearColor_;

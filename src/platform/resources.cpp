@@ -20,100 +20,43 @@ namespace eng {
 // --- textures ----------------------------------------------------------------------------
 
 Texture::~Texture() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (surface_) SDL_FreeSurface(surface_);
+    if (image_.pixels) SDL_FreeSurface(image_.pixels);
 }
 
-// Whether every pixel of `s` is the same opaque colour, and which.
+// Whether every pixel of `s` (ARGB8888) is the same opaque colour, and which.
 static bool oneOpaqueColour(SDL_Surface* s, Color3* c) {
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (!argb) return false;
-    bool one = argb->w > 0 && argb->h > 0 && SDL_LockSurface(argb) == 0;
-    if (one) {
-        const auto* row0 = static_cast<const Uint32*>(argb->pixels);
-        Uint32 first = row0[0];
-        one = (first >> 24) == 255;
-        for (int y = 0; one && y < argb->h; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(
-                static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
-            for (int x = 0; one && x < argb->w; ++x) one = row[x] == first;
-        }
-        *c = {static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 8),
-              static_cast<uint8_t>(first)};
-        SDL_UnlockSurface(argb);
+    if (s->w <= 0 || s->h <= 0) return false;
+    const auto* row0 = static_cast<const Uint32*>(s->pixels);
+    const Uint32 first = row0[0];
+    bool one = (first >> 24) == 255;
+    for (int y = 0; one && y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; one && x < s->w; ++x) one = row[x] == first;
     }
-    SDL_FreeSurface(argb);
+    *c = {static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 8),
+          static_cast<uint8_t>(first)};
     return one;
 }
 
-bool Texture::uniformColor(int x, int y, int w, int h, Color3* c) {
-    if (!surface_ || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > surface_->w ||
-        y + h > surface_->h || w > 0xffff || h > 0xffff || x > 0xffff || y > 0xffff)
-        return false;
-    uint64_t key = uint64_t(x) << 48 | uint64_t(y) << 32 | uint64_t(w) << 16 | uint64_t(h);
-    auto it = uniform_.find(key);
-    if (it == uniform_.end()) {
-        Uniform u{false, {}};
-        if (SDL_LockSurface(surface_) == 0) {
-            const SDL_PixelFormat* f = surface_->format;
-            int bpp = f->BytesPerPixel;
-            auto at = [&](int px, int py) {
-                const uint8_t* p =
-                    static_cast<const uint8_t*>(surface_->pixels) + py * surface_->pitch + px * bpp;
-                Uint32 v = 0;
-                std::memcpy(&v, p, std::min(bpp, 4));
-                return v;
-            };
-            if (bpp >= 1 && bpp <= 4) {
-                Uint32 first = at(x, y);
-                bool one = true;
-                for (int py = y; one && py < y + h; ++py)
-                    for (int px = x; one && px < x + w; ++px) one = at(px, py) == first;
-                Uint8 r, g, b, a;
-                SDL_GetRGBA(first, f, &r, &g, &b, &a);
-                u = {one && a == 255, {r, g, b}};
-            }
-            SDL_UnlockSurface(surface_);
-        }
-        // A quad cut at the screen's edge asks about a new rectangle each frame as it
-        // slides: the answers are dropped rather than kept growing.
-        if (uniform_.size() >= 4096) uniform_.clear();
-        it = uniform_.emplace(key, u).first;
-    }
-    if (it->second.one) *c = it->second.colour;
-    return it->second.one;
-}
-
-SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
-    if (!r) return nullptr;
-    if (texture_ && owner_ == r) return texture_;
-    if (texture_) {
-        SDL_DestroyTexture(texture_);
-        texture_ = nullptr;
-    }
-    if (!surface_) {
-        if (failed_) return nullptr;  // one log line, not one a frame
-        surface_ = parts_.empty() ? IMG_Load(path_.c_str()) : composePage();
-        if (!surface_) {
-            logLine("picture %s cannot be read: %s", path_.c_str(), IMG_GetError());
-            failed_ = true;
-            return nullptr;
-        }
-    }
-    if (parts_.empty()) solid_ = oneOpaqueColour(surface_, &solidColor_);
-    texture_ = SDL_CreateTextureFromSurface(r, surface_);
-    if (!texture_) {
-        // A picture taller than the renderer takes says so here, once.
-        if (!warned_)
-            logLine("picture %s (%d x %d) cannot become a texture: %s",
-                    parts_.empty() ? path_.c_str() : parts_.front().path.c_str(), pw_, ph_,
-                    SDL_GetError());
-        warned_ = true;
+const Image* Texture::image() {
+    if (image_.pixels) return &image_;
+    if (failed_) return nullptr;  // one log line, not one a frame
+    SDL_Surface* decoded = parts_.empty() ? IMG_Load(path_.c_str()) : composePage();
+    if (!decoded) {
+        logLine("picture %s cannot be read: %s", path_.c_str(), IMG_GetError());
+        failed_ = true;
         return nullptr;
     }
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-    owner_ = r;
-    return texture_;
+    image_.pixels = premultiplied(decoded);
+    if (!image_.pixels) {
+        logLine("picture %s cannot be converted: %s", path_.c_str(), SDL_GetError());
+        failed_ = true;
+        return nullptr;
+    }
+    image_.touch();
+    if (parts_.empty()) solid_ = oneOpaqueColour(image_.pixels, &solidColor_);
+    return &image_;
 }
 
 SDL_Surface* Texture::composePage() {
@@ -269,15 +212,14 @@ struct Resources::Impl {
 
     // Glyph atlas: shelves packed left to right, top to bottom.
     SDL_Surface* atlas = nullptr;
-    SDL_Texture* atlasTexture = nullptr;
-    SDL_Renderer* atlasOwner = nullptr;
-    bool atlasDirty = true;
+    Image atlasImage;  // the atlas as the back ends see it
     int shelfX = 0, shelfY = 0, shelfH = 0, generation = 0;
     std::unordered_map<uint64_t, Glyph> glyphs;
     // Kerning of (face, left, right): a label is measured again whenever its text changes,
     // a block's number on every hit, and SDL_ttf's own look-up was half of that.
     std::unordered_map<uint64_t, float> kerning;
-    std::vector<SDL_Texture*> retired;
+    // Pixels replaced while quads of this frame may still name them: freed after it.
+    std::vector<SDL_Surface*> retired;
 
     ~Impl();
     Texture* texture(const std::string& path, int w, int h, float density);
@@ -298,8 +240,7 @@ Resources::Impl::~Impl() {
         if (f->font) TTF_CloseFont(f->font);
     for (auto& [name, list] : candidates)
         for (auto& c : list) FcCharSetDestroy(c.charset);
-    if (atlasTexture) SDL_DestroyTexture(atlasTexture);
-    for (SDL_Texture* t : retired) SDL_DestroyTexture(t);
+    for (SDL_Surface* t : retired) SDL_FreeSurface(t);
     if (atlas) SDL_FreeSurface(atlas);
     if (ttfReady) TTF_Quit();
 }
@@ -326,15 +267,11 @@ Texture* Resources::Impl::pageFor(const std::string& path, int w, int h, float d
     y = page->used_;
     page->parts_.push_back({path, y});
     page->used_ += h;
-    if (page->texture_ || page->surface_) {
+    if (page->image_.pixels) {
         // Already drawn with fewer parts: built again when next drawn. Frames already
         // handed out keep working, since their coordinates are taken at draw time.
-        if (page->texture_) retired.push_back(page->texture_);
-        if (page->surface_) SDL_FreeSurface(page->surface_);
-        page->texture_ = nullptr;
-        page->surface_ = nullptr;
-        page->owner_ = nullptr;
-        page->uniform_.clear();
+        retired.push_back(page->image_.pixels);
+        page->image_.pixels = nullptr;
     }
     page->ph_ = pageHeightFor(page->used_);
     page->failed_ = false;
@@ -606,6 +543,7 @@ bool Resources::Impl::ensureAtlas() {
     if (atlas) return true;
     atlas = SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, 256, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!atlas) return false;
+    atlasImage.pixels = atlas;
     clearAtlas();
     return true;
 }
@@ -619,7 +557,7 @@ void Resources::Impl::clearAtlas() {
     shelfH = 4;
     glyphs.clear();
     ++generation;
-    atlasDirty = true;
+    atlasImage.touch();
 }
 
 bool Resources::Impl::place(int w, int h, int& x, int& y) {
@@ -640,11 +578,10 @@ bool Resources::Impl::place(int w, int h, int& x, int& y) {
         SDL_FillRect(grown, nullptr, 0);
         SDL_SetSurfaceBlendMode(atlas, SDL_BLENDMODE_NONE);
         SDL_BlitSurface(atlas, nullptr, grown, nullptr);
-        SDL_FreeSurface(atlas);
+        retired.push_back(atlas);
         atlas = grown;
-        // Quads queued this frame still name the old texture: it dies after the frame.
-        if (atlasTexture) retired.push_back(atlasTexture);
-        atlasTexture = nullptr;
+        atlasImage.pixels = atlas;
+        atlasImage.touch();
     }
     x = shelfX;
     y = shelfY;
@@ -664,7 +601,9 @@ const Glyph& Resources::glyph(const FontFace& face, char32_t cp) {
     if (TTF_GlyphMetrics32(face.font, cp, &minx, &maxx, &miny, &maxy, &adv) == 0)
         g.advance = float(adv);
     if (cp > 0x20 && maxx > minx) {
-        SDL_Surface* s = TTF_RenderGlyph32_Blended(face.font, cp, SDL_Color{255, 255, 255, 255});
+        SDL_Surface* blended =
+            TTF_RenderGlyph32_Blended(face.font, cp, SDL_Color{255, 255, 255, 255});
+        SDL_Surface* s = premultiplied(blended);
         if (s) {
             int x = 0, y = 0;
             if (!impl_->place(s->w, s->h, x, y)) {
@@ -680,36 +619,15 @@ const Glyph& Resources::glyph(const FontFace& face, char32_t cp) {
             g.w = s->w;
             g.h = s->h;
             SDL_FreeSurface(s);
-            impl_->atlasDirty = true;
+            impl_->atlasImage.touch();
         }
     }
     return impl_->glyphs[key] = g;
 }
 
-SDL_Texture* Resources::glyphTexture(SDL_Renderer* r) {
-    if (!r || !impl_->ensureAtlas()) return nullptr;
-    Impl& m = *impl_;
-    if (m.atlasTexture && m.atlasOwner != r) {
-        SDL_DestroyTexture(m.atlasTexture);
-        m.atlasTexture = nullptr;
-    }
-    if (!m.atlasTexture) {
-        m.atlasTexture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                           m.atlas->w, m.atlas->h);
-        if (!m.atlasTexture) return nullptr;
-        SDL_SetTextureBlendMode(m.atlasTexture, SDL_BLENDMODE_BLEND);
-        m.atlasOwner = r;
-        m.atlasDirty = true;
-    }
-    if (m.atlasDirty) {
-        SDL_UpdateTexture(m.atlasTexture, nullptr, m.atlas->pixels, m.atlas->pitch);
-        m.atlasDirty = false;
-    }
-    return m.atlasTexture;
-}
-
-SDL_Surface* Resources::glyphPixels() const {
-    return impl_->atlas;
+const Image* Resources::glyphImage() {
+    if (!impl_->ensureAtlas()) return nullptr;
+    return &impl_->atlasImage;
 }
 
 int Resources::glyphAtlasWidth() const {
@@ -731,18 +649,6 @@ int Resources::glyphCount() const {
     return int(impl_->glyphs.size());
 }
 
-void Resources::releaseTextures() {
-    for (auto& [path, t] : impl_->textures) {
-        if (t->texture_) SDL_DestroyTexture(t->texture_);
-        t->texture_ = nullptr;
-        t->owner_ = nullptr;
-    }
-    if (impl_->atlasTexture) SDL_DestroyTexture(impl_->atlasTexture);
-    impl_->atlasTexture = nullptr;
-    impl_->atlasOwner = nullptr;
-    frameDrawn();
-}
-
 void Resources::setMaxTextureHeight(int pixels) {
     // Largest power of two within the limit, so page coordinates stay exact.
     int limit = kMaxPageHeight;
@@ -752,7 +658,7 @@ void Resources::setMaxTextureHeight(int pixels) {
 }
 
 void Resources::frameDrawn() {
-    for (SDL_Texture* t : impl_->retired) SDL_DestroyTexture(t);
+    for (SDL_Surface* t : impl_->retired) SDL_FreeSurface(t);
     impl_->retired.clear();
 }
 

@@ -6,8 +6,8 @@
 // manifest "pictures.plist" at the resource root gives it for stand-alone pictures; a
 // picture in neither uses the director's content scale factor.
 //
-// Textures are created lazily for the render context the first time they are drawn, so
-// headless runs that never draw load only sizes.
+// Pictures are decoded the first time they are drawn, so headless runs that never draw
+// load only sizes; the render back ends make their own copies (GPU textures) from them.
 #pragma once
 
 #include <map>
@@ -16,11 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render.h"
 #include "platform/types.h"
 
 struct SDL_Surface;
-struct SDL_Texture;
-struct SDL_Renderer;
 struct _TTF_Font;
 
 namespace eng {
@@ -50,20 +49,15 @@ public:
     int pixelWidth() const { return pw_; }
     int pixelHeight() const { return ph_; }
     float density() const { return density_; }
-    // Creates (once) and returns the texture for this renderer; nullptr if it cannot.
-    SDL_Texture* sdlTexture(SDL_Renderer* r);
+    // The pixels to draw from, decoded (once) on the first call, premultiplied; nullptr
+    // (one log line) when the picture cannot be read.
+    const Image* image();
     // A picture (not a page) whose every pixel is the same opaque colour: true, with the
-    // colour. Known once the texture was made.
+    // colour. Known once the picture was decoded.
     bool solidColor(Color3* c) const {
         if (solid_) *c = solidColor_;
         return solid_;
     }
-    // Whether every pixel of the rectangle (x, y, w, h) of the picture or page is the same
-    // opaque colour, and which; false when it is not, or cannot be read. Remembered per
-    // rectangle (a few thousand at most): a frame is asked about every time it is drawn.
-    bool uniformColor(int x, int y, int w, int h, Color3* c);
-    // The pixels the texture was made from (nullptr before it was made).
-    SDL_Surface* pixels() const { return surface_; }
 
 private:
     friend class Resources;
@@ -77,20 +71,12 @@ private:
     int used_ = 0;  // rows of the page taken by parts
     SDL_Surface* composePage();
     std::string path_;
-    SDL_Surface* surface_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    SDL_Renderer* owner_ = nullptr;
+    Image image_;
     int pw_ = 0, ph_ = 0;
     float density_ = 1;
     bool failed_ = false;
-    bool warned_ = false;  // could not become a texture; said once
     bool solid_ = false;
     Color3 solidColor_;
-    struct Uniform {
-        bool one;
-        Color3 colour;
-    };
-    std::unordered_map<uint64_t, Uniform> uniform_;  // by rectangle
 };
 
 struct SpriteFrame {
@@ -143,11 +129,10 @@ public:
     const Glyph& glyph(const FontFace& face, char32_t codepoint);
     // Kerning between two codepoints, pixels.
     float kerning(const FontFace& face, char32_t left, char32_t right);
-    // The one glyph atlas texture every label draws from (one batch for all text), and a
-    // small opaque white square in it for underlines.
-    SDL_Texture* glyphTexture(SDL_Renderer* r);
-    // The atlas's pixels as last laid out (nullptr before the first glyph).
-    SDL_Surface* glyphPixels() const;
+    // The one glyph atlas every label draws from (one batch for all text), with a small
+    // opaque white square in it for underlines; nullptr when it cannot be made. Glyphs
+    // keep their place when the atlas grows, so quads queued before still show them.
+    const Image* glyphImage();
     int glyphAtlasWidth() const;
     int glyphAtlasHeight() const;
     Glyph whitePatch() const;
@@ -157,14 +142,10 @@ public:
     int openFaceCount() const;
     int glyphCount() const;
 
-    // Destroys every SDL texture (pictures and the glyph atlas) while their renderer still
-    // exists; they are made again on the next draw. The engine calls it before it drops or
-    // replaces its render context.
-    void releaseTextures();
     // The tallest texture the renderer takes (pixels, 0 for no limit): atlas pages loaded
     // from now on stay within it. The engine sets it with each render context.
     void setMaxTextureHeight(int pixels);
-    // After a frame was submitted: frees atlas textures that were replaced during it.
+    // After a frame was submitted: frees glyph atlas pixels replaced during it.
     void frameDrawn();
 
     // The phrase model that Chinese and Japanese lines break by (none: the line-breaking

@@ -41,9 +41,8 @@ void Sprite::setImage(const std::string& file) {
 void Sprite::draw(RenderContext& ctx, const Affine& world) {
     if (!frame_ || !frame_->texture) return;
     Texture& t = *frame_->texture;
-    SDL_Texture* tex = t.sdlTexture(ctx.sdl());
-    if (!tex) return;
-    float pw = float(t.pixelWidth()), ph = float(t.pixelHeight());
+    const Image* image = t.image();
+    if (!image) return;
     Size s = contentSize();
     // A picture of one opaque colour over the whole screen is a clear.
     Color3 solid;
@@ -54,9 +53,8 @@ void Sprite::draw(RenderContext& ctx, const Affine& world) {
                                {mod(solid.r, tint.r), mod(solid.g, tint.g), mod(solid.b, tint.b)}))
             return;
     }
-    ctx.drawQuad(tex, world, s.width, s.height, frame_->x / pw, frame_->y / ph,
-                 (frame_->x + frame_->w) / pw, (frame_->y + frame_->h) / ph, color(), opacity(),
-                 &t);
+    ctx.drawQuad(image, world, s.width, s.height, float(frame_->x), float(frame_->y),
+                 float(frame_->x + frame_->w), float(frame_->y + frame_->h), color(), opacity());
 }
 
 }  // namespace eng

@@ -222,8 +222,7 @@ void ScrollEnd::draw(RenderContext& ctx, const Affine& world) {
         Affine at = world * Affine{1, 0, 0, 1, o.view.width - 3, travel * (1 - f)};
         ctx.drawRect(at, 2, h, Color3{128, 128, 128}, 160);
     }
-    ctx.flush();
-    SDL_RenderSetClipRect(ctx.sdl(), o.hadClip ? &o.savedClip : nullptr);
+    ctx.setClipRect(o.hadClip ? &o.savedClip : nullptr);
 }
 
 std::shared_ptr<ScrollView> ScrollView::create(Engine& engine, Size viewSize, Size innerSize) {
@@ -305,17 +304,14 @@ bool ScrollView::acceptsPoint(Vec2 scenePoint) const {
 
 void ScrollView::draw(RenderContext& ctx, const Affine& world) {
     // Everything drawn from here to the end marker is cut to the view.
-    ctx.flush();
-    SDL_Renderer* r = ctx.sdl();
-    impl_->hadClip = SDL_RenderIsClipEnabled(r);
-    if (impl_->hadClip) SDL_RenderGetClipRect(r, &impl_->savedClip);
+    impl_->hadClip = ctx.clipRect(&impl_->savedClip);
     SDL_Rect clip = pixelRect(ctx, world, impl_->view);
     if (impl_->hadClip) {
         SDL_Rect both;
         if (!SDL_IntersectRect(&clip, &impl_->savedClip, &both)) both = {clip.x, clip.y, 0, 0};
         clip = both;
     }
-    SDL_RenderSetClipRect(r, &clip);
+    ctx.setClipRect(&clip);
 }
 
 void ScrollView::onEnter() {

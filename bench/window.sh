@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The game's window under Xvfb on both back ends, at 432 x 768 and 1,080 x 1,920: frame rate
+# (frames / wall time, start-up included), the game's CPU ((user + system) / wall), the X
+# server's CPU over the same run, and peak resident memory, next to a bare SDL window of
+# the same size drawing the same way (bench/bare_window). A crowded run: the built-in player
+# with 60 balls, the most a profile may ask for.
+#   bench/window.sh [DISPLAY]   (default :99; Xvfb is started there and stopped after)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+DISPLAY_NO=${1:-:99}
+FRAMES=${FRAMES:-1200}
+Xvfb "$DISPLAY_NO" -screen 0 1200x2000x24 +extension GLX >/dev/null 2>&1 &
+XPID=$!
+trap 'kill $XPID' EXIT
+sleep 2
+export DISPLAY=$DISPLAY_NO SDL_AUDIODRIVER=dummy
+xcpu() { awk '{print $14 + $15}' /proc/$XPID/stat; }
+tick=$(getconf CLK_TCK)
+measure() {  # label, command...
+    local label=$1; shift
+    local before after times
+    times=$(mktemp)
+    before=$(xcpu)
+    /usr/bin/time -o "$times" -f "%e %U %S %M" "$@" >/dev/null 2>&1
+    after=$(xcpu)
+    read -r wall user sys rss <"$times"
+    rm -f "$times"
+    awk -v l="$label" -v w="$wall" -v u="$user" -v s="$sys" -v m="$rss" -v x=$((after - before)) \
+        -v t="$tick" -v f="$FRAMES" 'BEGIN { printf "%-34s %6.1f fps  game %.2f cores  X %.2f cores  peak resident %.1f MB\n", l, f / w, (u + s) / w, x / t / w, m / 1024 }'
+}
+for driver in software opengl; do
+    for size in 432x768 1080x1920; do
+        profile=$(mktemp -u /tmp/varnello-window-XXXX.sqlite)
+        SDL_RENDER_DRIVER=$driver measure "game $driver $size" ./build/varnello \
+            --frame-size "$size" --seed 9 --tz UTC --clock 1798799400 --profile "$profile" \
+            --autoplay --set balls=60 --frames "$FRAMES"
+        rm -f "$profile"*
+        kind=gpu; [ "$driver" = software ] && kind=software
+        SDL_RENDER_DRIVER=$driver measure "bare window $driver $size" \
+            ./build/bench/varnello-bare-window "$size" "$kind" "$FRAMES"
+    done
+done
