@@ -103,12 +103,15 @@ TEST_P(LockFaults, SecondCopyRefusedAndAStaleLockTakenOver) {
 
 const LockCase kLockCases[] = {
     {"FlockFailsWithENOLCK", nullptr, noFlock},
-    {"LockFileIsADirectory", [](const fs::path& p) { fs::create_directory(p.string() + ".lock"); }},
+    {"LockFileIsADirectory", [](const fs::path& p) { fs::create_directory(p.string() + ".lock"); },
+     nullptr},
     {"LockFileIsADanglingLink",
      [](const fs::path& p) {
          fs::create_symlink("/nonexistent-varnello/lock", p.string() + ".lock");
-     }},
-    {"LockFileIsAPipe", [](const fs::path& p) { mkfifo((p.string() + ".lock").c_str(), 0600); }},
+     },
+     nullptr},
+    {"LockFileIsAPipe", [](const fs::path& p) { mkfifo((p.string() + ".lock").c_str(), 0600); },
+     nullptr},
     // Root's own 0600 lock file, where the player cannot open it (only meaningful as root).
     {"LockFileOfAnotherUser",
      [](const fs::path& p) {
