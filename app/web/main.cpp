@@ -397,11 +397,15 @@ int main() {
         // clang-format on
     });
     web::watchDurableStore(s.engine->store());
-    // The phone's vibrator where the browser has one (refused without a touch first, and
-    // quietly absent on desktops and in some browsers).
+    // The phone's vibrator where the browser has one (quietly absent on desktops and in
+    // some browsers). Before the player's first touch the browser refuses it with a console
+    // error, so a page nobody has touched yet (a built-in player's run) does not ask.
     s.engine->device().setVibrator([](float seconds) {
         // clang-format off
-        EM_ASM({ if (navigator.vibrate) navigator.vibrate(Math.round($0 * 1000)); }, seconds);
+        EM_ASM({
+            const touched = !navigator.userActivation || navigator.userActivation.hasBeenActive;
+            if (navigator.vibrate && touched) navigator.vibrate(Math.round($0 * 1000));
+        }, seconds);
         // clang-format on
     });
     if (webHost.replayer) {
