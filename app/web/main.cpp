@@ -46,7 +46,9 @@ struct WebHost {
     double lastTick = 0;  // ms
     eng::TickPacer pacer;
     long frame = 0;
-    std::string dumpText;                      // the last state dump handed to the page
+    double busyMs = 0;     // time spent in frame(), all frames
+    double drawMs = 0;     // of which drawing the scene (handing the browser its WebGL calls)
+    std::string dumpText;  // the last state dump handed to the page
     std::unique_ptr<host::Replayer> replayer;  // ?replay=last: the kept session played back
     bool replayReported = false;
 };
@@ -201,6 +203,7 @@ void replayFrame(double dt) {
 }
 
 void frame() {
+    const double begin = emscripten_get_now();
     SDL_Event ev;
     while (SDL_PollEvent(&ev))
         if (!gHost->replayer || ev.type == SDL_WINDOWEVENT) handle(ev);
@@ -220,12 +223,16 @@ void frame() {
         if (recorder) recorder->afterTick();
         if (recorder && engine().director().tickCount() % host::kDigestEvery == 0) saveRecording();
     }
+    const double drawBegin = emscripten_get_now();
     if (gHost->replayer)
         replayFrame(dt);
     else
         engine().drawScene();
     engine().director().countFrame();
     ++gHost->frame;
+    const double end = emscripten_get_now();
+    gHost->drawMs += end - drawBegin;
+    gHost->busyMs += end - begin;
     if (!gHost->firstFrameDrawn) {
         gHost->firstFrameDrawn = true;
         // clang-format off
@@ -317,6 +324,17 @@ EMSCRIPTEN_KEEPALIVE const char* varnello_dump() {
 // in the recorded state, 1 when not (the console says why).
 EMSCRIPTEN_KEEPALIVE int varnello_replay_status() {
     return gHost && gHost->replayer ? gHost->replayer->status() : -2;
+}
+
+// For measuring the page's frame rate, cheaply: the frames drawn so far, the game's ticks,
+// and the milliseconds spent in the frame callback and in drawing, as a JSON object.
+EMSCRIPTEN_KEEPALIVE const char* varnello_frame_stats() {
+    static char text[160];
+    long ticks = gHost && gHost->session.engine ? engine().director().tickCount() : 0;
+    std::snprintf(
+        text, sizeof text, "{\"frames\":%ld,\"ticks\":%ld,\"busy_ms\":%.3f,\"draw_ms\":%.3f}",
+        gHost ? gHost->frame : 0, ticks, gHost ? gHost->busyMs : 0.0, gHost ? gHost->drawMs : 0.0);
+    return text;
 }
 
 // A point of the scene (design units) in CSS pixels of the page, as "[x,y]".
