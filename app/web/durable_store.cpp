@@ -61,7 +61,8 @@ EM_JS(void, restoreFiles, (const char* folder), {
 });
 
 // 0 when the file's copy is kept: queued for IndexedDB (which counts it as saved once
-// committed), or written to localStorage where IndexedDB is missing.
+// committed), or written to localStorage where IndexedDB is missing; 2 when it is not, for
+// the browser's storage is full (its quota), 1 for another reason.
 EM_JS(int, storeFile, (const char* path), {
     var p = UTF8ToString(path);
     var S = Module.varnelloStorage;
@@ -69,7 +70,7 @@ EM_JS(int, storeFile, (const char* path), {
         var bytes = FS.readFile(p);
         var gen = S ? ++S.gen : 0;
         var queued = S ? S.put(p, bytes, gen) : false;
-        var kept = false;
+        var kept = false, full = false;
         try {
             var parts = [];
             for (var i = 0; i < bytes.length; i += 0x8000)
@@ -78,9 +79,10 @@ EM_JS(int, storeFile, (const char* path), {
             localStorage.setItem("varnello-gen:" + p, String(gen));
             kept = true;
         } catch (e) {
+            full = e && (e.name === "QuotaExceededError" || e.name === "NS_ERROR_DOM_QUOTA_REACHED");
             if (!queued) console.warn("cannot keep " + p + " in the browser's storage: " + e);
         }
-        return kept || queued ? 0 : 1;
+        return kept || queued ? 0 : full ? 2 : 1;
     } catch (e) {
         console.warn("cannot keep " + p + " in the browser's storage: " + e);
         return 1;
@@ -140,7 +142,10 @@ int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
 int xSync(sqlite3_file* f, int flags) {
     int rc = real(f)->pMethods->xSync(real(f), flags);
     File* file = reinterpret_cast<File*>(f);
-    if (rc == SQLITE_OK && file->path[0] && storeFile(file->path) != 0) rc = SQLITE_IOERR_FSYNC;
+    if (rc == SQLITE_OK && file->path[0]) {
+        int stored = storeFile(file->path);
+        if (stored != 0) rc = stored == 2 ? SQLITE_FULL : SQLITE_IOERR_FSYNC;
+    }
     return rc;
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) {

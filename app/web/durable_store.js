@@ -8,10 +8,12 @@
 // profiles of earlier versions). Each copy carries a generation, counted up at every sync;
 // at start the newer of the two copies of a file is taken. A change counts as saved once
 // its IndexedDB transaction has completed: Module.varnelloStorage.saved() is a promise of
-// that moment for everything synced so far, and .failed says why the last one failed.
+// that moment for everything synced so far, and .failed says why a file's last copy failed
+// (null while every file's last copy is kept).
 (function() {
   var DIR = "/profile";
-  var S = {idb: null, gen: 0, pending: 0, committed: 0, failed: null, waiters: [], restored: false};
+  var S = {idb: null, gen: 0, pending: 0, committed: 0, failed: null, failing: {}, waiters: [],
+           restored: false};
   Module.varnelloStorage = S;
 
   function settle() {
@@ -29,6 +31,17 @@
     });
   };
 
+  // Each file's copy fails or is kept on its own: a file whose last copy failed stays failing
+  // until a copy of it is committed, or it is deleted (SQLite's journal, deleted once the
+  // database is written, must not make a refused database look kept). .failed is the
+  // reason of one failing file, null when none is.
+  function failing(path, why) {
+    if (why) S.failing[path] = why;
+    else delete S.failing[path];
+    var paths = Object.keys(S.failing);
+    S.failed = paths.length ? S.failing[paths[0]] : null;
+  }
+
   function transaction(what, work) {
     if (!S.idb) return false;
     try {
@@ -38,19 +51,25 @@
       tx.oncomplete = function() {
         S.pending--;
         if (what.gen) S.committed = Math.max(S.committed, what.gen);
-        S.failed = null;
+        if (what.from) {  // a rename takes the file's state along
+          var was = S.failing[what.from];
+          failing(what.from, null);
+          failing(what.path, was);
+        } else {
+          failing(what.path, null);
+        }
         settle();
       };
       tx.onabort = function() {
         S.pending--;
-        S.failed = String(tx.error || "the transaction was aborted");
-        console.warn("cannot keep " + what.path + " in the browser's storage: " + S.failed);
+        failing(what.path, String(tx.error || "the transaction was aborted"));
+        console.warn("cannot keep " + what.path + " in the browser's storage: " + S.failing[what.path]);
         settle();
       };
       return true;
     } catch (e) {
-      S.failed = String(e);
-      console.warn("cannot keep " + what.path + " in the browser's storage: " + S.failed);
+      failing(what.path, String(e));
+      console.warn("cannot keep " + what.path + " in the browser's storage: " + String(e));
       return false;
     }
   }
@@ -65,7 +84,7 @@
     transaction({path: path}, function(files) { files.delete(path); });
   };
   S.rename = function(from, to) {
-    transaction({path: to}, function(files) {
+    transaction({path: to, from: from}, function(files) {
       var get = files.get(from);
       get.onsuccess = function() {
         if (!get.result) return;

@@ -56,46 +56,177 @@ struct WebHost {
 WebHost* gHost = nullptr;
 
 // The session's recording (docs/REPLAY.md) is written into the page's memory as it goes and
-// copied whole into localStorage once a second and when the page goes away; the one before
-// it is kept beside it. ?replay=last (or previous) plays it back in the canvas.
+// copied into localStorage once a second and when the page goes away; the one before it is
+// kept beside it. ?replay=last (or previous) plays it back in the canvas.
+//
+// The copy is kept in pieces so that a second's copy costs the same however long the session
+// has run: under "varnello-recording:" and the profile's path (the key) a head, "chunks N",
+// a line break, the recording's unfinished end and the end line of the state of now; the
+// rest, from the start, in N pieces of about 64 KB that each end at a line's end, under the
+// key, "#" and the piece's number. A piece, once stored, never changes; a copy stores its new
+// pieces first and its head last, so that a copy the browser refuses part of leaves the last
+// whole copy as it was. A session keeps at most 1 MB in the browser (about an hour of
+// play): past it, or when the browser's storage takes no more, the copy stays at the last
+// whole one (a replay plays the session up to there), and the console says so, once.
 constexpr const char* kRecordingPath = "/recordings/session.vrec";
+constexpr size_t kRecordingPiece = 64 * 1024;
+constexpr size_t kRecordingKept = 1024 * 1024;
 
 // clang-format off
-EM_JS(void, storeRecording, (const char* key, const char* text), {
-    try { localStorage.setItem(UTF8ToString(key), UTF8ToString(text)); } catch (e) {}
+// A page's tests set window.varnelloRecordingPiece and window.varnelloRecordingKept (bytes)
+// to see pieces and the limit in a short session.
+EM_JS(double, pageSetting, (const char* name), {
+    var v = window[UTF8ToString(name)];
+    return typeof v === "number" && v > 0 ? v : 0;
 });
-EM_JS(void, keepPreviousRecording, (const char* key), {
+// 1 when the browser's storage takes the text under the key, 0 when it refuses (its quota),
+// the reason kept for the warning.
+EM_JS(int, storeItem, (const char* key, const char* text), {
     try {
-        var t = localStorage.getItem(UTF8ToString(key));
-        if (t !== null) localStorage.setItem(UTF8ToString(key) + "-previous", t);
-    } catch (e) {}
+        localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
+        return 1;
+    } catch (e) {
+        Module.varnelloStoreRefusal = String(e);
+        return 0;
+    }
 });
+EM_JS(void, warnRecordingKept, (const char* what), {
+    console.warn("varnello: " + UTF8ToString(what) +
+                 (Module.varnelloStoreRefusal ? " (" + Module.varnelloStoreRefusal + ")" : ""));
+});
+// A copy (the key), its head and its pieces, read back whole: a copy from before the pieces
+// is its head alone. A piece that is missing ends the text there (a replay says where).
 EM_JS(char*, storedRecording, (const char* key, int previous), {
-    var t = null;
+    var base = UTF8ToString(key) + (previous ? "-previous" : "");
+    var text = null;
     try {
-        t = localStorage.getItem(UTF8ToString(key) + (previous ? "-previous" : ""));
+        var head = localStorage.getItem(base);
+        if (head === null || head.indexOf("chunks ") !== 0) {
+            text = head;
+        } else {
+            var count = parseInt(head.substring(7), 10);  // up to the line break
+            var parts = [];
+            for (var i = 0; i < count; ++i) {
+                var piece = localStorage.getItem(base + "#" + i);
+                if (piece === null) break;
+                parts.push(piece);
+            }
+            if (parts.length === count)
+                parts.push(head.substring(head.indexOf(String.fromCharCode(10)) + 1));
+            text = parts.join("");
+        }
     } catch (e) {}
-    if (t === null) return 0;
-    var n = lengthBytesUTF8(t) + 1;
+    if (text === null) return 0;
+    var n = lengthBytesUTF8(text) + 1;
     var p = _malloc(n);
-    stringToUTF8(t, p, n);
+    stringToUTF8(text, p, n);
     return p;
+});
+// At the start of a session: the last session's copy becomes the previous one (the previous
+// one goes), and the key is free for this session's.
+EM_JS(void, keepPreviousRecording, (const char* key), {
+    var base = UTF8ToString(key);
+    var pieces = function(head) {
+        return head !== null && head.indexOf("chunks ") === 0 ? parseInt(head.substring(7), 10) : 0;
+    };
+    var drop = function(b) {
+        var n = pieces(localStorage.getItem(b));
+        localStorage.removeItem(b);
+        // Pieces past the head's count are those of a copy that was refused its head.
+        for (var i = 0; i < n || localStorage.getItem(b + "#" + i) !== null; ++i)
+            localStorage.removeItem(b + "#" + i);
+    };
+    try {
+        drop(base + "-previous");
+        var head = localStorage.getItem(base);
+        if (head !== null) {
+            for (var i = 0; i < pieces(head); ++i)
+                localStorage.setItem(base + "-previous#" + i, localStorage.getItem(base + "#" + i));
+            localStorage.setItem(base + "-previous", head);
+        }
+    } catch (e) {
+        console.warn("varnello: the last session's recording is not kept as the previous one (" +
+                     e + ")");
+    }
+    try { drop(base); } catch (e) {}
 });
 // clang-format on
 
-// The copy ends with the state of now as its end line, so whatever becomes of the page
-// (closed, crashed, left in the background) the kept copy replays whole.
 // Each profile keeps its own: "varnello-recording:" and the profile's path.
 std::string recordingKey() {
     return "varnello-recording:" + gHost->options.profile;
 }
 
-void saveRecording() {
-    if (!gHost->session.recorder) return;
+struct StoredRecording {
+    size_t pieceSize = 0, keptSize = 0;
+    size_t pieces = 0;  // stored, and named by the stored head
+    size_t upTo = 0;    // the bytes of the recording they hold
+    long tick = -1;     // the tick of the last whole copy stored
+    bool stopped = false;
+};
+StoredRecording gStored;
+
+// Reads the recording from `from` to its end.
+std::string recordingFrom(size_t from) {
     std::ifstream in(kRecordingPath, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
     std::ostringstream text;
-    text << in.rdbuf() << gHost->session.recorder->endLineNow();
-    storeRecording(recordingKey().c_str(), text.str().c_str());
+    if (in) text << in.rdbuf();
+    return text.str();
+}
+
+void stopStoringRecording(const std::string& why) {
+    gStored.stopped = true;
+    std::string kept = "this browser keeps no copy of it";
+    if (gStored.tick >= 0) {
+        long seconds = gStored.tick / 60;
+        char at[96];
+        std::snprintf(at, sizeof at, "the copy this browser keeps ends at tick %ld (%ld:%02ld in)",
+                      gStored.tick, seconds / 60, seconds % 60);
+        kept = at;
+    }
+    warnRecordingKept((why + "; " + kept).c_str());
+}
+
+// The copy ends with the state of now as its end line, so whatever becomes of the page
+// (closed, crashed, left in the background) the kept copy replays whole.
+void saveRecording() {
+    if (!gHost->session.recorder || gStored.stopped) return;
+    if (!gStored.pieceSize) {
+        double piece = pageSetting("varnelloRecordingPiece"),
+               kept = pageSetting("varnelloRecordingKept");
+        gStored.pieceSize = piece > 0 ? static_cast<size_t>(piece) : kRecordingPiece;
+        gStored.keptSize = kept > 0 ? static_cast<size_t>(kept) : kRecordingKept;
+    }
+    std::string rest = recordingFrom(gStored.upTo);
+    std::string end = gHost->session.recorder->endLineNow();
+    if (gStored.upTo + rest.size() + end.size() > gStored.keptSize) {
+        stopStoringRecording("this session's recording has grown past the " +
+                             std::to_string(gStored.keptSize / 1024) + " KB a browser keeps");
+        return;
+    }
+    const std::string key = recordingKey();
+    size_t pieces = gStored.pieces, cut = 0;
+    while (rest.size() - cut >= gStored.pieceSize) {
+        size_t lineEnd = rest.rfind('\n', cut + gStored.pieceSize - 1);
+        size_t next =
+            lineEnd == std::string::npos || lineEnd < cut ? cut + gStored.pieceSize : lineEnd + 1;
+        std::string piece = rest.substr(cut, next - cut);
+        if (!storeItem((key + "#" + std::to_string(pieces)).c_str(), piece.c_str()))
+            return stopStoringRecording(
+                "the browser's storage takes no more of this session's "
+                "recording");
+        ++pieces;
+        cut = next;
+    }
+    std::string head = "chunks " + std::to_string(pieces) + "\n" + rest.substr(cut) + end;
+    if (!storeItem(key.c_str(), head.c_str()))
+        return stopStoringRecording(
+            "the browser's storage takes no more of this session's "
+            "recording");
+    gStored.pieces = pieces;
+    gStored.upTo += cut;
+    gStored.tick = gHost->session.engine->director().tickCount();
 }
 
 eng::Engine& engine() {

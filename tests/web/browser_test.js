@@ -631,6 +631,132 @@ async function tour(browser) {
   return visited;
 }
 
+// The session's recording as the browser keeps it: in pieces (made small here: 1 KB, at most
+// 8 KB kept, where a page keeps 64 KB pieces and 1 MB), the copy replaying whole; past the
+// limit the copy stays at its last whole one, the console says so once, and that copy
+// replays to its recorded state.
+const recordingHead = (page) => page.evaluate(() => {
+  const key = Object.keys(localStorage).find((k) => k === 'varnello-recording:/profile/test-rec.sqlite');
+  const head = key ? localStorage.getItem(key) : null;
+  const m = head && /^chunks (\d+)\n/.exec(head);
+  let bytes = head ? head.length : 0;
+  for (let i = 0; m && i < +m[1]; ++i) bytes += (localStorage.getItem(`${key}#${i}`) || '').length;
+  return {pieces: m ? +m[1] : -1, bytes};
+});
+
+async function recordingKept(browser) {
+  const warnings = [];
+  const {context, page} = await freshPage(browser, PORTRAIT, (m) => {
+    if (/recording/.test(m.text())) warnings.push(m.text());
+  });
+  await page.evaluateOnNewDocument(() => {
+    window.varnelloRecordingPiece = 1024;
+    window.varnelloRecordingKept = 8192;
+  });
+  await page.goto(site.url + '?profile=rec&autoplay&seed=6');
+  await started(page, 'the home screen of a recorded session');
+  const end = Date.now() + 120000;
+  while (Date.now() < end && !warnings.length) await sleep(500);
+  await sleep(2500);  // two more copies would have been stored
+  const head = await recordingHead(page);
+  check(warnings.length === 1,
+        `past its limit the recording is said to be kept no further, once (${warnings.length}: ` +
+        `${warnings[0] || 'none'})`);
+  check(head.pieces >= 4 && head.bytes <= 8192 + 16,
+        `the copy is kept in pieces, within the limit (${head.pieces} pieces, ${head.bytes} bytes)`);
+  const replay = await context.newPage();
+  watch(replay);
+  await asPhone(replay);
+  await replay.goto(site.url + '?profile=rec&replay=last');
+  await replay.waitForFunction('window.varnelloStarted', {timeout: 60000});
+  await replay.waitForFunction('Module._varnello_replay_status() >= 0', {timeout: 180000});
+  const status = await replay.evaluate('Module._varnello_replay_status()');
+  check(status === 0, 'the copy in pieces replays to its recorded state (?replay=last)');
+  await context.close();
+}
+
+// The browser's storage full. localStorage filled to its quota before the game starts: the
+// recording is refused, which the console says once, and the game plays on, its profile kept
+// in IndexedDB: no notice, and the start-up's writes committed. Then IndexedDB's quota too
+// (in Chromium, which can lower an origin's quota): the notice that progress is not being
+// saved, for the disk is full, is shown, and goes once there is room again.
+function saveNotice(d) {
+  for (const n of nodes(d.scene))
+    if (n.tag === 7770001)
+      for (const c of nodes(n)) if (c.text) return c.text;
+  return null;
+}
+
+async function storageFull(browser) {
+  const warnings = [];
+  const {context, page} = await freshPage(browser, PORTRAIT, (m) => {
+    if (m.type() === 'warn' || m.type() === 'warning') warnings.push(m.text());
+  });
+  await page.goto(site.url + 'manifest.json');  // the page's origin, without the game running
+  const fill = () => {
+    let size = 1 << 20, total = 0, i = 0;
+    while (size >= 16) {
+      try {
+        localStorage.setItem(`filler-${i}`, 'x'.repeat(size));
+        total += size;
+        ++i;
+      } catch (e) {
+        size >>= 1;
+      }
+    }
+    return total;
+  };
+  const filled = await page.evaluate(fill);
+  await page.goto(site.url + '?profile=full&autoplay&set=star=7&seed=4');
+  await started(page, 'the home screen with localStorage full');
+  await sleep(4000);  // a few seconds' copies of the recording
+  const refused = warnings.filter((w) => /recording/.test(w));
+  check(refused.length === 1,
+        `with localStorage full (${filled} characters of filler) the console says once that ` +
+        `the recording is not kept (${refused.length}: ${refused[0] || 'none'})`);
+  let d = await dump(page);
+  const committed = await page.evaluate(() => Module.varnelloStorage.saved());
+  check(d.profile.star === 7 && committed === null && !saveNotice(d),
+        `the profile is kept in IndexedDB meanwhile: committed (${committed || 'ok'}), no notice ` +
+        `(${saveNotice(d) || 'none'})`);
+  if (FIREFOX) {
+    lacks('no way to lower an origin\'s IndexedDB quota: the notice is checked in Chromium');
+    await context.close();
+    return;
+  }
+  await context.close();
+  // Both full, in a fresh context: Chromium takes a lower quota for an origin before the
+  // origin's IndexedDB is first used (after, it keeps the quota it found).
+  const second = await freshPage(browser, PORTRAIT, (m) => {
+    if (process.env.VERBOSE) console.log('second: ' + m.text());
+  });
+  const cdp = await second.page.createCDPSession();
+  // The origin as Chromium names it here: with its slash (without, the call does nothing).
+  const origin = site.url;
+  await second.page.goto(site.url + 'manifest.json');
+  await cdp.send('Storage.overrideQuotaForOrigin', {origin, quotaSize: 1});
+  await second.page.evaluate(fill);
+  await second.page.goto(site.url + '?profile=full&set=star=8');
+  await second.page.waitForFunction('window.varnelloStarted', {timeout: 60000});
+  d = await waitFor(second.page, (x) => !!saveNotice(x), 10000, 'the notice that progress is not saved')
+          .catch(() => null);
+  check(!!d && saveNotice(d) === 'Progress is not being saved: the disk is full',
+        `with IndexedDB's quota full too the game says so: "${d ? saveNotice(d) : 'no notice'}"`);
+  await second.page.screenshot({path: path.join(artifacts, 'storage-full.png')});
+  // Room again: the filler goes, and the next write is kept.
+  await cdp.send('Storage.overrideQuotaForOrigin', {origin});
+  await second.page.evaluate(() => {
+    for (const k of Object.keys(localStorage)) if (k.startsWith('filler-')) localStorage.removeItem(k);
+  });
+  await second.page.goto(site.url + '?profile=full&set=star=9');
+  await second.page.waitForFunction('window.varnelloStarted', {timeout: 60000});
+  await sleep(1500);
+  d = await dump(second.page);
+  check(d.profile.star === 9 && !saveNotice(d),
+        `with room again the notice goes (${saveNotice(d) || 'none'}; star ${d.profile.star})`);
+  await second.context.close();
+}
+
 // A damaged copy in the browser's storage: a profile that is no database and a leaderboard
 // copy that does not even decode. The game starts afresh and both are kept aside.
 async function damagedProfile(browser) {
@@ -831,6 +957,7 @@ async function main() {
   try {
     if (!ONLY || ONLY.includes('run')) await playAndKeep(browser, timings);
     const steps = {swipes: listSwipes, orientations, installable, offline, rates: frameRates,
+                   recording: recordingKept, storageFull,
                    damagedProfile, quietConsole, mousePlays};
     for (const [name, step] of Object.entries(steps))
       if (!ONLY || ONLY.includes(name)) await step(browser);
