@@ -14,7 +14,7 @@
 //   node bench/web-fps.js BUILD_DIR [chromium|firefox ...]
 //     WEB_FPS_PORT (default 0: a free port), WEB_FPS_SECONDS (default 15),
 //     WEB_FPS_ROUNDS (default 3), WEB_FPS_SCALES (default 3,1), WEB_FPS_QUADS (default 0,1),
-//     WEB_FPS_JSON (a file for every measurement)
+//     WEB_FPS_JSON (a file for every measurement), WEB_FPS_CPUS (the browser's cores)
 // bench/web-fps.sh builds the page and runs this in both browsers.
 'use strict';
 
@@ -179,16 +179,29 @@ function xTime() {
 const load = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
 
 // --- one measurement ------------------------------------------------------------------------
+// WEB_FPS_CPUS (a taskset list, e.g. 0-3) keeps the browser and all it starts on those
+// cores: what the browser's software rendering, which spreads over every core it may use,
+// does with a phone's few.
+function executable(kind, file, profileDir) {
+  if (!process.env.WEB_FPS_CPUS) return file;
+  const wrapper = path.join(profileDir, '..', `${path.basename(profileDir)}-${kind}.sh`);
+  fs.writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c ${process.env.WEB_FPS_CPUS} ${file} "$@"\n`,
+                   {mode: 0o755});
+  return wrapper;
+}
+
 async function launch(kind, profileDir) {
   if (kind === 'firefox') {
     if (!process.env.DISPLAY) throw new Error('Firefox draws WebGL only with a display (DISPLAY)');
     return puppeteer.launch({
-      browser: 'firefox', executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+      browser: 'firefox',
+      executablePath: executable(kind, process.env.FIREFOX || '/usr/bin/firefox-esr', profileDir),
       headless: false, userDataDir: profileDir,
       extraPrefsFirefox: {'dom.w3c_touch_events.enabled': 1}});
   }
   return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
+    executablePath: executable(kind, process.env.CHROMIUM || '/usr/bin/chromium', profileDir),
+    headless: true,
     userDataDir: profileDir,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
            '--autoplay-policy=user-gesture-required']});
@@ -337,7 +350,8 @@ async function main() {
   const server = await serve(siteDir);
   const site = `http://127.0.0.1:${server.address().port}/`;
   console.log(`web-fps: ${site}, ${SECONDS} s a measurement, ${ROUNDS} round(s), host ` +
-              `${os.cpus().length} x ${os.cpus()[0].model.trim()}`);
+              `${os.cpus().length} x ${os.cpus()[0].model.trim()}` +
+              (process.env.WEB_FPS_CPUS ? `, the browser on cores ${process.env.WEB_FPS_CPUS}` : ''));
   const results = [];
   try {
     for (const kind of KINDS) {
@@ -356,6 +370,7 @@ async function main() {
       } finally {
         await browser.close();
         fs.rmSync(profileDir, {recursive: true, force: true});
+        fs.rmSync(`${profileDir}-${kind}.sh`, {force: true});
       }
     }
   } finally {

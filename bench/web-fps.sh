@@ -8,7 +8,8 @@
 # WEB_FPS_BROWSERS="chromium firefox" (default both), WEB_FPS_PORT (default: a free port),
 # WEB_FPS_SECONDS (15), WEB_FPS_ROUNDS (3), WEB_FPS_SCALES (3,1), WEB_FPS_QUADS (0,1: the bare
 # page's full-canvas quads a frame, one measurement each); WEB_FPS_NO_BUILD=1 takes
-# build-web/ as it is. About 9 minutes for both browsers.
+# build-web/ as it is; WEB_FPS_CPUS=0-3 keeps the browsers on those cores. About 9 minutes
+# for both browsers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 DISPLAY_NO=${1:-:99}

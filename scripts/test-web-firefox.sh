@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The browser test (tests/web/browser_test.js) in Debian's Firefox ESR, driven over WebDriver
-# BiDi, as a phone with touch: the same run, background, reload, list-swipe, orientation and
-# offline checks as in Chromium. Firefox draws WebGL only with a display, so it runs in its
-# own Xvfb (xvfb-run picks a free display from VARNELLO_XVFB_FROM, default 99). Screenshots
+# BiDi, as a phone with touch: the same run, background, reload, list-swipe, orientation,
+# offline and storage checks as in Chromium; then the killed browser (tests/web/kill_test.js).
+# Firefox draws WebGL only with a display, so each runs in its own Xvfb (xvfb-run picks a
+# free display from VARNELLO_XVFB_FROM, default 99). Screenshots
 # go to build-web/test-artifacts/firefox/. Installs what it needs: firefox-esr, xvfb, xauth,
 # nodejs and npm when absent; builds the web version first (scripts/build-web.sh).
 set -euo pipefail
@@ -26,4 +27,6 @@ rm -rf build-web/test-artifacts/firefox
 start=$(date +%s)
 xvfb-run -a -n "${VARNELLO_XVFB_FROM:-99}" -s "-screen 0 1280x1024x24 -nolisten tcp" \
     node tests/web/browser_test.js build-web build-web/test-artifacts/firefox firefox
+xvfb-run -a -n "${VARNELLO_XVFB_FROM:-99}" -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    node tests/web/kill_test.js build-web 5 firefox
 echo "test-web-firefox: $(($(date +%s) - start)) s in Firefox"

@@ -12,7 +12,10 @@
 // the store's and the challenge list (a slow drag moves them a row or more, a fling further);
 // loads in landscape and in portrait and turns the phone both ways (the whole field is on
 // screen each time); takes the server away and reloads (the offline copy plays), then
-// deploys a new build (it replaces the old copy, whose cache goes). In Chromium also: the
+// deploys a new build (it replaces the old copy, whose cache goes); keeps the session's
+// recording in pieces up to its limit, and fills the browser's storage (the recording says
+// so once, the profile is kept, and where IndexedDB is full too the game shows that progress
+// is not being saved). In Chromium also: the
 // browser's installability check, a damaged profile, a quiet console, the mouse and the
 // built-in tour. Where a browser lacks something, one line says so. Screenshots go to
 // ARTIFACT_DIR; timings to ARTIFACT_DIR/timings.json. Any error in the console fails.

@@ -1,11 +1,11 @@
-// A browser killed outright keeps what the game saved. Chromium, headless, on one user-data
-// folder: the page writes a value into a test profile (?profile=kill&set=star=N), waits
+// A browser killed outright keeps what the game saved. Chromium headless, or Firefox ESR
+// (under a display: it draws WebGL only with one), on one user-data folder: the page writes a value into a test profile (?profile=kill&set=star=N), waits
 // until the browser's storage has committed it (Module.varnelloStorage.saved()), and the
 // whole browser process is killed with SIGKILL at once; a browser started again on the
 // same folder must find the value. Also: a link's ?set never reaches the player's own
 // profile, and a test profile stays apart from it.
 //
-//   node kill_test.js [BUILD_DIR] [ROUNDS]
+//   node kill_test.js [BUILD_DIR] [ROUNDS] [chromium|firefox]
 //
 // KILL_TEST_NO_INDEXEDDB=1 hides IndexedDB from the page, which then keeps the profile in
 // localStorage only, as the game did before: the kills then lose values.
@@ -19,7 +19,9 @@ const puppeteer = require('puppeteer-core');
 
 const buildDir = path.resolve(process.argv[2] || path.join(__dirname, '../../build-web'));
 const ROUNDS = Number(process.argv[3] || 5);
+const KIND = process.argv[4] || 'chromium';
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const failures = [];
@@ -47,6 +49,11 @@ function serve(dir) {
 }
 
 function launch(userDataDir) {
+  if (KIND === 'firefox') {
+    if (!process.env.DISPLAY) throw new Error('Firefox draws WebGL only with a display (DISPLAY)');
+    return puppeteer.launch({browser: 'firefox', executablePath: FIREFOX, headless: false,
+                             userDataDir});
+  }
   return puppeteer.launch({
     executablePath: CHROMIUM, headless: true, userDataDir,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader']});
@@ -71,12 +78,30 @@ async function open(browser, url, query, lines) {
   return page;
 }
 
-// Kills the browser's main process outright, as a phone's system does, and waits for it.
+function descendants(pid) {
+  const out = [];
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid) out.push(Number(d));
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  return out.concat(...out.map(descendants));
+}
+
+// Kills the browser's main process outright, as a phone's system does, and waits for it
+// and the processes it started (Firefox's content processes notice it gone and end).
 async function killOutright(browser) {
   const proc = browser.process();
+  const children = descendants(proc.pid);
   const gone = new Promise((resolve) => proc.once('exit', resolve));
   proc.kill('SIGKILL');
   await gone;
+  const end = Date.now() + 10000;
+  while (Date.now() < end && children.some((pid) => fs.existsSync(`/proc/${pid}`))) await sleep(100);
 }
 
 async function main() {
@@ -119,10 +144,10 @@ async function main() {
     fs.rmSync(userDataDir, {recursive: true, force: true});
   }
   if (failures.length) {
-    console.log(`${failures.length} failure(s)`);
+    console.log(`kill test: ${failures.length} failure(s) in ${KIND}`);
     process.exit(1);
   }
-  console.log('kill test: all passed');
+  console.log(`kill test: all passed in ${KIND}`);
 }
 
 main().catch((e) => {
