@@ -229,7 +229,7 @@ async function runState(page) {
 async function sample(page, browserPid, game) {
   const [raf, stats] = await page.evaluate((game) => [
     {count: window.webFps.count, draws: window.webFps.draws, now: performance.now(),
-     attributes: window.webFps.attributes},
+     attributes: window.webFps.attributes, renderer: window.webFps.renderer},
     game ? JSON.parse(Module.UTF8ToString(Module._varnello_frame_stats())) : null], game);
   return {raf, stats, cpu: processTimes(browserPid), x: xTime(), wall: Date.now()};
 }
@@ -256,7 +256,12 @@ async function measure(browser, kind, site, scale, game, quads) {
         const call = cls.prototype[name];
         cls.prototype[name] = function(...args) {
           ++fps.draws;
-          if (!fps.attributes) fps.attributes = this.getContextAttributes();
+          if (!fps.attributes) {
+            fps.attributes = this.getContextAttributes();
+            const info = this.getExtension('WEBGL_debug_renderer_info');
+            fps.renderer = info ? this.getParameter(info.UNMASKED_RENDERER_WEBGL)
+                                : this.getParameter(this.RENDERER);
+          }
           return call.apply(this, args);
         };
       }
@@ -304,7 +309,7 @@ async function measure(browser, kind, site, scale, game, quads) {
     kind, scale, page: game ? 'game' : `bare, ${quads} quads`, canvas: canvas.join('x'), seconds: wall,
     rafFps: (b.raf.count - a.raf.count) / wall,
     drawsPerFrame: (b.raf.draws - a.raf.draws) / Math.max(1, b.raf.count - a.raf.count),
-    attributes: b.raf.attributes,
+    attributes: b.raf.attributes, renderer: b.raf.renderer,
     gapMedianMs: pct(0.5), gap95Ms: pct(0.95),
     cpu, cpuTotal: Object.values(cpu).reduce((s, v) => s + v, 0),
     xCores: a.x === null ? null : (b.x - a.x) / wall,
@@ -331,8 +336,9 @@ function line(r) {
                `frame callback ${r.busyMsPerFrame.toFixed(2)} ms (drawing ` +
                `${r.drawMsPerFrame.toFixed(2)})`);
   const at = r.attributes || {};
-  parts.push(`${r.drawsPerFrame.toFixed(1)} draw calls a frame (antialias ${at.antialias}, ` +
-             `depth ${at.depth}, alpha ${at.alpha})`);
+  if (r.renderer)
+    parts.push(`${r.drawsPerFrame.toFixed(1)} draw calls a frame (${r.renderer}; antialias ` +
+               `${at.antialias}, depth ${at.depth}, alpha ${at.alpha})`);
   parts.push(`frame gap median ${r.gapMedianMs.toFixed(1)} ms, 95th ${r.gap95Ms.toFixed(1)} ms`);
   parts.push(`CPU ${r.cpuTotal.toFixed(2)} cores (${cpu})` +
              (r.xCores === null ? '' : `, X ${r.xCores.toFixed(2)} cores`));
