@@ -140,9 +140,11 @@ EM_JS(void, keepPreviousRecording, (const char* key), {
         drop(base + "-previous");
         var head = localStorage.getItem(base);
         if (head !== null) {
-            for (var i = 0; i < pieces(head); ++i)
-                localStorage.setItem(base + "-previous#" + i, localStorage.getItem(base + "#" + i));
-            localStorage.setItem(base + "-previous", head);
+            var n = pieces(head), piece = null;
+            for (var i = 0; i < n && (piece = localStorage.getItem(base + "#" + i)) !== null; ++i)
+                localStorage.setItem(base + "-previous#" + i, piece);
+            // A copy missing a piece is kept up to it, as a replay would read it.
+            localStorage.setItem(base + "-previous", i === n ? head : "chunks " + i + String.fromCharCode(10));
         }
     } catch (e) {
         console.warn("varnello: the last session's recording is not kept as the previous one (" +
