@@ -65,7 +65,8 @@ std::unique_ptr<RenderBackend> makeWindowSoftwareBackend(SDL_Window* window);
 // A headless target the back end owns.
 std::unique_ptr<RenderBackend> makeHeadlessSoftwareBackend(int w, int h);
 // SDL's accelerated renderer on `window`; nullptr (a line of the verbose log) when there
-// is none.
-std::unique_ptr<RenderBackend> makeGpuBackend(SDL_Window* window);
+// is none. `oneColourParts` false draws every quad whole (for its tests: the picture must
+// be the same either way).
+std::unique_ptr<RenderBackend> makeGpuBackend(SDL_Window* window, bool oneColourParts = true);
 
 }  // namespace eng
