@@ -55,6 +55,9 @@ public:
     virtual bool read(SDL_Surface* into) = 0;
     // The tallest texture taken, pixels; 0: no limit.
     virtual int maxTextureHeight() const = 0;
+    // True for a back end that draws from copies of its own (textures): it calls
+    // Image::release after making one and Image::restore when it needs the pixels again.
+    virtual bool keepsPictures() const { return false; }
 };
 
 // The engine's software rasteriser on `target` (not owned; ARGB8888 or RGB888 drawn in

@@ -209,6 +209,7 @@ public:
                                     into->pitch) == 0;
     }
     int maxTextureHeight() const override { return maxHeight_; }
+    bool keepsPictures() const override { return true; }
 
 private:
     struct Uploaded {
@@ -346,12 +347,15 @@ private:
     }
 
     // The texture of an image, made again when its pixels changed: in place when the size
-    // is the same (the glyph atlas gaining glyphs), else anew.
+    // is the same (the glyph atlas gaining glyphs), else anew. A picture's own pixels may
+    // go once the texture holds them; they are asked for again only by a renderer that
+    // has no texture of them yet.
     Uploaded* textureFor(const Image& image) {
-        SDL_Surface* px = image.pixels;
-        if (!px) return nullptr;
         Uploaded& t = textures_[&image];
         if (t.texture && t.revision == image.revision) return &t;
+        if (!image.pixels && image.restore) image.restore();
+        SDL_Surface* px = image.pixels;
+        if (!px) return nullptr;
         if (t.texture && (t.w != px->w || t.h != px->h)) {
             SDL_DestroyTexture(t.texture);
             t.texture = nullptr;
@@ -375,6 +379,7 @@ private:
         t.revision = image.revision;
         t.runs = runsOf(px);
         t.solid.clear();
+        if (image.release) image.release();
         return &t;
     }
 

@@ -70,11 +70,16 @@ private:
     std::vector<Part> parts_;
     int used_ = 0;  // rows of the page taken by parts
     SDL_Surface* composePage();
+    // The picture decoded and premultiplied; nullptr (one log line) when it cannot be.
+    SDL_Surface* decode();
     std::string path_;
     Image image_;
     int pw_ = 0, ph_ = 0;
     float density_ = 1;
     bool failed_ = false;
+    // The pixels went once the renderer held its own copy (Image::release).
+    bool released_ = false;
+    const bool* picturesMayGo_ = nullptr;  // Resources' setting, see keepPicturePixels
     bool solid_ = false;
     Color3 solidColor_;
 };
@@ -147,6 +152,12 @@ public:
     void setMaxTextureHeight(int pixels);
     // After a frame was submitted: frees glyph atlas pixels replaced during it.
     void frameDrawn();
+    // Whether pictures keep their decoded pixels once the renderer made its own copy of
+    // them: false for a renderer that keeps copies (a GPU one), which then frees them (a
+    // picture is decoded again if a renderer needs it again); true (the default) for the
+    // software one, which draws from them. Set by the engine with each render context;
+    // pictures whose pixels went are decoded again when it becomes true.
+    void keepPicturePixels(bool keep);
 
     // The phrase model that Chinese and Japanese lines break by (none: the line-breaking
     // rules alone). The language's owner sets it when it picks the language.
