@@ -45,6 +45,10 @@ std::u32string decodeUtf8(const std::string& s);
 
 class Texture {
 public:
+    Texture() = default;
+    // Its Image's release and restore act on this very texture.
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
     ~Texture();
     int pixelWidth() const { return pw_; }
     int pixelHeight() const { return ph_; }
