@@ -7,7 +7,8 @@
 // picture in neither uses the director's content scale factor.
 //
 // Pictures are decoded the first time they are drawn, so headless runs that never draw
-// load only sizes; the render back ends make their own copies (GPU textures) from them.
+// load only sizes; the render back ends make their own copies (GPU textures) from them,
+// and on the GPU back end the decoded pixels then go (keepPicturePixels).
 #pragma once
 
 #include <map>
