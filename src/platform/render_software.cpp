@@ -127,6 +127,138 @@ inline uint32_t sampleOver(const uint32_t* r0, const uint32_t* r1, const Tap& x,
 #endif
 }
 
+// n copies of v from d on (std::fill_n compiles to a word at a time here).
+template <class T>
+inline void fillRun(T* d, int n, T v) {
+    int k = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    const __m128i all = sizeof(T) == 4 ? _mm_set1_epi32(int(v)) : _mm_set1_epi16(short(v));
+    constexpr int step = 16 / sizeof(T);
+    for (; k + 2 * step <= n; k += 2 * step) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), all);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + step), all);
+    }
+#endif
+    for (; k < n; ++k) d[k] = v;
+}
+
+// Past the run from a on of pixels that are `hidden` (marked by a quad after self), or not:
+// the first k in [a, b) where that changes, else b.
+inline int ownerRunEnd(const uint16_t* o, int a, int b, uint16_t self, bool hidden) {
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi16(short(self)), zero = _mm_setzero_si128();
+    for (; a + 8 <= b; a += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + a));
+        // Lanes where o[k] <= self.
+        int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, limit), zero));
+        if (!hidden) mask ^= 0xffff;
+        if (mask) return a + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    while (a < b && (o[a] > self) == hidden) ++a;
+    return a;
+}
+
+// n pixels of one premultiplied colour laid over d.
+inline void spanOver(uint32_t* d, int n, uint32_t s) {
+    if ((s >> 24) == 255) {
+        fillRun(d, n, s);
+        return;
+    }
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i src = _mm_set1_epi32(int(s));
+    const __m128i inv = _mm_set1_epi16(short(255 - (s >> 24)));
+    for (; k + 4 <= n; k += 4) {
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        const __m128i lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), inv));
+        const __m128i hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), inv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                         _mm_add_epi8(_mm_packus_epi16(lo, hi), src));
+    }
+#endif
+    for (; k < n; ++k) d[k] = over(s, d[k]);
+}
+
+// n premultiplied pixels of s laid over d, each with its own alpha.
+inline void blendRun(uint32_t* d, const uint32_t* s, int n) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi32(255);
+    for (; k + 4 <= n; k += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(src, 24));
+        inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+        const __m128i lo =
+            div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(inv, inv)));
+        const __m128i hi =
+            div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(inv, inv)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                         _mm_add_epi8(_mm_packus_epi16(lo, hi), src));
+    }
+#endif
+    for (; k < n; ++k) d[k] = over(s[k], d[k]);
+}
+
+// Pixels [from, to) of a row of an upright quad: the picture sampled between the texel
+// rows r0 and r1 (weight wy of r1) at the column taps `col`, tinted, laid over d. Four
+// pixels at a time in the SSE2 form, with the very integer steps of sampleOver.
+inline void sampleRun(uint32_t* d, const uint32_t* r0, const uint32_t* r1, const Tap* col, int from,
+                      int to, uint32_t wy, const Tint& tint) {
+    int k = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w1 = _mm_set1_epi16(short(wy)), w0 = _mm_set1_epi16(short(256 - wy));
+    const __m128i w256 = _mm_set1_epi16(256);
+    const bool tinted = tint.kind != Tint::Kind::None;
+    const __m128i tintv =
+        _mm_setr_epi16(short(tint.b), short(tint.g), short(tint.r), short(tint.a), short(tint.b),
+                       short(tint.g), short(tint.r), short(tint.a));
+    // Two pixels (8 lanes) of rows blended, then columns, tinted and laid over dst.
+    auto two = [&](__m128i a, __m128i b, __m128i c, __m128i e, __m128i wx, __m128i dst) {
+        const __m128i left =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(c, w1)), 8);
+        const __m128i right =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(b, w0), _mm_mullo_epi16(e, w1)), 8);
+        __m128i h = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(w256, wx)),
+                                                 _mm_mullo_epi16(right, wx)),
+                                   8);
+        if (tinted) h = div255x8(_mm_mullo_epi16(h, tintv));
+        __m128i inv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(h, 0xff), 0xff);
+        inv = _mm_sub_epi16(_mm_set1_epi16(255), inv);
+        return _mm_add_epi16(h, div255x8(_mm_mullo_epi16(dst, inv)));
+    };
+    for (; k + 4 <= to; k += 4) {
+        const Tap &t0 = col[k], &t1 = col[k + 1], &t2 = col[k + 2], &t3 = col[k + 3];
+        const __m128i a =
+            _mm_setr_epi32(int(r0[t0.i0]), int(r0[t1.i0]), int(r0[t2.i0]), int(r0[t3.i0]));
+        const __m128i b =
+            _mm_setr_epi32(int(r0[t0.i1]), int(r0[t1.i1]), int(r0[t2.i1]), int(r0[t3.i1]));
+        const __m128i c =
+            _mm_setr_epi32(int(r1[t0.i0]), int(r1[t1.i0]), int(r1[t2.i0]), int(r1[t3.i0]));
+        const __m128i e =
+            _mm_setr_epi32(int(r1[t0.i1]), int(r1[t1.i1]), int(r1[t2.i1]), int(r1[t3.i1]));
+        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) continue;
+        __m128i wx = _mm_setr_epi32(int(t0.w), int(t1.w), int(t2.w), int(t3.w));
+        wx = _mm_or_si128(wx, _mm_slli_epi32(wx, 16));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        const __m128i lo = two(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                               _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(e, zero),
+                               _mm_unpacklo_epi32(wx, wx), _mm_unpacklo_epi8(dst, zero));
+        const __m128i hi = two(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                               _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(e, zero),
+                               _mm_unpackhi_epi32(wx, wx), _mm_unpackhi_epi8(dst, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; k < to; ++k) d[k] = sampleOver(r0, r1, col[k], wy, tint, d[k]);
+}
+
 // Pixel columns (or rows) whose centres fall in [lo, hi).
 inline void centresIn(float lo, float hi, int& from, int& to) {
     from = int(std::ceil(lo - 0.5f));
@@ -178,7 +310,7 @@ public:
         SDL_Rect r = clip_;
         if (rect && !SDL_IntersectRect(rect, &clip_, &r)) return;
         const uint32_t v = 0xff000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-        for (int y = r.y; y < r.y + r.h; ++y) std::fill_n(pixelRow(y) + r.x, r.w, v);
+        for (int y = r.y; y < r.y + r.h; ++y) fillRun(pixelRow(y) + r.x, r.w, v);
     }
     void draw(const DrawBatch& batch) override {
         if (!canvas()) return;
@@ -191,12 +323,26 @@ public:
             tex = {static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h};
             from = &tex;
         }
-        for (const Quad& q : batch.quads) {
+        // A pixel under the opaque inside of a later quad of the batch is never seen: nothing
+        // else is drawn between the two. Each quad first marks the pixels it covers opaquely
+        // with its number (later ones over earlier ones), and a quad then skips the pixels
+        // marked by a later one.
+        const size_t n = batch.quads.size();
+        uint32_t base = 0;
+        bool cull = false;
+        if (from && n >= 2 && n < kOwnerLimit) {
+            if (ownerBase_ + n >= kOwnerLimit) resetOwners();
+            base = ownerBase_;
+            ownerBase_ += uint32_t(n);
+            for (size_t k = 0; k < n; ++k)
+                cull |= markOpaque(*from, batch.image, batch.quads[k], uint16_t(base + k + 1));
+        }
+        for (size_t k = 0; k < n; ++k) {
+            const Quad& q = batch.quads[k];
             const Tint tint(q.color);
             if (tint.a == 0) continue;
-            const Vec2* p = q.p;
-            if (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x)
-                drawUpright(from, batch.image, q, tint);
+            if (upright(q))
+                drawUpright(from, batch.image, q, tint, cull ? uint16_t(base + k + 1) : 0);
             else
                 drawTurned(from, q, tint);
         }
@@ -215,6 +361,10 @@ public:
     int maxTextureHeight() const override { return 0; }
 
 private:
+    // Quad numbers in the owner map are 16 bits; a batch of more quads is drawn unculled.
+    static constexpr uint32_t kOwnerLimit = 65535;
+    static constexpr int kCullArea = 128 * 128;
+
     // Takes the target's size and format; other formats than the two drawn in place get a
     // copy drawn into and shown at present.
     void adopt() {
@@ -225,6 +375,9 @@ private:
         if (target_ && target_->format->format != SDL_PIXELFORMAT_ARGB8888 &&
             target_->format->format != SDL_PIXELFORMAT_RGB888)
             shadow_ = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
+        owners_.clear();
+        ownerBase_ = 0;
+        ownerTop_ = ownerBottom_ = 0;
         setClip(nullptr);
     }
     SDL_Surface* canvas() const { return shadow_ ? shadow_ : target_; }
@@ -232,26 +385,74 @@ private:
         SDL_Surface* c = canvas();
         return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(c->pixels) + y * c->pitch);
     }
-    void span(uint32_t* d, int n, uint32_t s) {
-        if ((s >> 24) == 255)
-            std::fill_n(d, n, s);
-        else
-            for (int k = 0; k < n; ++k) d[k] = over(s, d[k]);
+    static bool upright(const Quad& q) {
+        const Vec2* p = q.p;
+        return p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+    }
+    // The owner map's marks all cleared (the rows any batch marked).
+    void resetOwners() {
+        if (ownerBottom_ > ownerTop_)
+            std::fill(owners_.begin() + ptrdiff_t(ownerTop_) * w_,
+                      owners_.begin() + ptrdiff_t(ownerBottom_) * w_, uint16_t(0));
+        ownerBase_ = 0;
+        ownerTop_ = ownerBottom_ = 0;
     }
 
-    // The part of a rectangle of a picture that is the one opaque colour of its centre:
-    // for each texel row of the rectangle, the run of that colour through the centre
-    // column, texels [from, to) (empty where the centre texel is another colour).
-    // Remembered per picture revision and rectangle, a few thousand at most.
-    struct Solid {
-        bool any = false;
-        uint32_t colour = 0;
-        std::vector<std::pair<int, int>> runs;  // by row of the rectangle
+    // Where an upright quad falls on the target.
+    struct Upright {
+        float xa, xb, ya, yb, du, dv;
+        int x0, x1, y0, y1;      // its pixels
+        int cx0, cx1, cy0, cy1;  // the part inside the clip
+        bool copy;               // shown at 1:1
     };
-    const Solid& solidPart(const Image* image, const Texels& t, int x, int y, int w, int h);
-    void drawUpright(const Texels* tex, const Image* image, const Quad& q, const Tint& tint);
-    void drawCopy(const Texels& tex, const Tint& tint, float u0, float v0, int x0, int y0, int cx0,
-                  int cx1, int cy0, int cy1);
+    bool place(const Quad& q, bool textured, Upright& u) const;
+    // Large quads (panels, backgrounds) are mostly filled, and seldom hidden: they neither
+    // hide nor are hidden, which would cost more than it saves.
+    static bool cullable(const Upright& u) {
+        return (u.cx1 - u.cx0) * (u.cy1 - u.cy0) <= kCullArea;
+    }
+    void columnTaps(const Quad& q, const Upright& u, int texW);
+    static Tap rowTap(const Quad& q, const Upright& u, int texH, int y) {
+        const double t = (y + 0.5 - u.ya) / (double(u.yb) - u.ya);
+        return tapAt(q.v0 + t * u.dv - 0.5, texH);
+    }
+
+    // What is known of a rectangle of a picture, for each of its texel rows (texel columns
+    // [from, to) of the picture):
+    // - the run of the one opaque colour of the rectangle's centre through the centre
+    //   column (empty where the centre texel is another colour), when the centre is opaque;
+    // - the run of opaque texels (any colour) through the centre column;
+    // - the span from the first texel that is not clear to past the last one.
+    // Remembered per picture revision and rectangle, a few thousand at most.
+    using Run = std::pair<int, int>;
+    struct Parts {
+        bool ready = false;
+        bool solid = false;
+        bool opaque = false;
+        uint32_t colour = 0;
+        std::vector<Run> runs, opaqueRuns, shown;
+    };
+    const Parts& partsOf(const Image* image, const Texels& t, int x, int y, int w, int h);
+    // The rectangle of texels an upright quad samples, and its parts when worth knowing.
+    const Parts& partsFor(const Image* image, const Texels& t, const Quad& q, const Upright& u,
+                          int& sx, int& sy, int& sw, int& sh);
+    // A picture's rows cut into runs of clear, opaque and partly covering texels, for 1:1
+    // copies.
+    struct Segment {
+        int from, to;
+        enum Kind : int { Clear, Opaque, Partial } kind;
+    };
+    struct Segments {
+        std::vector<uint32_t> start;  // per row, into `list`; one more at the end
+        std::vector<Segment> list;
+    };
+    const Segments& segmentsOf(const Image* image, const Texels& t, int x, int y, int w, int h);
+
+    bool markOpaque(const Texels& tex, const Image* image, const Quad& q, uint16_t self);
+    void drawUpright(const Texels* tex, const Image* image, const Quad& q, const Tint& tint,
+                     uint16_t self);
+    void drawCopy(const Texels& tex, const Image* image, const Tint& tint, const Quad& q,
+                  const Upright& u);
     void drawTurned(const Texels* tex, const Quad& q, const Tint& tint);
 
     SDL_Surface* target_ = nullptr;
@@ -261,6 +462,12 @@ private:
     int w_ = 0, h_ = 0;
     SDL_Rect clip_{};
     std::vector<Tap> columns_;  // drawUpright's scratch
+    // The owner map: per target pixel, the number of the last quad whose opaque inside
+    // covers it, from ownerBase_ + 1 up within a batch; rows [ownerTop_, ownerBottom_)
+    // hold marks.
+    std::vector<uint16_t> owners_;
+    uint32_t ownerBase_ = 0;
+    int ownerTop_ = 0, ownerBottom_ = 0;
     struct Key {
         uint64_t revision, rect;
         bool operator==(const Key&) const = default;
@@ -270,124 +477,285 @@ private:
             return std::hash<uint64_t>()(k.revision * 0x9e3779b97f4a7c15ull ^ k.rect);
         }
     };
-    std::unordered_map<Key, Solid, KeyHash> solid_;
+    static Key keyOf(const Image* image, int x, int y, int w, int h) {
+        return {image->revision,
+                uint64_t(x) << 48 | uint64_t(y) << 32 | uint64_t(w) << 16 | uint64_t(h)};
+    }
+    std::unordered_map<Key, Parts, KeyHash> parts_;
+    std::unordered_map<Key, Segments, KeyHash> segments_;
 };
 
-const SoftwareBackend::Solid& SoftwareBackend::solidPart(const Image* image, const Texels& t, int x,
-                                                         int y, int w, int h) {
-    static const Solid none;
+const SoftwareBackend::Parts& SoftwareBackend::partsOf(const Image* image, const Texels& t, int x,
+                                                       int y, int w, int h) {
+    static const Parts none;
     if (x < 0 || y < 0 || w < 3 || h < 3 || x + w > t.w || y + h > t.h || w > 0xffff || h > 0xffff)
         return none;
-    const Key key{image->revision,
-                  uint64_t(x) << 48 | uint64_t(y) << 32 | uint64_t(w) << 16 | uint64_t(h)};
-    auto it = solid_.find(key);
-    if (it != solid_.end()) return it->second;
-    if (solid_.size() >= 4096) solid_.clear();
-    Solid& found = solid_[key];
+    const Key key = keyOf(image, x, y, w, h);
+    auto it = parts_.find(key);
+    if (it != parts_.end()) return it->second;
+    if (parts_.size() >= 4096) parts_.clear();
+    Parts& found = parts_[key];
+    found.ready = true;
     const int mid = x + w / 2;
     const uint32_t c = t.row(y + h / 2)[mid];
-    if ((c >> 24) != 255) return found;
+    const bool centreOpaque = (c >> 24) == 255;
     found.colour = c;
     found.runs.resize(size_t(h));
+    found.opaqueRuns.resize(size_t(h));
+    found.shown.resize(size_t(h));
     for (int r = 0; r < h; ++r) {
         const uint32_t* row = t.row(y + r);
         int from = mid, to = mid;
-        if (row[mid] == c) {
+        if (centreOpaque && row[mid] == c) {
             while (from > x && row[from - 1] == c) --from;
             while (to < x + w && row[to] == c) ++to;
         }
         found.runs[size_t(r)] = {from, to};
-        found.any = found.any || to > from;
+        found.solid = found.solid || to > from;
+        from = to = mid;
+        if ((row[mid] >> 24) == 255) {
+            while (from > x && (row[from - 1] >> 24) == 255) --from;
+            while (to < x + w && (row[to] >> 24) == 255) ++to;
+        }
+        found.opaqueRuns[size_t(r)] = {from, to};
+        found.opaque = found.opaque || to > from;
+        int first = x, last = x + w;
+        while (first < last && row[first] == 0) ++first;
+        while (last > first && row[last - 1] == 0) --last;
+        found.shown[size_t(r)] = first < last ? Run{first, last} : Run{x + w, x};
     }
     return found;
 }
 
-void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Quad& q,
-                                  const Tint& tint) {
-    const float xa = q.p[0].x, xb = q.p[1].x, ya = q.p[0].y, yb = q.p[3].y;
-    int x0, x1, y0, y1;
-    centresIn(std::min(xa, xb), std::max(xa, xb), x0, x1);
-    centresIn(std::min(ya, yb), std::max(ya, yb), y0, y1);
-    const int cx0 = std::max(x0, clip_.x), cx1 = std::min(x1, clip_.x + clip_.w);
-    const int cy0 = std::max(y0, clip_.y), cy1 = std::min(y1, clip_.y + clip_.h);
-    if (cx0 >= cx1 || cy0 >= cy1) return;
-    if (!tex) {
-        for (int y = cy0; y < cy1; ++y) span(pixelRow(y) + cx0, cx1 - cx0, tint.colour());
-        return;
+const SoftwareBackend::Segments& SoftwareBackend::segmentsOf(const Image* image, const Texels& t,
+                                                             int x, int y, int w, int h) {
+    const Key key = keyOf(image, x, y, w, h);
+    auto it = segments_.find(key);
+    if (it != segments_.end()) return it->second;
+    if (segments_.size() >= 4096) segments_.clear();
+    Segments& found = segments_[key];
+    found.start.reserve(size_t(h) + 1);
+    for (int r = 0; r < h; ++r) {
+        found.start.push_back(uint32_t(found.list.size()));
+        const uint32_t* row = t.row(y + r);
+        auto kindOf = [](uint32_t p) {
+            const uint32_t a = p >> 24;
+            return a == 0 ? Segment::Clear : a == 255 ? Segment::Opaque : Segment::Partial;
+        };
+        for (int k = x; k < x + w;) {
+            const Segment::Kind kind = kindOf(row[k]);
+            int e = k + 1;
+            while (e < x + w && kindOf(row[e]) == kind) ++e;
+            if (kind != Segment::Clear) found.list.push_back({k, e, kind});
+            k = e;
+        }
     }
-    const float du = q.u1 - q.u0, dv = q.v1 - q.v0;
-    if (xb > xa && yb > ya && du > 0 && dv > 0 && std::fabs((xb - xa) - du) < 1e-3f &&
-        std::fabs((yb - ya) - dv) < 1e-3f) {
-        drawCopy(*tex, tint, q.u0, q.v0, x0, y0, cx0, cx1, cy0, cy1);
-        return;
-    }
-    // Texel places of the pixel centres, one axis at a time.
-    const int n = cx1 - cx0;
+    found.start.push_back(uint32_t(found.list.size()));
+    return found;
+}
+
+bool SoftwareBackend::place(const Quad& q, bool textured, Upright& u) const {
+    u.xa = q.p[0].x, u.xb = q.p[1].x, u.ya = q.p[0].y, u.yb = q.p[3].y;
+    centresIn(std::min(u.xa, u.xb), std::max(u.xa, u.xb), u.x0, u.x1);
+    centresIn(std::min(u.ya, u.yb), std::max(u.ya, u.yb), u.y0, u.y1);
+    u.cx0 = std::max(u.x0, clip_.x), u.cx1 = std::min(u.x1, clip_.x + clip_.w);
+    u.cy0 = std::max(u.y0, clip_.y), u.cy1 = std::min(u.y1, clip_.y + clip_.h);
+    if (u.cx0 >= u.cx1 || u.cy0 >= u.cy1) return false;
+    u.du = q.u1 - q.u0, u.dv = q.v1 - q.v0;
+    u.copy = textured && u.xb > u.xa && u.yb > u.ya && u.du > 0 && u.dv > 0 &&
+             std::fabs((u.xb - u.xa) - u.du) < 1e-3f && std::fabs((u.yb - u.ya) - u.dv) < 1e-3f;
+    return true;
+}
+
+// Texel places of the pixel centres of the quad's columns.
+void SoftwareBackend::columnTaps(const Quad& q, const Upright& u, int texW) {
+    const int n = u.cx1 - u.cx0;
     columns_.resize(size_t(n));
     for (int k = 0; k < n; ++k) {
-        const double s = (cx0 + k + 0.5 - xa) / (double(xb) - xa);
-        columns_[size_t(k)] = tapAt(q.u0 + s * du - 0.5, tex->w);
-    }
-    // The inside of a shape (a wall, a block, a panel) is often one opaque colour: that
-    // colour wherever both taps of both axes fall inside it.
-    const int sx = int(std::floor(std::min(q.u0, q.u1))),
-              sy = int(std::floor(std::min(q.v0, q.v1)));
-    const int sw = int(std::ceil(std::max(q.u0, q.u1))) - sx,
-              sh = int(std::ceil(std::max(q.v0, q.v1))) - sy;
-    static const Solid none;
-    const bool ascending = xb > xa && du > 0;  // column taps grow with the column
-    const Solid& one =
-        ascending && n * (cy1 - cy0) >= 256 ? solidPart(image, *tex, sx, sy, sw, sh) : none;
-    const uint32_t solid = one.any ? tint.apply(one.colour) : 0;
-    // The columns whose two taps both fall in the texels [from, to).
-    auto columnsWithin = [&](int from, int to, int& k0, int& k1) {
-        auto first = columns_.begin(), last = columns_.end();
-        auto lo = std::partition_point(first, last, [from](const Tap& t) { return t.i0 < from; });
-        auto hi = std::partition_point(lo, last, [to](const Tap& t) { return t.i1 < to; });
-        k0 = int(lo - first);
-        k1 = int(hi - first);
-    };
-    for (int y = cy0; y < cy1; ++y) {
-        const double t = (y + 0.5 - ya) / (double(yb) - ya);
-        const Tap row = tapAt(q.v0 + t * dv - 0.5, tex->h);
-        uint32_t* d = pixelRow(y) + cx0;
-        const uint32_t *r0 = tex->row(row.i0), *r1 = tex->row(row.i1);
-        int skipFrom = n, skipTo = n;
-        if (one.any && row.i0 >= sy && row.i1 < sy + sh) {
-            const auto [a0, b0] = one.runs[size_t(row.i0 - sy)];
-            const auto [a1, b1] = one.runs[size_t(row.i1 - sy)];
-            if (std::max(a0, a1) < std::min(b0, b1))
-                columnsWithin(std::max(a0, a1), std::min(b0, b1), skipFrom, skipTo);
-            if (skipTo <= skipFrom) skipFrom = skipTo = n;
-        }
-        for (int k = 0; k < skipFrom; ++k) {
-            d[k] = sampleOver(r0, r1, columns_[size_t(k)], row.w, tint, d[k]);
-        }
-        if (skipTo > skipFrom) span(d + skipFrom, skipTo - skipFrom, solid);
-        for (int k = skipTo; k < n; ++k) {
-            d[k] = sampleOver(r0, r1, columns_[size_t(k)], row.w, tint, d[k]);
-        }
+        const double s = (u.cx0 + k + 0.5 - u.xa) / (double(u.xb) - u.xa);
+        columns_[size_t(k)] = tapAt(q.u0 + s * u.du - 0.5, texW);
     }
 }
 
-// A 1:1 copy: the quad's first pixel (x0, y0) shows the texel (u0, v0); [cx0, cx1) x
-// [cy0, cy1) is the part inside the clip.
-void SoftwareBackend::drawCopy(const Texels& tex, const Tint& tint, float u0, float v0, int x0,
-                               int y0, int cx0, int cx1, int cy0, int cy1) {
-    const int tx0 = int(std::floor(u0 + 1e-3f)), ty0 = int(std::floor(v0 + 1e-3f));
-    // Texels past the picture's edge (a frame rounded out of it) are left undrawn.
-    const int fromX = std::max(cx0, x0 - tx0), toX = std::min(cx1, x0 - tx0 + tex.w);
-    const int fromY = std::max(cy0, y0 - ty0), toY = std::min(cy1, y0 - ty0 + tex.h);
-    if (fromX >= toX) return;
-    const int n = toX - fromX;
-    for (int y = fromY; y < toY; ++y) {
-        const uint32_t* s = tex.row(ty0 + y - y0) + tx0 + fromX - x0;
-        uint32_t* d = pixelRow(y) + fromX;
-        if (tint.kind == Tint::Kind::None) {
-            for (int k = 0; k < n; ++k) d[k] = over(s[k], d[k]);
+const SoftwareBackend::Parts& SoftwareBackend::partsFor(const Image* image, const Texels& t,
+                                                        const Quad& q, const Upright& u, int& sx,
+                                                        int& sy, int& sw, int& sh) {
+    static const Parts none;
+    sx = int(std::floor(std::min(q.u0, q.u1))), sy = int(std::floor(std::min(q.v0, q.v1)));
+    sw = int(std::ceil(std::max(q.u0, q.u1))) - sx, sh = int(std::ceil(std::max(q.v0, q.v1))) - sy;
+    // Column taps grow with the column only then.
+    const bool ascending = u.xb > u.xa && u.du > 0;
+    if (!ascending || (u.cx1 - u.cx0) * (u.cy1 - u.cy0) < 256) return none;
+    return partsOf(image, t, sx, sy, sw, sh);
+}
+
+// The first of the columns, from `from` on, whose tap satisfies `past`.
+template <class F>
+inline int firstColumn(const std::vector<Tap>& columns, int from, F past) {
+    return int(std::partition_point(columns.begin() + from, columns.end(),
+                                    [&](const Tap& t) { return !past(t); }) -
+               columns.begin());
+}
+
+bool SoftwareBackend::markOpaque(const Texels& tex, const Image* image, const Quad& q,
+                                 uint16_t self) {
+    Upright u;
+    if (q.color.a != 255 || !upright(q) || !place(q, true, u) || u.copy || !cullable(u))
+        return false;
+    int sx, sy, sw, sh;
+    const Parts& parts = partsFor(image, tex, q, u, sx, sy, sw, sh);
+    if (!parts.opaque) return false;
+    columnTaps(q, u, tex.w);
+    if (owners_.empty()) owners_.assign(size_t(w_) * size_t(h_), 0);
+    bool marked = false;
+    for (int y = u.cy0; y < u.cy1; ++y) {
+        const Tap row = rowTap(q, u, tex.h, y);
+        if (row.i0 < sy || row.i1 >= sy + sh) continue;
+        // The columns whose four taps are all opaque draw an opaque pixel.
+        const auto [a0, b0] = parts.opaqueRuns[size_t(row.i0 - sy)];
+        const auto [a1, b1] = parts.opaqueRuns[size_t(row.i1 - sy)];
+        const int from = std::max(a0, a1), to = std::min(b0, b1);
+        if (from >= to) continue;
+        const int k0 = firstColumn(columns_, 0, [from](const Tap& t) { return t.i0 >= from; });
+        const int k1 = firstColumn(columns_, k0, [to](const Tap& t) { return t.i1 >= to; });
+        if (k1 <= k0) continue;
+        fillRun(owners_.data() + size_t(y) * size_t(w_) + size_t(u.cx0 + k0), k1 - k0, self);
+        if (ownerBottom_ <= ownerTop_) ownerTop_ = y, ownerBottom_ = y + 1;
+        ownerTop_ = std::min(ownerTop_, y);
+        ownerBottom_ = std::max(ownerBottom_, y + 1);
+        marked = true;
+    }
+    return marked;
+}
+
+void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Quad& q,
+                                  const Tint& tint, uint16_t self) {
+    Upright u;
+    if (!place(q, tex != nullptr, u)) return;
+    if (!tex) {
+        for (int y = u.cy0; y < u.cy1; ++y)
+            spanOver(pixelRow(y) + u.cx0, u.cx1 - u.cx0, tint.colour());
+        return;
+    }
+    if (u.copy) {
+        drawCopy(*tex, image, tint, q, u);
+        return;
+    }
+    const int n = u.cx1 - u.cx0;
+    columnTaps(q, u, tex->w);
+    int sx, sy, sw, sh;
+    const Parts& parts = partsFor(image, *tex, q, u, sx, sy, sw, sh);
+    // The inside of a shape (a wall, a block, a panel) is often one opaque colour: that
+    // colour wherever both taps of both axes fall inside it.
+    const uint32_t solid = parts.solid ? tint.apply(parts.colour) : 0;
+    // Columns [in0, in1) have both taps inside the rectangle.
+    int in0 = n, in1 = n;
+    if (parts.ready) {
+        in0 = firstColumn(columns_, 0, [sx](const Tap& t) { return t.i0 >= sx; });
+        in1 = firstColumn(columns_, in0, [end = sx + sw](const Tap& t) { return t.i1 >= end; });
+    }
+    const Tap* col = columns_.data();
+    const bool culled =
+        self && cullable(u) && !owners_.empty() && u.cy0 < ownerBottom_ && ownerTop_ < u.cy1;
+    for (int y = u.cy0; y < u.cy1; ++y) {
+        const Tap row = rowTap(q, u, tex->h, y);
+        uint32_t* d = pixelRow(y) + u.cx0;
+        const uint32_t *r0 = tex->row(row.i0), *r1 = tex->row(row.i1);
+        int skipFrom = n, skipTo = n;        // filled with the solid colour
+        int shownFrom = in0, shownTo = in0;  // of [in0, in1), the columns not all clear
+        if (parts.ready && row.i0 >= sy && row.i1 < sy + sh) {
+            const size_t j0 = size_t(row.i0 - sy), j1 = size_t(row.i1 - sy);
+            if (parts.solid) {
+                const auto [a0, b0] = parts.runs[j0];
+                const auto [a1, b1] = parts.runs[j1];
+                const int from = std::max(a0, a1), to = std::min(b0, b1);
+                if (from < to) {
+                    skipFrom =
+                        firstColumn(columns_, 0, [from](const Tap& t) { return t.i0 >= from; });
+                    skipTo =
+                        firstColumn(columns_, skipFrom, [to](const Tap& t) { return t.i1 >= to; });
+                    if (skipTo <= skipFrom) skipFrom = skipTo = n;
+                }
+            }
+            const int from = std::min(parts.shown[j0].first, parts.shown[j1].first);
+            const int to = std::max(parts.shown[j0].second, parts.shown[j1].second);
+            if (from < to) {
+                shownFrom = std::min(
+                    in1, firstColumn(columns_, in0, [from](const Tap& t) { return t.i1 >= from; }));
+                shownTo = std::clamp(
+                    firstColumn(columns_, shownFrom, [to](const Tap& t) { return t.i0 >= to; }),
+                    shownFrom, in1);
+            }
         } else {
-            for (int k = 0; k < n; ++k)
-                if (s[k]) d[k] = over(tint.apply(s[k]), d[k]);
+            shownFrom = in0, shownTo = in1;
+        }
+        // Columns [a, b): sampled, or filled where they are the solid colour.
+        auto emit = [&](int a, int b) {
+            const int fa = std::max(a, skipFrom), fb = std::min(b, skipTo);
+            if (fa >= fb) {
+                sampleRun(d, r0, r1, col, a, b, row.w, tint);
+                return;
+            }
+            sampleRun(d, r0, r1, col, a, fa, row.w, tint);
+            spanOver(d + fa, fb - fa, solid);
+            sampleRun(d, r0, r1, col, fb, b, row.w, tint);
+        };
+        // ... less the pixels a later quad of the batch hides.
+        const uint16_t* owner =
+            culled ? owners_.data() + size_t(y) * size_t(w_) + size_t(u.cx0) : nullptr;
+        auto visible = [&](int a, int b) {
+            if (!owner) {
+                if (a < b) emit(a, b);
+                return;
+            }
+            while (a < b) {
+                a = ownerRunEnd(owner, a, b, self, true);
+                const int e = ownerRunEnd(owner, a, b, self, false);
+                if (e > a) emit(a, e);
+                a = e;
+            }
+        };
+        visible(0, in0);
+        visible(shownFrom, shownTo);
+        visible(in1, n);
+    }
+}
+
+// A 1:1 copy: the quad's first pixel (x0, y0) shows the texel (u0, v0). Opaque runs of
+// the picture are copied, clear ones skipped, the rest blended.
+void SoftwareBackend::drawCopy(const Texels& tex, const Image* image, const Tint& tint,
+                               const Quad& q, const Upright& u) {
+    const int tx0 = int(std::floor(q.u0 + 1e-3f)), ty0 = int(std::floor(q.v0 + 1e-3f));
+    // Texels past the picture's edge (a frame rounded out of it) are left undrawn.
+    const int fromX = std::max(u.cx0, u.x0 - tx0), toX = std::min(u.cx1, u.x0 - tx0 + tex.w);
+    const int fromY = std::max(u.cy0, u.y0 - ty0), toY = std::min(u.cy1, u.y0 - ty0 + tex.h);
+    if (fromX >= toX || fromY >= toY) return;
+    // The texels of the whole quad, clip or not, so that a copy cut by a moving clip
+    // still finds its runs.
+    const int rx = std::max(0, tx0), ry = std::max(0, ty0);
+    const int rw = std::min(tex.w, tx0 + (u.x1 - u.x0)) - rx;
+    const int rh = std::min(tex.h, ty0 + (u.y1 - u.y0)) - ry;
+    const Segments& segs = segmentsOf(image, tex, rx, ry, rw, rh);
+    const int ca = tx0 + fromX - u.x0, cb = tx0 + toX - u.x0;  // texel columns drawn
+    const int shift = u.x0 - tx0;                              // pixel x of texel column 0
+    for (int y = fromY; y < toY; ++y) {
+        const int ty = ty0 + y - u.y0;
+        const uint32_t* s = tex.row(ty);
+        uint32_t* d = pixelRow(y);
+        const size_t r = size_t(ty - ry);
+        for (uint32_t k = segs.start[r]; k < segs.start[r + 1]; ++k) {
+            const Segment& g = segs.list[k];
+            const int a = std::max(g.from, ca), b = std::min(g.to, cb);
+            if (a >= b) continue;
+            uint32_t* out = d + (a + shift);
+            if (tint.kind == Tint::Kind::None) {
+                if (g.kind == Segment::Opaque)
+                    std::memcpy(out, s + a, size_t(b - a) * sizeof(uint32_t));
+                else
+                    blendRun(out, s + a, b - a);
+            } else {
+                for (int x = a; x < b; ++x, ++out) *out = over(tint.apply(s[x]), *out);
+            }
         }
     }
 }
@@ -448,7 +816,7 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Quad& q, const Tint& t
         if (from >= to) continue;
         uint32_t* d = pixelRow(y);
         if (!tex) {
-            span(d + from, to - from, solid);
+            spanOver(d + from, to - from, solid);
             continue;
         }
         // Texel places in 16.16 fixed point, stepped one pixel at a time.
