@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "platform/log.h"
@@ -329,22 +330,43 @@ public:
         // marked by a later one.
         const size_t n = batch.quads.size();
         uint32_t base = 0;
-        bool cull = false;
-        if (from && n >= 2 && n < kOwnerLimit) {
+        const bool cull = from && n >= 2 && n < kOwnerLimit;
+        shapes_.clear();
+        layoutsUsed_ = 0;
+        if (parts_.size() >= 4096) parts_.clear();  // not within a batch: layouts point in
+        if (cull) {
             if (ownerBase_ + n >= kOwnerLimit) resetOwners();
             base = ownerBase_;
             ownerBase_ += uint32_t(n);
+            // The layouts of the quads that may hide others, with the last opaque user of
+            // each; the last of a stack marks for the whole stack.
+            quadLayouts_.assign(n, nullptr);
+            for (size_t k = 0; k < n; ++k) {
+                const Quad& q = batch.quads[k];
+                Upright u;
+                if (q.color.a == 0 || !upright(q) || !place(q, true, u) || u.copy || !cullable(u))
+                    continue;
+                Layout* L = layoutOf(*from, batch.image, q, u, true);
+                quadLayouts_[k] = L;
+                if (q.color.a == 255 && L->opaque) L->lastOpaque = int(k);
+            }
             for (size_t k = 0; k < n; ++k)
-                cull |= markOpaque(*from, batch.image, batch.quads[k], uint16_t(base + k + 1));
+                if (const Layout* L = quadLayouts_[k]; L && L->lastOpaque == int(k))
+                    markOpaque(*L, uint16_t(base + k + 1));
         }
         for (size_t k = 0; k < n; ++k) {
             const Quad& q = batch.quads[k];
             const Tint tint(q.color);
             if (tint.a == 0) continue;
-            if (upright(q))
-                drawUpright(from, batch.image, q, tint, cull ? uint16_t(base + k + 1) : 0);
-            else
+            if (!upright(q)) {
                 drawTurned(from, q, tint);
+                continue;
+            }
+            Upright u;
+            if (!place(q, from != nullptr, u)) continue;
+            const Layout* L = cull ? quadLayouts_[k] : nullptr;
+            drawUpright(from, batch.image, q, tint, u, L, L ? uint16_t(base + k + 1) : 0,
+                        L && L->lastOpaque > int(k));
         }
     }
     void present() override {
@@ -448,9 +470,30 @@ private:
     };
     const Segments& segmentsOf(const Image* image, const Texels& t, int x, int y, int w, int h);
 
-    bool markOpaque(const Texels& tex, const Image* image, const Quad& q, uint16_t self);
+    struct Layout {
+        Upright u;
+        int n;         // columns
+        int in0, in1;  // columns with both taps inside the picture's rectangle
+        bool solid, opaque;
+        uint32_t colour;
+        int lastOpaque;  // in the batch: the last quad of this shape that is opaque
+        std::vector<Tap> columns;
+        struct Row {
+            Tap tap;
+            int solidFrom, solidTo;    // the solid colour
+            int shownFrom, shownTo;    // of [in0, in1), not all clear
+            int opaqueFrom, opaqueTo;  // opaque pixels
+        };
+        std::vector<Row> rows;  // from cy0
+    };
+    void layOut(const Texels& tex, const Image* image, const Quad& q, const Upright& u, Layout& L);
+    Layout* layoutOf(const Texels& tex, const Image* image, const Quad& q, const Upright& u,
+                     bool keep);
+    void markOpaque(const Layout& L, uint16_t self);
+    // self: the quad's number in the owner map (0: not culled); stacked: a later quad of
+    // the same shape hides its opaque inside.
     void drawUpright(const Texels* tex, const Image* image, const Quad& q, const Tint& tint,
-                     uint16_t self);
+                     const Upright& u, const Layout* L, uint16_t self, bool stacked);
     void drawCopy(const Texels& tex, const Image* image, const Tint& tint, const Quad& q,
                   const Upright& u);
     void drawTurned(const Texels* tex, const Quad& q, const Tint& tint);
@@ -482,6 +525,23 @@ private:
                 uint64_t(x) << 48 | uint64_t(y) << 32 | uint64_t(w) << 16 | uint64_t(h)};
     }
     std::unordered_map<Key, Parts, KeyHash> parts_;
+    // The batch's layouts by shape (corners and texels), and each quad's.
+    struct ShapeKey {
+        uint32_t bits[8];
+        bool operator==(const ShapeKey&) const = default;
+    };
+    struct ShapeHash {
+        size_t operator()(const ShapeKey& k) const {
+            uint64_t h = 0;
+            for (uint32_t b : k.bits) h = (h ^ b) * 0x100000001b3ull;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<ShapeKey, size_t, ShapeHash> shapes_;
+    std::deque<Layout> layouts_;  // kept between batches; pointers stay good as it grows
+    size_t layoutsUsed_ = 0;
+    Layout scratch_;
+    std::vector<Layout*> quadLayouts_;
     std::unordered_map<Key, Segments, KeyHash> segments_;
 };
 
@@ -493,7 +553,6 @@ const SoftwareBackend::Parts& SoftwareBackend::partsOf(const Image* image, const
     const Key key = keyOf(image, x, y, w, h);
     auto it = parts_.find(key);
     if (it != parts_.end()) return it->second;
-    if (parts_.size() >= 4096) parts_.clear();
     Parts& found = parts_[key];
     found.ready = true;
     const int mid = x + w / 2;
@@ -597,41 +656,101 @@ inline int firstColumn(const std::vector<Tap>& columns, int from, F past) {
                columns.begin());
 }
 
-bool SoftwareBackend::markOpaque(const Texels& tex, const Image* image, const Quad& q,
-                                 uint16_t self) {
-    Upright u;
-    if (q.color.a != 255 || !upright(q) || !place(q, true, u) || u.copy || !cullable(u))
-        return false;
+// Everything about an upright scaled quad that does not depend on what lies under it: its
+// place, the taps of its columns, and per drawn row the row's taps and its runs of
+// columns (of the one solid colour, of texels not all clear, of opaque pixels).
+void SoftwareBackend::layOut(const Texels& tex, const Image* image, const Quad& q, const Upright& u,
+                             Layout& L) {
+    L.u = u;
+    L.n = u.cx1 - u.cx0;
+    const int n = L.n;
+    columnTaps(q, u, tex.w);
+    L.columns.assign(columns_.begin(), columns_.end());
     int sx, sy, sw, sh;
     const Parts& parts = partsFor(image, tex, q, u, sx, sy, sw, sh);
-    if (!parts.opaque) return false;
-    columnTaps(q, u, tex.w);
-    if (owners_.empty()) owners_.assign(size_t(w_) * size_t(h_), 0);
-    bool marked = false;
+    L.solid = parts.solid;
+    L.colour = parts.colour;
+    L.opaque = parts.opaque;
+    // Columns [in0, in1) have both taps inside the rectangle.
+    int in0 = n, in1 = n;
+    if (parts.ready) {
+        in0 = firstColumn(columns_, 0, [sx](const Tap& t) { return t.i0 >= sx; });
+        in1 = firstColumn(columns_, in0, [end = sx + sw](const Tap& t) { return t.i1 >= end; });
+    }
+    L.in0 = in0, L.in1 = in1;
+    L.rows.resize(size_t(u.cy1 - u.cy0));
     for (int y = u.cy0; y < u.cy1; ++y) {
-        const Tap row = rowTap(q, u, tex.h, y);
-        if (row.i0 < sy || row.i1 >= sy + sh) continue;
-        // The columns whose four taps are all opaque draw an opaque pixel.
-        const auto [a0, b0] = parts.opaqueRuns[size_t(row.i0 - sy)];
-        const auto [a1, b1] = parts.opaqueRuns[size_t(row.i1 - sy)];
-        const int from = std::max(a0, a1), to = std::min(b0, b1);
-        if (from >= to) continue;
-        const int k0 = firstColumn(columns_, 0, [from](const Tap& t) { return t.i0 >= from; });
-        const int k1 = firstColumn(columns_, k0, [to](const Tap& t) { return t.i1 >= to; });
-        if (k1 <= k0) continue;
-        fillRun(owners_.data() + size_t(y) * size_t(w_) + size_t(u.cx0 + k0), k1 - k0, self);
-        if (ownerBottom_ <= ownerTop_) ownerTop_ = y, ownerBottom_ = y + 1;
+        Layout::Row& r = L.rows[size_t(y - u.cy0)];
+        r.tap = rowTap(q, u, tex.h, y);
+        r.solidFrom = r.solidTo = n;
+        r.opaqueFrom = r.opaqueTo = 0;
+        r.shownFrom = in0, r.shownTo = in1;
+        if (!parts.ready || r.tap.i0 < sy || r.tap.i1 >= sy + sh) continue;
+        const size_t j0 = size_t(r.tap.i0 - sy), j1 = size_t(r.tap.i1 - sy);
+        // The columns whose taps all fall in [from, to) of both texel rows.
+        auto within = [&](const std::vector<Run>& runs, int& k0, int& k1) {
+            const int from = std::max(runs[j0].first, runs[j1].first);
+            const int to = std::min(runs[j0].second, runs[j1].second);
+            if (from >= to) return false;
+            k0 = firstColumn(columns_, 0, [from](const Tap& t) { return t.i0 >= from; });
+            k1 = firstColumn(columns_, k0, [to](const Tap& t) { return t.i1 >= to; });
+            return k1 > k0;
+        };
+        if (parts.solid && !within(parts.runs, r.solidFrom, r.solidTo)) r.solidFrom = r.solidTo = n;
+        if (parts.opaque && !within(parts.opaqueRuns, r.opaqueFrom, r.opaqueTo))
+            r.opaqueFrom = r.opaqueTo = 0;
+        // Of [in0, in1), the columns whose taps are not all clear.
+        const int from = std::min(parts.shown[j0].first, parts.shown[j1].first);
+        const int to = std::max(parts.shown[j0].second, parts.shown[j1].second);
+        if (from < to) {
+            r.shownFrom = std::min(
+                in1, firstColumn(columns_, in0, [from](const Tap& t) { return t.i1 >= from; }));
+            r.shownTo = std::clamp(
+                firstColumn(columns_, r.shownFrom, [to](const Tap& t) { return t.i0 >= to; }),
+                r.shownFrom, in1);
+        } else {
+            r.shownFrom = r.shownTo = in0;
+        }
+    }
+}
+
+// The layout of a quad of the batch being drawn: kept for the batch when the quad is one
+// that may hide or be hidden (a stack of balls shares one), else made afresh.
+SoftwareBackend::Layout* SoftwareBackend::layoutOf(const Texels& tex, const Image* image,
+                                                   const Quad& q, const Upright& u, bool keep) {
+    if (!keep) {
+        layOut(tex, image, q, u, scratch_);
+        return &scratch_;
+    }
+    ShapeKey key;
+    std::memcpy(key.bits, &q.p[0], 8);
+    std::memcpy(key.bits + 2, &q.p[2], 8);
+    std::memcpy(key.bits + 4, &q.u0, 16);
+    auto [it, fresh] = shapes_.try_emplace(key, layoutsUsed_);
+    if (!fresh) return &layouts_[it->second];
+    if (layoutsUsed_ == layouts_.size()) layouts_.emplace_back();
+    Layout& L = layouts_[layoutsUsed_++];
+    L.lastOpaque = -1;
+    layOut(tex, image, q, u, L);
+    return &L;
+}
+
+void SoftwareBackend::markOpaque(const Layout& L, uint16_t self) {
+    if (owners_.empty()) owners_.assign(size_t(w_) * size_t(h_), 0);
+    for (int y = L.u.cy0; y < L.u.cy1; ++y) {
+        const Layout::Row& r = L.rows[size_t(y - L.u.cy0)];
+        if (r.opaqueTo <= r.opaqueFrom) continue;
+        fillRun(owners_.data() + size_t(y) * size_t(w_) + size_t(L.u.cx0 + r.opaqueFrom),
+                r.opaqueTo - r.opaqueFrom, self);
+        if (ownerBottom_ <= ownerTop_) ownerTop_ = y;
         ownerTop_ = std::min(ownerTop_, y);
         ownerBottom_ = std::max(ownerBottom_, y + 1);
-        marked = true;
     }
-    return marked;
 }
 
 void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Quad& q,
-                                  const Tint& tint, uint16_t self) {
-    Upright u;
-    if (!place(q, tex != nullptr, u)) return;
+                                  const Tint& tint, const Upright& u, const Layout* L,
+                                  uint16_t self, bool stacked) {
     if (!tex) {
         for (int y = u.cy0; y < u.cy1; ++y)
             spanOver(pixelRow(y) + u.cx0, u.cx1 - u.cx0, tint.colour());
@@ -641,69 +760,31 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
         drawCopy(*tex, image, tint, q, u);
         return;
     }
-    const int n = u.cx1 - u.cx0;
-    columnTaps(q, u, tex->w);
-    int sx, sy, sw, sh;
-    const Parts& parts = partsFor(image, *tex, q, u, sx, sy, sw, sh);
-    // The inside of a shape (a wall, a block, a panel) is often one opaque colour: that
-    // colour wherever both taps of both axes fall inside it.
-    const uint32_t solid = parts.solid ? tint.apply(parts.colour) : 0;
-    // Columns [in0, in1) have both taps inside the rectangle.
-    int in0 = n, in1 = n;
-    if (parts.ready) {
-        in0 = firstColumn(columns_, 0, [sx](const Tap& t) { return t.i0 >= sx; });
-        in1 = firstColumn(columns_, in0, [end = sx + sw](const Tap& t) { return t.i1 >= end; });
-    }
-    const Tap* col = columns_.data();
-    const bool culled =
-        self && cullable(u) && !owners_.empty() && u.cy0 < ownerBottom_ && ownerTop_ < u.cy1;
+    if (!L) L = layoutOf(*tex, image, q, u, false);
+    const int n = L->n;
+    const uint32_t solid = L->solid ? tint.apply(L->colour) : 0;
+    const Tap* col = L->columns.data();
+    const bool culled = self && !owners_.empty() && u.cy0 < ownerBottom_ && ownerTop_ < u.cy1;
     for (int y = u.cy0; y < u.cy1; ++y) {
-        const Tap row = rowTap(q, u, tex->h, y);
+        const Layout::Row& r = L->rows[size_t(y - u.cy0)];
         uint32_t* d = pixelRow(y) + u.cx0;
-        const uint32_t *r0 = tex->row(row.i0), *r1 = tex->row(row.i1);
-        int skipFrom = n, skipTo = n;        // filled with the solid colour
-        int shownFrom = in0, shownTo = in0;  // of [in0, in1), the columns not all clear
-        if (parts.ready && row.i0 >= sy && row.i1 < sy + sh) {
-            const size_t j0 = size_t(row.i0 - sy), j1 = size_t(row.i1 - sy);
-            if (parts.solid) {
-                const auto [a0, b0] = parts.runs[j0];
-                const auto [a1, b1] = parts.runs[j1];
-                const int from = std::max(a0, a1), to = std::min(b0, b1);
-                if (from < to) {
-                    skipFrom =
-                        firstColumn(columns_, 0, [from](const Tap& t) { return t.i0 >= from; });
-                    skipTo =
-                        firstColumn(columns_, skipFrom, [to](const Tap& t) { return t.i1 >= to; });
-                    if (skipTo <= skipFrom) skipFrom = skipTo = n;
-                }
-            }
-            const int from = std::min(parts.shown[j0].first, parts.shown[j1].first);
-            const int to = std::max(parts.shown[j0].second, parts.shown[j1].second);
-            if (from < to) {
-                shownFrom = std::min(
-                    in1, firstColumn(columns_, in0, [from](const Tap& t) { return t.i1 >= from; }));
-                shownTo = std::clamp(
-                    firstColumn(columns_, shownFrom, [to](const Tap& t) { return t.i0 >= to; }),
-                    shownFrom, in1);
-            }
-        } else {
-            shownFrom = in0, shownTo = in1;
-        }
+        const uint32_t *r0 = tex->row(r.tap.i0), *r1 = tex->row(r.tap.i1);
         // Columns [a, b): sampled, or filled where they are the solid colour.
         auto emit = [&](int a, int b) {
-            const int fa = std::max(a, skipFrom), fb = std::min(b, skipTo);
+            const int fa = std::max(a, r.solidFrom), fb = std::min(b, r.solidTo);
             if (fa >= fb) {
-                sampleRun(d, r0, r1, col, a, b, row.w, tint);
+                sampleRun(d, r0, r1, col, a, b, r.tap.w, tint);
                 return;
             }
-            sampleRun(d, r0, r1, col, a, fa, row.w, tint);
+            sampleRun(d, r0, r1, col, a, fa, r.tap.w, tint);
             spanOver(d + fa, fb - fa, solid);
-            sampleRun(d, r0, r1, col, fb, b, row.w, tint);
+            sampleRun(d, r0, r1, col, fb, b, r.tap.w, tint);
         };
-        // ... less the pixels a later quad of the batch hides.
+        // ... less the pixels a later quad of the batch hides: all of the opaque inside
+        // when a later quad of the very same shape covers it.
         const uint16_t* owner =
             culled ? owners_.data() + size_t(y) * size_t(w_) + size_t(u.cx0) : nullptr;
-        auto visible = [&](int a, int b) {
+        auto scan = [&](int a, int b) {
             if (!owner) {
                 if (a < b) emit(a, b);
                 return;
@@ -715,9 +796,17 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
                 a = e;
             }
         };
-        visible(0, in0);
-        visible(shownFrom, shownTo);
-        visible(in1, n);
+        auto visible = [&](int a, int b) {
+            if (!stacked || r.opaqueTo <= r.opaqueFrom) {
+                scan(a, b);
+                return;
+            }
+            scan(a, std::min(b, r.opaqueFrom));
+            scan(std::max(a, r.opaqueTo), b);
+        };
+        visible(0, L->in0);
+        visible(r.shownFrom, r.shownTo);
+        visible(L->in1, n);
     }
 }
 
