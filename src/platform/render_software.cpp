@@ -17,6 +17,12 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__GNUC__)
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define ALWAYS_INLINE inline
+#endif
+
 namespace eng {
 namespace {
 
@@ -205,22 +211,21 @@ inline void blendRun(uint32_t* d, const uint32_t* s, int n) {
     for (; k < n; ++k) d[k] = over(s[k], d[k]);
 }
 
-// Pixels [from, to) of a row of an upright quad: the picture sampled between the texel
-// rows r0 and r1 (weight wy of r1) at the column taps `col`, tinted, laid over d. Four
-// pixels at a time in the SSE2 form, with the very integer steps of sampleOver.
-inline void sampleRun(uint32_t* d, const uint32_t* r0, const uint32_t* r1, const Tap* col, int from,
-                      int to, uint32_t wy, const Tint& tint) {
-    int k = from;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i w1 = _mm_set1_epi16(short(wy)), w0 = _mm_set1_epi16(short(256 - wy));
-    const __m128i w256 = _mm_set1_epi16(256);
-    const bool tinted = tint.kind != Tint::Kind::None;
-    const __m128i tintv =
-        _mm_setr_epi16(short(tint.b), short(tint.g), short(tint.r), short(tint.a), short(tint.b),
-                       short(tint.g), short(tint.r), short(tint.a));
-    // Two pixels (8 lanes) of rows blended, then columns, tinted and laid over dst.
-    auto two = [&](__m128i a, __m128i b, __m128i c, __m128i e, __m128i wx, __m128i dst) {
+// Four pixels sampled and laid over dst, the steps of sampleOver four pixels at a time:
+// a, b the texels of the first row at the two column taps, c, e those of the second row,
+// wx and wy the weights of the second column and row, one per pixel (32-bit lanes).
+struct Blend4 {
+    bool tinted;
+    __m128i tintv;
+    explicit Blend4(const Tint& t)
+        : tinted(t.kind != Tint::Kind::None),
+          tintv(_mm_setr_epi16(short(t.b), short(t.g), short(t.r), short(t.a), short(t.b),
+                               short(t.g), short(t.r), short(t.a))) {}
+    ALWAYS_INLINE __m128i two(__m128i a, __m128i b, __m128i c, __m128i e, __m128i wx, __m128i w1,
+                              __m128i dst) const {
+        const __m128i w256 = _mm_set1_epi16(256);
+        const __m128i w0 = _mm_sub_epi16(w256, w1);
         const __m128i left =
             _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(c, w1)), 8);
         const __m128i right =
@@ -232,7 +237,39 @@ inline void sampleRun(uint32_t* d, const uint32_t* r0, const uint32_t* r1, const
         __m128i inv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(h, 0xff), 0xff);
         inv = _mm_sub_epi16(_mm_set1_epi16(255), inv);
         return _mm_add_epi16(h, div255x8(_mm_mullo_epi16(dst, inv)));
-    };
+    }
+    ALWAYS_INLINE __m128i operator()(__m128i a, __m128i b, __m128i c, __m128i e, __m128i wx,
+                                     __m128i wy, __m128i dst) const {
+        const __m128i zero = _mm_setzero_si128();
+        wx = _mm_or_si128(wx, _mm_slli_epi32(wx, 16));
+        wy = _mm_or_si128(wy, _mm_slli_epi32(wy, 16));
+        const __m128i lo =
+            two(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero),
+                _mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi32(wx, wx), _mm_unpacklo_epi32(wy, wy),
+                _mm_unpacklo_epi8(dst, zero));
+        const __m128i hi =
+            two(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero),
+                _mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi32(wx, wx), _mm_unpackhi_epi32(wy, wy),
+                _mm_unpackhi_epi8(dst, zero));
+        return _mm_packus_epi16(lo, hi);
+    }
+};
+
+inline bool allClear(__m128i a, __m128i b, __m128i c, __m128i e) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff;
+}
+
+#endif
+
+// Pixels [from, to) of a row of an upright quad: the picture sampled between the texel
+// rows r0 and r1 (weight wy of r1) at the column taps `col`, tinted, laid over d.
+inline void sampleRun(uint32_t* d, const uint32_t* r0, const uint32_t* r1, const Tap* col, int from,
+                      int to, uint32_t wy, const Tint& tint) {
+    int k = from;
+#if defined(__SSE2__)
+    const Blend4 blend(tint);
+    const __m128i wyv = _mm_set1_epi32(int(wy));
     for (; k + 4 <= to; k += 4) {
         const Tap &t0 = col[k], &t1 = col[k + 1], &t2 = col[k + 2], &t3 = col[k + 3];
         const __m128i a =
@@ -243,21 +280,55 @@ inline void sampleRun(uint32_t* d, const uint32_t* r0, const uint32_t* r1, const
             _mm_setr_epi32(int(r1[t0.i0]), int(r1[t1.i0]), int(r1[t2.i0]), int(r1[t3.i0]));
         const __m128i e =
             _mm_setr_epi32(int(r1[t0.i1]), int(r1[t1.i1]), int(r1[t2.i1]), int(r1[t3.i1]));
-        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) continue;
-        __m128i wx = _mm_setr_epi32(int(t0.w), int(t1.w), int(t2.w), int(t3.w));
-        wx = _mm_or_si128(wx, _mm_slli_epi32(wx, 16));
-        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-        const __m128i lo = two(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
-                               _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(e, zero),
-                               _mm_unpacklo_epi32(wx, wx), _mm_unpacklo_epi8(dst, zero));
-        const __m128i hi = two(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
-                               _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(e, zero),
-                               _mm_unpackhi_epi32(wx, wx), _mm_unpackhi_epi8(dst, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_packus_epi16(lo, hi));
+        if (allClear(a, b, c, e)) continue;
+        const __m128i wx = _mm_setr_epi32(int(t0.w), int(t1.w), int(t2.w), int(t3.w));
+        __m128i* out = reinterpret_cast<__m128i*>(d + k);
+        _mm_storeu_si128(out, blend(a, b, c, e, wx, wyv, _mm_loadu_si128(out)));
     }
 #endif
     for (; k < to; ++k) d[k] = sampleOver(r0, r1, col[k], wy, tint, d[k]);
+}
+
+// n pixels of a turned quad's row from d: texel places (uf, vf) in 16.16 fixed point,
+// stepped by (duf, dvf) a pixel.
+inline void sampleStepped(uint32_t* d, int n, const Texels& tex, int32_t uf, int32_t vf,
+                          int32_t duf, int32_t dvf, const Tint& tint) {
+    const int wMax = tex.w - 1, hMax = tex.h - 1;
+    int k = 0;
+#if defined(__SSE2__)
+    const Blend4 blend(tint);
+    struct Lane {
+        uint32_t a, b, c, e;
+        int wx, wy;
+    };
+    auto lane = [&](int32_t u, int32_t v) {
+        const int i = u >> 16, j = v >> 16;
+        const int i0 = std::clamp(i, 0, wMax), i1 = std::clamp(i + 1, 0, wMax);
+        const uint32_t* r0 = tex.row(std::clamp(j, 0, hMax));
+        const uint32_t* r1 = tex.row(std::clamp(j + 1, 0, hMax));
+        return Lane{r0[i0], r0[i1], r1[i0], r1[i1], (u >> 8) & 255, (v >> 8) & 255};
+    };
+    for (; k + 4 <= n; k += 4, uf += 4 * duf, vf += 4 * dvf) {
+        const Lane l0 = lane(uf, vf), l1 = lane(uf + duf, vf + dvf),
+                   l2 = lane(uf + 2 * duf, vf + 2 * dvf), l3 = lane(uf + 3 * duf, vf + 3 * dvf);
+        const __m128i a = _mm_setr_epi32(int(l0.a), int(l1.a), int(l2.a), int(l3.a));
+        const __m128i b = _mm_setr_epi32(int(l0.b), int(l1.b), int(l2.b), int(l3.b));
+        const __m128i c = _mm_setr_epi32(int(l0.c), int(l1.c), int(l2.c), int(l3.c));
+        const __m128i e = _mm_setr_epi32(int(l0.e), int(l1.e), int(l2.e), int(l3.e));
+        if (allClear(a, b, c, e)) continue;
+        const __m128i wx = _mm_setr_epi32(l0.wx, l1.wx, l2.wx, l3.wx);
+        const __m128i wy = _mm_setr_epi32(l0.wy, l1.wy, l2.wy, l3.wy);
+        __m128i* out = reinterpret_cast<__m128i*>(d + k);
+        _mm_storeu_si128(out, blend(a, b, c, e, wx, wy, _mm_loadu_si128(out)));
+    }
+#endif
+    for (; k < n; ++k, uf += duf, vf += dvf) {
+        const int i = uf >> 16, j = vf >> 16;
+        const Tap col{std::clamp(i, 0, wMax), std::clamp(i + 1, 0, wMax), uint32_t(uf >> 8) & 255};
+        const uint32_t* r0 = tex.row(std::clamp(j, 0, hMax));
+        const uint32_t* r1 = tex.row(std::clamp(j + 1, 0, hMax));
+        d[k] = sampleOver(r0, r1, col, uint32_t(vf >> 8) & 255, tint, d[k]);
+    }
 }
 
 // Pixel columns (or rows) whose centres fall in [lo, hi).
@@ -504,7 +575,8 @@ private:
     bool owned_ = false;
     int w_ = 0, h_ = 0;
     SDL_Rect clip_{};
-    std::vector<Tap> columns_;  // drawUpright's scratch
+    std::vector<Tap> columns_;          // layOut's scratch
+    std::vector<int> first0_, first1_;  // layOut's scratch
     // The owner map: per target pixel, the number of the last quad whose opaque inside
     // covers it, from ownerBase_ + 1 up within a batch; rows [ownerTop_, ownerBottom_)
     // hold marks.
@@ -678,6 +750,29 @@ void SoftwareBackend::layOut(const Texels& tex, const Image* image, const Quad& 
         in1 = firstColumn(columns_, in0, [end = sx + sw](const Tap& t) { return t.i1 >= end; });
     }
     L.in0 = in0, L.in1 = in1;
+    // The first column whose first (or second) tap is at a texel t or past it, for t in
+    // [sx, sx + sw]: the column taps grow with the column, so one sweep finds them all.
+    const bool table = parts.ready && sw <= 4 * n + 256;
+    if (table) {
+        first0_.resize(size_t(sw) + 1);
+        first1_.resize(size_t(sw) + 1);
+        for (int t = 0, k0 = 0, k1 = 0; t <= sw; ++t) {
+            while (k0 < n && columns_[size_t(k0)].i0 < sx + t) ++k0;
+            while (k1 < n && columns_[size_t(k1)].i1 < sx + t) ++k1;
+            first0_[size_t(t)] = k0;
+            first1_[size_t(t)] = k1;
+        }
+    }
+    auto byFirst = [&](int from, int texel) {
+        return std::max(from, table ? first0_[size_t(texel - sx)]
+                                    : firstColumn(columns_, from,
+                                                  [texel](const Tap& t) { return t.i0 >= texel; }));
+    };
+    auto bySecond = [&](int from, int texel) {
+        return std::max(from, table ? first1_[size_t(texel - sx)]
+                                    : firstColumn(columns_, from,
+                                                  [texel](const Tap& t) { return t.i1 >= texel; }));
+    };
     L.rows.resize(size_t(u.cy1 - u.cy0));
     for (int y = u.cy0; y < u.cy1; ++y) {
         Layout::Row& r = L.rows[size_t(y - u.cy0)];
@@ -692,8 +787,8 @@ void SoftwareBackend::layOut(const Texels& tex, const Image* image, const Quad& 
             const int from = std::max(runs[j0].first, runs[j1].first);
             const int to = std::min(runs[j0].second, runs[j1].second);
             if (from >= to) return false;
-            k0 = firstColumn(columns_, 0, [from](const Tap& t) { return t.i0 >= from; });
-            k1 = firstColumn(columns_, k0, [to](const Tap& t) { return t.i1 >= to; });
+            k0 = byFirst(0, from);
+            k1 = bySecond(k0, to);
             return k1 > k0;
         };
         if (parts.solid && !within(parts.runs, r.solidFrom, r.solidTo)) r.solidFrom = r.solidTo = n;
@@ -703,11 +798,8 @@ void SoftwareBackend::layOut(const Texels& tex, const Image* image, const Quad& 
         const int from = std::min(parts.shown[j0].first, parts.shown[j1].first);
         const int to = std::max(parts.shown[j0].second, parts.shown[j1].second);
         if (from < to) {
-            r.shownFrom = std::min(
-                in1, firstColumn(columns_, in0, [from](const Tap& t) { return t.i1 >= from; }));
-            r.shownTo = std::clamp(
-                firstColumn(columns_, r.shownFrom, [to](const Tap& t) { return t.i0 >= to; }),
-                r.shownFrom, in1);
+            r.shownFrom = std::min(in1, bySecond(in0, from));
+            r.shownTo = std::clamp(byFirst(r.shownFrom, to), r.shownFrom, in1);
         } else {
             r.shownFrom = r.shownTo = in0;
         }
@@ -914,15 +1006,7 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Quad& q, const Tint& t
         int32_t uf = int32_t(std::lround(u * 65536)), vf = int32_t(std::lround(v * 65536));
         const int32_t duf = int32_t(std::lround(sx * du * 65536)),
                       dvf = int32_t(std::lround(tx * dv * 65536));
-        const int wMax = tex->w - 1, hMax = tex->h - 1;
-        for (int x = from; x < to; ++x, uf += duf, vf += dvf) {
-            const int i = uf >> 16, j = vf >> 16;
-            const Tap col{std::clamp(i, 0, wMax), std::clamp(i + 1, 0, wMax),
-                          uint32_t(uf >> 8) & 255};
-            const uint32_t* r0 = tex->row(std::clamp(j, 0, hMax));
-            const uint32_t* r1 = tex->row(std::clamp(j + 1, 0, hMax));
-            d[x] = sampleOver(r0, r1, col, uint32_t(vf >> 8) & 255, tint, d[x]);
-        }
+        sampleStepped(d + from, to - from, *tex, uf, vf, duf, dvf, tint);
     }
 }
 
