@@ -150,21 +150,22 @@ inline void fillRun(T* d, int n, T v) {
     for (; k < n; ++k) d[k] = v;
 }
 
-// Past the run from a on of pixels that are `hidden` (marked by a quad after self), or not:
-// the first k in [a, b) where that changes, else b.
-inline int ownerRunEnd(const uint16_t* o, int a, int b, uint16_t self, bool hidden) {
+// Of the 16 owner marks from o on, those of a quad after self (bit k for o[k]). The map
+// has 16 spare marks at its end, so reading past a row is safe.
+inline uint32_t hiddenMask16(const uint16_t* o, uint16_t self) {
 #if defined(__SSE2__)
     const __m128i limit = _mm_set1_epi16(short(self)), zero = _mm_setzero_si128();
-    for (; a + 8 <= b; a += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + a));
-        // Lanes where o[k] <= self.
-        int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, limit), zero));
-        if (!hidden) mask ^= 0xffff;
-        if (mask) return a + __builtin_ctz(unsigned(mask)) / 2;
-    }
+    // Lanes where o[k] <= self: all ones.
+    const __m128i lo = _mm_cmpeq_epi16(
+        _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o)), limit), zero);
+    const __m128i hi = _mm_cmpeq_epi16(
+        _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o + 8)), limit), zero);
+    return ~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))) & 0xffffu;
+#else
+    uint32_t mask = 0;
+    for (int k = 0; k < 16; ++k) mask |= uint32_t(o[k] > self) << k;
+    return mask;
 #endif
-    while (a < b && (o[a] > self) == hidden) ++a;
-    return a;
 }
 
 // n pixels of one premultiplied colour laid over d.
@@ -419,6 +420,7 @@ public:
                     continue;
                 Layout* L = layoutOf(*from, batch.image, q, u, true);
                 quadLayouts_[k] = L;
+                ++L->users;
                 if (q.color.a == 255 && L->opaque) L->lastOpaque = int(k);
             }
             for (size_t k = 0; k < n; ++k)
@@ -435,7 +437,7 @@ public:
             }
             Upright u;
             if (!place(q, from != nullptr, u)) continue;
-            const Layout* L = cull ? quadLayouts_[k] : nullptr;
+            Layout* L = cull ? quadLayouts_[k] : nullptr;
             drawUpright(from, batch.image, q, tint, u, L, L ? uint16_t(base + k + 1) : 0,
                         L && L->lastOpaque > int(k));
         }
@@ -547,7 +549,20 @@ private:
         int in0, in1;  // columns with both taps inside the picture's rectangle
         bool solid, opaque;
         uint32_t colour;
-        int lastOpaque;  // in the batch: the last quad of this shape that is opaque
+        int lastOpaque = -1;  // in the batch: the last quad of this shape that is opaque
+        int users = 0;        // quads of the batch of this shape
+        // With more than one user: the picture as sampled and tinted for `cacheTint`, to
+        // be laid over the target by each (rows of n pixels, from cy0).
+        bool cached = false;
+        SDL_Color cacheTint{};
+        std::vector<uint32_t> cache;
+        // Of the cache, the pixels outside the opaque inside that are not clear: all that a
+        // quad under a later one of its shape draws.
+        struct Edge {
+            uint16_t row, column;
+            uint32_t colour;
+        };
+        std::vector<Edge> edge;
         std::vector<Tap> columns;
         struct Row {
             Tap tap;
@@ -564,7 +579,7 @@ private:
     // self: the quad's number in the owner map (0: not culled); stacked: a later quad of
     // the same shape hides its opaque inside.
     void drawUpright(const Texels* tex, const Image* image, const Quad& q, const Tint& tint,
-                     const Upright& u, const Layout* L, uint16_t self, bool stacked);
+                     const Upright& u, Layout* L, uint16_t self, bool stacked);
     void drawCopy(const Texels& tex, const Image* image, const Tint& tint, const Quad& q,
                   const Upright& u);
     void drawTurned(const Texels* tex, const Quad& q, const Tint& tint);
@@ -811,6 +826,9 @@ void SoftwareBackend::layOut(const Texels& tex, const Image* image, const Quad& 
 SoftwareBackend::Layout* SoftwareBackend::layoutOf(const Texels& tex, const Image* image,
                                                    const Quad& q, const Upright& u, bool keep) {
     if (!keep) {
+        scratch_.lastOpaque = -1;
+        scratch_.users = 1;
+        scratch_.cached = false;
         layOut(tex, image, q, u, scratch_);
         return &scratch_;
     }
@@ -823,12 +841,14 @@ SoftwareBackend::Layout* SoftwareBackend::layoutOf(const Texels& tex, const Imag
     if (layoutsUsed_ == layouts_.size()) layouts_.emplace_back();
     Layout& L = layouts_[layoutsUsed_++];
     L.lastOpaque = -1;
+    L.users = 0;
+    L.cached = false;
     layOut(tex, image, q, u, L);
     return &L;
 }
 
 void SoftwareBackend::markOpaque(const Layout& L, uint16_t self) {
-    if (owners_.empty()) owners_.assign(size_t(w_) * size_t(h_), 0);
+    if (owners_.empty()) owners_.assign(size_t(w_) * size_t(h_) + 16, 0);
     for (int y = L.u.cy0; y < L.u.cy1; ++y) {
         const Layout::Row& r = L.rows[size_t(y - L.u.cy0)];
         if (r.opaqueTo <= r.opaqueFrom) continue;
@@ -841,8 +861,8 @@ void SoftwareBackend::markOpaque(const Layout& L, uint16_t self) {
 }
 
 void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Quad& q,
-                                  const Tint& tint, const Upright& u, const Layout* L,
-                                  uint16_t self, bool stacked) {
+                                  const Tint& tint, const Upright& u, Layout* L, uint16_t self,
+                                  bool stacked) {
     if (!tex) {
         for (int y = u.cy0; y < u.cy1; ++y)
             spanOver(pixelRow(y) + u.cx0, u.cx1 - u.cx0, tint.colour());
@@ -856,21 +876,58 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
     const int n = L->n;
     const uint32_t solid = L->solid ? tint.apply(L->colour) : 0;
     const Tap* col = L->columns.data();
+    // A shape drawn again and again (a stack of balls) is sampled once, and then only laid
+    // over the target: sampling over clear pixels gives the sample itself.
+    const bool reuse = L->users > 1;
+    if (reuse && !(L->cached && std::memcmp(&L->cacheTint, &q.color, sizeof q.color) == 0)) {
+        L->cache.assign(size_t(n) * L->rows.size(), 0);
+        for (int y = u.cy0; y < u.cy1; ++y) {
+            const Layout::Row& r = L->rows[size_t(y - u.cy0)];
+            sampleRun(L->cache.data() + size_t(y - u.cy0) * size_t(n), tex->row(r.tap.i0),
+                      tex->row(r.tap.i1), col, 0, n, r.tap.w, tint);
+        }
+        L->edge.clear();
+        for (size_t y = 0; y < L->rows.size(); ++y) {
+            const Layout::Row& r = L->rows[y];
+            const uint32_t* c = L->cache.data() + y * size_t(n);
+            for (int k = 0; k < n; ++k)
+                if (c[k] && (k < r.opaqueFrom || k >= r.opaqueTo))
+                    L->edge.push_back({uint16_t(y), uint16_t(k), c[k]});
+        }
+        L->cached = true;
+        L->cacheTint = q.color;
+    }
     const bool culled = self && !owners_.empty() && u.cy0 < ownerBottom_ && ownerTop_ < u.cy1;
+    if (reuse && stacked && n <= 0xffff && L->rows.size() <= 0xffff) {
+        for (const Layout::Edge& e : L->edge) {
+            const int x = u.cx0 + e.column, y = u.cy0 + e.row;
+            if (culled && owners_[size_t(y) * size_t(w_) + size_t(x)] > self) continue;
+            uint32_t& d = pixelRow(y)[x];
+            d = over(e.colour, d);
+        }
+        return;
+    }
     for (int y = u.cy0; y < u.cy1; ++y) {
         const Layout::Row& r = L->rows[size_t(y - u.cy0)];
         uint32_t* d = pixelRow(y) + u.cx0;
         const uint32_t *r0 = tex->row(r.tap.i0), *r1 = tex->row(r.tap.i1);
         // Columns [a, b): sampled, or filled where they are the solid colour.
+        const uint32_t* sampled = reuse ? L->cache.data() + size_t(y - u.cy0) * size_t(n) : nullptr;
+        auto sample = [&](int a, int b) {
+            if (sampled)
+                blendRun(d + a, sampled + a, b - a);
+            else
+                sampleRun(d, r0, r1, col, a, b, r.tap.w, tint);
+        };
         auto emit = [&](int a, int b) {
             const int fa = std::max(a, r.solidFrom), fb = std::min(b, r.solidTo);
             if (fa >= fb) {
-                sampleRun(d, r0, r1, col, a, b, r.tap.w, tint);
+                sample(a, b);
                 return;
             }
-            sampleRun(d, r0, r1, col, a, fa, r.tap.w, tint);
+            sample(a, fa);
             spanOver(d + fa, fb - fa, solid);
-            sampleRun(d, r0, r1, col, fb, b, r.tap.w, tint);
+            sample(fb, b);
         };
         // ... less the pixels a later quad of the batch hides: all of the opaque inside
         // when a later quad of the very same shape covers it.
@@ -881,12 +938,28 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
                 if (a < b) emit(a, b);
                 return;
             }
-            while (a < b) {
-                a = ownerRunEnd(owner, a, b, self, true);
-                const int e = ownerRunEnd(owner, a, b, self, false);
-                if (e > a) emit(a, e);
-                a = e;
+            int start = -1;  // of the run of visible pixels being gathered
+            for (int c = a; c < b; c += 16) {
+                const int m = std::min(16, b - c);
+                const uint32_t all = (1u << m) - 1;
+                const uint32_t hidden = hiddenMask16(owner + c, self) & all;
+                if (hidden == 0) {
+                    if (start < 0) start = c;
+                } else if (hidden == all) {
+                    if (start >= 0) emit(start, c);
+                    start = -1;
+                } else {
+                    for (int k = 0; k < m; ++k) {
+                        const bool h = (hidden >> k) & 1;
+                        if (!h && start < 0) start = c + k;
+                        if (h && start >= 0) {
+                            emit(start, c + k);
+                            start = -1;
+                        }
+                    }
+                }
             }
+            if (start >= 0) emit(start, b);
         };
         auto visible = [&](int a, int b) {
             if (!stacked || r.opaqueTo <= r.opaqueFrom) {
