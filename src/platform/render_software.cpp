@@ -405,6 +405,9 @@ public:
         const bool cull = from && n >= 2 && n < kOwnerLimit;
         shapes_.clear();
         layoutsUsed_ = 0;
+        layoutRows_ = 0;
+        samples_.clear();
+        edges_.clear();
         if (parts_.size() >= 4096) parts_.clear();  // not within a batch: layouts point in
         if (cull) {
             if (ownerBase_ + n >= kOwnerLimit) resetOwners();
@@ -419,6 +422,7 @@ public:
                 if (q.color.a == 0 || !upright(q) || !place(q, true, u) || u.copy || !cullable(u))
                     continue;
                 Layout* L = layoutOf(*from, batch.image, q, u, true);
+                if (!L) continue;  // past the batch's layouts: drawn whole
                 quadLayouts_[k] = L;
                 ++L->users;
                 if (q.color.a == 255 && L->opaque) L->lastOpaque = int(k);
@@ -552,17 +556,13 @@ private:
         int lastOpaque = -1;  // in the batch: the last quad of this shape that is opaque
         int users = 0;        // quads of the batch of this shape
         // With more than one user: the picture as sampled and tinted for `cacheTint`, to
-        // be laid over the target by each (rows of n pixels, from cy0).
+        // be laid over the target by each (rows of n pixels, from cy0, in samples_).
         bool cached = false;
         SDL_Color cacheTint{};
-        std::vector<uint32_t> cache;
+        size_t cacheAt = 0;  // in samples_
         // Of the cache, the pixels outside the opaque inside that are not clear: all that a
-        // quad under a later one of its shape draws.
-        struct Edge {
-            uint16_t row, column;
-            uint32_t colour;
-        };
-        std::vector<Edge> edge;
+        // quad under a later one of its shape draws; [edgeAt, edgeTo) of edges_.
+        size_t edgeAt = 0, edgeTo = 0;
         std::vector<Tap> columns;
         struct Row {
             Tap tap;
@@ -629,6 +629,16 @@ private:
     size_t layoutsUsed_ = 0;
     Layout scratch_;
     std::vector<Layout*> quadLayouts_;
+    // The batch's samples of shapes drawn more than once, and their edges.
+    static constexpr size_t kSampleBudget = size_t(1) << 20;
+    static constexpr size_t kMaxLayouts = 8192, kMaxLayoutRows = size_t(1) << 19;
+    size_t layoutRows_ = 0;
+    struct Edge {
+        uint16_t row, column;
+        uint32_t colour;
+    };
+    std::vector<uint32_t> samples_;
+    std::vector<Edge> edges_;
     std::unordered_map<Key, Segments, KeyHash> segments_;
 };
 
@@ -822,7 +832,8 @@ void SoftwareBackend::layOut(const Texels& tex, const Image* image, const Quad& 
 }
 
 // The layout of a quad of the batch being drawn: kept for the batch when the quad is one
-// that may hide or be hidden (a stack of balls shares one), else made afresh.
+// that may hide or be hidden (a stack of balls shares one), else made afresh. nullptr
+// when the batch holds as many layouts as it may keep (the quad is then drawn whole).
 SoftwareBackend::Layout* SoftwareBackend::layoutOf(const Texels& tex, const Image* image,
                                                    const Quad& q, const Upright& u, bool keep) {
     if (!keep) {
@@ -836,6 +847,10 @@ SoftwareBackend::Layout* SoftwareBackend::layoutOf(const Texels& tex, const Imag
     std::memcpy(key.bits, &q.p[0], 8);
     std::memcpy(key.bits + 2, &q.p[2], 8);
     std::memcpy(key.bits + 4, &q.u0, 16);
+    if (layoutsUsed_ >= kMaxLayouts || layoutRows_ + size_t(u.cy1 - u.cy0) > kMaxLayoutRows) {
+        auto it = shapes_.find(key);
+        return it == shapes_.end() ? nullptr : &layouts_[it->second];
+    }
     auto [it, fresh] = shapes_.try_emplace(key, layoutsUsed_);
     if (!fresh) return &layouts_[it->second];
     if (layoutsUsed_ == layouts_.size()) layouts_.emplace_back();
@@ -844,6 +859,7 @@ SoftwareBackend::Layout* SoftwareBackend::layoutOf(const Texels& tex, const Imag
     L.users = 0;
     L.cached = false;
     layOut(tex, image, q, u, L);
+    layoutRows_ += L.rows.size();
     return &L;
 }
 
@@ -878,28 +894,34 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
     const Tap* col = L->columns.data();
     // A shape drawn again and again (a stack of balls) is sampled once, and then only laid
     // over the target: sampling over clear pixels gives the sample itself.
-    const bool reuse = L->users > 1;
-    if (reuse && !(L->cached && std::memcmp(&L->cacheTint, &q.color, sizeof q.color) == 0)) {
-        L->cache.assign(size_t(n) * L->rows.size(), 0);
+    const size_t area = size_t(n) * L->rows.size();
+    const bool hit = L->cached && std::memcmp(&L->cacheTint, &q.color, sizeof q.color) == 0;
+    // The samples of a batch are held within a budget (a few frames' worth of balls).
+    const bool reuse = L->users > 1 && (hit || samples_.size() + area <= kSampleBudget);
+    if (reuse && !hit) {
+        L->cacheAt = samples_.size();
+        samples_.resize(samples_.size() + area, 0);
         for (int y = u.cy0; y < u.cy1; ++y) {
             const Layout::Row& r = L->rows[size_t(y - u.cy0)];
-            sampleRun(L->cache.data() + size_t(y - u.cy0) * size_t(n), tex->row(r.tap.i0),
-                      tex->row(r.tap.i1), col, 0, n, r.tap.w, tint);
+            sampleRun(samples_.data() + L->cacheAt + size_t(y - u.cy0) * size_t(n),
+                      tex->row(r.tap.i0), tex->row(r.tap.i1), col, 0, n, r.tap.w, tint);
         }
-        L->edge.clear();
+        L->edgeAt = edges_.size();
         for (size_t y = 0; y < L->rows.size(); ++y) {
             const Layout::Row& r = L->rows[y];
-            const uint32_t* c = L->cache.data() + y * size_t(n);
+            const uint32_t* c = samples_.data() + L->cacheAt + y * size_t(n);
             for (int k = 0; k < n; ++k)
                 if (c[k] && (k < r.opaqueFrom || k >= r.opaqueTo))
-                    L->edge.push_back({uint16_t(y), uint16_t(k), c[k]});
+                    edges_.push_back({uint16_t(y), uint16_t(k), c[k]});
         }
+        L->edgeTo = edges_.size();
         L->cached = true;
         L->cacheTint = q.color;
     }
     const bool culled = self && !owners_.empty() && u.cy0 < ownerBottom_ && ownerTop_ < u.cy1;
     if (reuse && stacked && n <= 0xffff && L->rows.size() <= 0xffff) {
-        for (const Layout::Edge& e : L->edge) {
+        for (size_t i = L->edgeAt; i < L->edgeTo; ++i) {
+            const Edge& e = edges_[i];
             const int x = u.cx0 + e.column, y = u.cy0 + e.row;
             if (culled && owners_[size_t(y) * size_t(w_) + size_t(x)] > self) continue;
             uint32_t& d = pixelRow(y)[x];
@@ -912,7 +934,8 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
         uint32_t* d = pixelRow(y) + u.cx0;
         const uint32_t *r0 = tex->row(r.tap.i0), *r1 = tex->row(r.tap.i1);
         // Columns [a, b): sampled, or filled where they are the solid colour.
-        const uint32_t* sampled = reuse ? L->cache.data() + size_t(y - u.cy0) * size_t(n) : nullptr;
+        const uint32_t* sampled =
+            reuse ? samples_.data() + L->cacheAt + size_t(y - u.cy0) * size_t(n) : nullptr;
         auto sample = [&](int a, int b) {
             if (sampled)
                 blendRun(d + a, sampled + a, b - a);
