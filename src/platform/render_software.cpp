@@ -292,10 +292,31 @@ inline void sampleRun(uint32_t* d, const uint32_t* r0, const uint32_t* r1, const
 
 // n pixels of a turned quad's row from d: texel places (uf, vf) in 16.16 fixed point,
 // stepped by (duf, dvf) a pixel.
+// The one opaque colour inside a rectangle of a picture: for texel rows [sy, sy + sh) the
+// runs of texel columns of that colour (runs nullptr: none known).
+struct SolidInside {
+    const std::pair<int, int>* runs = nullptr;
+    int sy = 0, sh = 0;
+    uint32_t colour = 0;  // tinted
+    // Whether the four taps (columns i0, i1 of rows j0, j1) are all that colour.
+    bool covers(int i0, int i1, int j0, int j1) const {
+        if (!runs || j0 < sy || j1 >= sy + sh) return false;
+        const auto [a0, b0] = runs[j0 - sy];
+        const auto [a1, b1] = runs[j1 - sy];
+        return i0 >= std::max(a0, a1) && i1 < std::min(b0, b1);
+    }
+};
+
 inline void sampleStepped(uint32_t* d, int n, const Texels& tex, int32_t uf, int32_t vf,
-                          int32_t duf, int32_t dvf, const Tint& tint) {
+                          int32_t duf, int32_t dvf, const Tint& tint, const SolidInside& solid) {
     const int wMax = tex.w - 1, hMax = tex.h - 1;
     int k = 0;
+    // Where all four taps of a pixel are the solid colour, the sample is that colour.
+    auto inside = [&](int32_t u, int32_t v) {
+        const int i = u >> 16, j = v >> 16;
+        return solid.covers(std::clamp(i, 0, wMax), std::clamp(i + 1, 0, wMax),
+                            std::clamp(j, 0, hMax), std::clamp(j + 1, 0, hMax));
+    };
 #if defined(__SSE2__)
     const Blend4 blend(tint);
     struct Lane {
@@ -310,6 +331,11 @@ inline void sampleStepped(uint32_t* d, int n, const Texels& tex, int32_t uf, int
         return Lane{r0[i0], r0[i1], r1[i0], r1[i1], (u >> 8) & 255, (v >> 8) & 255};
     };
     for (; k + 4 <= n; k += 4, uf += 4 * duf, vf += 4 * dvf) {
+        if (solid.runs && inside(uf, vf) && inside(uf + duf, vf + dvf) &&
+            inside(uf + 2 * duf, vf + 2 * dvf) && inside(uf + 3 * duf, vf + 3 * dvf)) {
+            spanOver(d + k, 4, solid.colour);
+            continue;
+        }
         const Lane l0 = lane(uf, vf), l1 = lane(uf + duf, vf + dvf),
                    l2 = lane(uf + 2 * duf, vf + 2 * dvf), l3 = lane(uf + 3 * duf, vf + 3 * dvf);
         const __m128i a = _mm_setr_epi32(int(l0.a), int(l1.a), int(l2.a), int(l3.a));
@@ -436,7 +462,7 @@ public:
             const Tint tint(q.color);
             if (tint.a == 0) continue;
             if (!upright(q)) {
-                drawTurned(from, q, tint);
+                drawTurned(from, batch.image, q, tint);
                 continue;
             }
             Upright u;
@@ -582,7 +608,7 @@ private:
                      const Upright& u, Layout* L, uint16_t self, bool stacked);
     void drawCopy(const Texels& tex, const Image* image, const Tint& tint, const Quad& q,
                   const Upright& u);
-    void drawTurned(const Texels* tex, const Quad& q, const Tint& tint);
+    void drawTurned(const Texels* tex, const Image* image, const Quad& q, const Tint& tint);
 
     SDL_Surface* target_ = nullptr;
     SDL_Surface* shadow_ = nullptr;
@@ -1039,7 +1065,8 @@ void SoftwareBackend::drawCopy(const Texels& tex, const Image* image, const Tint
 
 // Any parallelogram: per row, the run of pixel centres whose place in the picture is in
 // [0, 1) x [0, 1), then the texel place stepped along it.
-void SoftwareBackend::drawTurned(const Texels* tex, const Quad& q, const Tint& tint) {
+void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Quad& q,
+                                 const Tint& tint) {
     const Vec2 o = q.p[0];
     const double e1x = q.p[1].x - o.x, e1y = q.p[1].y - o.y;
     const double e2x = q.p[3].x - o.x, e2y = q.p[3].y - o.y;
@@ -1064,6 +1091,16 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Quad& q, const Tint& t
     bx1 = std::min(bx1 + 1, clip_.x + clip_.w);
     const double du = q.u1 - q.u0, dv = q.v1 - q.v0;
     const uint32_t solid = tint.colour();
+    // A turned shape's one-colour inside (a block's) is filled, not sampled.
+    SolidInside inside;
+    if (tex && (bx1 - bx0) * (y1 - y0) >= 256) {
+        const int rx = int(std::floor(std::min(q.u0, q.u1))),
+                  ry = int(std::floor(std::min(q.v0, q.v1)));
+        const int rw = int(std::ceil(std::max(q.u0, q.u1))) - rx,
+                  rh = int(std::ceil(std::max(q.v0, q.v1))) - ry;
+        const Parts& parts = partsOf(image, *tex, rx, ry, rw, rh);
+        if (parts.solid) inside = {parts.runs.data(), ry, rh, tint.apply(parts.colour)};
+    }
     for (int y = y0; y < y1; ++y) {
         const double cy = y + 0.5;
         const double sRow = s0 + sy * cy, tRow = t0 + ty * cy;
@@ -1102,7 +1139,7 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Quad& q, const Tint& t
         int32_t uf = int32_t(std::lround(u * 65536)), vf = int32_t(std::lround(v * 65536));
         const int32_t duf = int32_t(std::lround(sx * du * 65536)),
                       dvf = int32_t(std::lround(tx * dv * 65536));
-        sampleStepped(d + from, to - from, *tex, uf, vf, duf, dvf, tint);
+        sampleStepped(d + from, to - from, *tex, uf, vf, duf, dvf, tint, inside);
     }
 }
 

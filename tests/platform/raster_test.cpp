@@ -241,6 +241,12 @@ INSTANTIATE_TEST_SUITE_P(
             return c;
         }(),
         [] {
+            Case c = filtered("atlas_frame_turned_tinted", 5.5f, 4.2f, 33, {200, 90, 30, 255});
+            c.texels = {16, 10, 8, 10};  // the one-colour block, turned: its inside is filled
+            c.origin = {60, 5};
+            return c;
+        }(),
+        [] {
             Case c = filtered("one_colour_quad_turned_faded", 30, 20, 21, {200, 20, 90, 140});
             c.picture = false;
             c.texels = {0, 0, 1, 1};
