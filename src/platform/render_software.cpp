@@ -350,6 +350,10 @@ inline void sampleStepped(uint32_t* d, int n, const Texels& tex, int32_t uf, int
     }
 #endif
     for (; k < n; ++k, uf += duf, vf += dvf) {
+        if (solid.runs && inside(uf, vf)) {
+            d[k] = over(solid.colour, d[k]);
+            continue;
+        }
         const int i = uf >> 16, j = vf >> 16;
         const Tap col{std::clamp(i, 0, wMax), std::clamp(i + 1, 0, wMax), uint32_t(uf >> 8) & 255};
         const uint32_t* r0 = tex.row(std::clamp(j, 0, hMax));
