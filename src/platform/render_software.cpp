@@ -514,6 +514,9 @@ private:
         SDL_Surface* c = canvas();
         return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(c->pixels) + y * c->pitch);
     }
+    uint16_t ownerAt(int x, int y) const {
+        return owners_.empty() ? 0 : owners_[size_t(y) * size_t(w_) + size_t(x)];
+    }
     static bool upright(const Quad& q) {
         const Vec2* p = q.p;
         return p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
@@ -665,6 +668,7 @@ private:
     size_t layoutRows_ = 0;
     struct Edge {
         uint16_t row, column;
+        uint16_t owner;  // the mark under it (the marks are all made before drawing)
         uint32_t colour;
     };
     std::vector<uint32_t> samples_;
@@ -942,7 +946,8 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
             const uint32_t* c = samples_.data() + L->cacheAt + y * size_t(n);
             for (int k = 0; k < n; ++k)
                 if (c[k] && (k < r.opaqueFrom || k >= r.opaqueTo))
-                    edges_.push_back({uint16_t(y), uint16_t(k), c[k]});
+                    edges_.push_back(
+                        {uint16_t(y), uint16_t(k), ownerAt(u.cx0 + k, u.cy0 + int(y)), c[k]});
         }
         L->edgeTo = edges_.size();
         L->cached = true;
@@ -952,8 +957,8 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
     if (reuse && stacked && n <= 0xffff && L->rows.size() <= 0xffff) {
         for (size_t i = L->edgeAt; i < L->edgeTo; ++i) {
             const Edge& e = edges_[i];
+            if (e.owner > self) continue;
             const int x = u.cx0 + e.column, y = u.cy0 + e.row;
-            if (culled && owners_[size_t(y) * size_t(w_) + size_t(x)] > self) continue;
             uint32_t& d = pixelRow(y)[x];
             d = over(e.colour, d);
         }
