@@ -3,7 +3,14 @@
 //
 // Pixels are premultiplied ARGB8888 words. Channel arithmetic runs two channels at a time
 // in the 16-bit halves of a word (red and blue, alpha and green), with divisions by 255
-// rounded exactly, so a 1:1 copy gives the very values of a per-channel computation.
+// rounded exactly, so a 1:1 copy gives the very values of a per-channel computation. The
+// SSE2 forms take four pixels at a time through the very same integer steps.
+//
+// Speed comes from not touching what need not be touched, never from drawing otherwise:
+// 1:1 copies go by runs of clear, opaque and partly covering texels; the clear texels of
+// a scaled picture's rows and the one-colour insides of shapes are known per picture; and
+// within a batch a quad skips the pixels a later quad's opaque inside covers (an owner map
+// of quad numbers per target pixel), quads of one shape sharing their layout and samples.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
