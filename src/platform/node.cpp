@@ -25,7 +25,7 @@ Node::~Node() {
     if (!children_.empty() || body_) engine_->notePlacementChange();
     if (body_) {
         if (body_->world()) body_->world()->removeBody(body_.get());
-        body_->node_ = nullptr;
+        body_->setNode(nullptr);
     }
     if (registered_) {
         engine_->actions().removeAll(this);
@@ -262,11 +262,11 @@ void Node::removeAllTouchListeners() {
 void Node::setPhysicsBody(std::shared_ptr<PhysicsBody> body) {
     if (body_) {
         if (body_->world()) body_->world()->removeBody(body_.get());
-        body_->node_ = nullptr;
+        body_->setNode(nullptr);
     }
     body_ = std::move(body);
     if (!body_) return;
-    body_->node_ = this;
+    body_->setNode(this);
     attachBody();
 }
 

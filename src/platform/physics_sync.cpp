@@ -114,9 +114,7 @@ void PhysicsWorld::Impl::syncStatic(PhysicsBody* b, double dt) {
     if (isKinematic) setMotion(bi->body, cpvzero, 0);
 }
 
-void PhysicsWorld::Impl::syncDynamic(PhysicsBody* b) {
-    auto* bi = b->impl();
-    const Node& n = *b->node_;
+void PhysicsWorld::Impl::syncDynamic(PhysicsBody::Impl* bi, const Node& n) {
     const auto& w = bi->written;
     if (bi->placed && w.valid &&
         (n.placementStamp() == w.stamp ||
@@ -124,7 +122,7 @@ void PhysicsWorld::Impl::syncDynamic(PhysicsBody* b) {
         (!n.parent() || PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))))
         return;
     bi->written.valid = false;
-    Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
+    Placement p = placementFrom(n, parents.worldOf(n));
     bi->applyScale(p.sx, p.sy);
     if (bodyAngle(bi->body) != p.angle) cpBodySetAngle(bi->body, p.angle);
     // The body owns its position, except when game code has moved the node since the
@@ -136,19 +134,59 @@ void PhysicsWorld::Impl::syncDynamic(PhysicsBody* b) {
     }
 }
 
+void PhysicsWorld::Impl::remakeLists() {
+    if (moversStale) {
+        movers.clear();
+        for (PhysicsBody* b : bodies)
+            if (b->node_ && b->impl()->dynamic) movers.push_back({b->impl(), b->node_});
+        moversStale = false;
+    }
+    if (stillsStale) {
+        stills.clear();
+        for (PhysicsBody* b : bodies)
+            if (b->node_ && !b->impl()->dynamic) stills.push_back(b);
+        stillsStale = false;
+    }
+}
+
+namespace {
+
+// With thousands of balls, a ball's record, its node and its Chipmunk body are three
+// cache misses in three places, and the passes over the balls wait on little else. The
+// records and nodes are asked for a few balls ahead, and each body once its record (which
+// points to it) has come in; the misses of several balls then overlap.
+constexpr size_t kFetchAhead = 8;
+
+inline void fetchAhead(const std::vector<PhysicsWorld::Impl::Mover>& movers, size_t i) {
+    if (i + 2 * kFetchAhead < movers.size()) {
+        const auto& m = movers[i + 2 * kFetchAhead];
+        __builtin_prefetch(m.bi);
+        // The placement stamp, the parent and the position lie in the node's first line
+        // or two, past its header.
+        __builtin_prefetch(reinterpret_cast<const char*>(m.node) + 32);
+        __builtin_prefetch(reinterpret_cast<const char*>(m.node) + 56);
+    }
+    if (i + kFetchAhead < movers.size())
+        __builtin_prefetch(&movers[i + kFetchAhead].bi->body->p, 1);
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::syncFromNodes(double dt) {
     parents.clear();
+    remakeLists();
+    // Static and kinematic bodies, then dynamic ones: the two kinds touch nothing of each
+    // other, so the order between them does not matter, only the order within each.
+    for (PhysicsBody* b : stills)
+        if (b->impl()->spaceOwner == this) syncStatic(b, dt);
     // Right after a write-back (the next sub-step of a frame), with no node moved and
     // no body come, gone or changed since, every dynamic body's node says what the
     // write-back made it say: syncDynamic would find nothing to do for any of them.
-    bool asWritten = nodesAsWritten();
-    for (PhysicsBody* b : bodies) {
-        auto* bi = b->impl();
-        if (!b->node_ || bi->spaceOwner != this) continue;
-        if (!bi->dynamic)
-            syncStatic(b, dt);
-        else if (!asWritten)
-            syncDynamic(b);
+    if (nodesAsWritten()) return;
+    for (size_t i = 0; i < movers.size(); ++i) {
+        fetchAhead(movers, i);
+        const Mover& m = movers[i];
+        if (m.bi->spaceOwner == this) syncDynamic(m.bi, *m.node);
     }
 }
 
@@ -162,23 +200,23 @@ void PhysicsWorld::Impl::writeBack() {
     // position is written.
     const bool asWritten = nodesAsWritten();
     parents.clear();
-    for (PhysicsBody* b : bodies) {
+    remakeLists();
+    for (PhysicsBody* b : stills) {
         auto* bi = b->impl();
-        if (!b->node_ || bi->spaceOwner != this) continue;
-        if (!bi->dynamic) {
-            if (isKinematicBody(bi->body)) {
-                // Land exactly where the node is, so no drift builds up. A body already
-                // there (a board at rest) is left alone: setting what it has would only
-                // compute its transform again, sine and cosine included.
-                cpBody* body = bi->body;
-                cpVect landed = cpvadd(cpTransformVect(body->transform, body->cog), bi->target);
-                if (landed.x != body->p.x || landed.y != body->p.y)
-                    cpBodySetPosition(body, bi->target);
-                if (body->a != bi->targetAngle) cpBodySetAngle(body, bi->targetAngle);
-            }
-            continue;
-        }
-        Node& n = *b->node_;
+        if (bi->spaceOwner != this || !isKinematicBody(bi->body)) continue;
+        // Land exactly where the node is, so no drift builds up. A body already there (a
+        // board at rest) is left alone: setting what it has would only compute its
+        // transform again, sine and cosine included.
+        cpBody* body = bi->body;
+        cpVect landed = cpvadd(cpTransformVect(body->transform, body->cog), bi->target);
+        if (landed.x != body->p.x || landed.y != body->p.y) cpBodySetPosition(body, bi->target);
+        if (body->a != bi->targetAngle) cpBodySetAngle(body, bi->targetAngle);
+    }
+    for (size_t i = 0; i < movers.size(); ++i) {
+        fetchAhead(movers, i);
+        PhysicsBody::Impl* bi = movers[i].bi;
+        if (bi->spaceOwner != this) continue;
+        Node& n = *movers[i].node;
         cpVect c = bodyPosition(bi->body);
         Vec2 world{static_cast<float>(c.x), static_cast<float>(c.y)};
         Vec2 inParent = n.parent() ? parents.inverse(n.parent()).apply(world) : world;
@@ -188,9 +226,9 @@ void PhysicsWorld::Impl::writeBack() {
         if (asWritten || (w.valid && n.placementStamp() == w.stamp &&
                           (!n.parent() || PhysicsBody::Impl::sameAffine(
                                               w.parentWorld, parents.world(n.parent()))))) {
-            n.setPosition(inParent - w.offset);
-            w.position = n.position();
-            w.stamp = n.placementStamp();
+            w.position = inParent - w.offset;
+            w.stamp = engine->notePlacementChange();
+            n.setPositionStamped(w.position, w.stamp);
             continue;
         }
         if (!w.valid || !PhysicsBody::Impl::sameShape(w, n)) {

@@ -23,6 +23,25 @@ struct PhysicsWorld::Impl {
     cpSpace* space = nullptr;
     std::vector<PhysicsBody*> bodies;
     std::vector<PhysicsBody*> pending;  // bodies whose space membership must change
+    // The bodies with a node split by kind, each in the order of `bodies`: a pass that
+    // wants one kind walks its list without touching the others (thousands of balls
+    // against a few dozen blocks). A dynamic body's entry holds its record and its node,
+    // so the write-back reaches both without going through the PhysicsBody. A list is
+    // made again after a body of its kind came or went, or a body changed kind or node.
+    struct Mover {
+        PhysicsBody::Impl* bi;
+        Node* node;
+    };
+    std::vector<Mover> movers;
+    std::vector<PhysicsBody*> stills;  // static and kinematic
+    bool moversStale = true, stillsStale = true;
+    void bodyListChanged(const PhysicsBody* b) {
+        if (b->impl()->dynamic)
+            moversStale = true;
+        else
+            stillsStale = true;
+    }
+    void remakeLists();
     // Freed bodies still in the locked space, and the slots they go back to.
     struct Dead {
         cpBody* body;
@@ -30,7 +49,7 @@ struct PhysicsWorld::Impl {
         std::shared_ptr<BodySlots> slots;
     };
     std::vector<Dead> dead;
-    const Engine* engine = nullptr;  // whose count of node moves the passes read
+    Engine* engine = nullptr;  // whose count of node moves the passes read and add to
     struct Listener {
         int id;
         Node* owner;
@@ -110,7 +129,7 @@ struct PhysicsWorld::Impl {
     }
 
     void syncStatic(PhysicsBody* b, double dt);
-    void syncDynamic(PhysicsBody* b);
+    void syncDynamic(PhysicsBody::Impl* bi, const Node& n);
     void syncFromNodes(double dt);
     // Nothing moved a node and no body came, went or changed since the last write-back:
     // every dynamic body's node still says what that write-back made it say.
