@@ -87,10 +87,12 @@ void PhysicsWorld::Impl::syncStatic(PhysicsBody* b, double dt) {
     Placement p = placementFor(bi, n);
     bool rescaled = p.sx != bi->appliedSx || p.sy != bi->appliedSy;
     cpVect delta = cpvsub(p.centre, at);
-    // The same angle, bit for bit, is no turn: remainder(+0) is +0.
-    double turn = std::memcmp(&p.angle, &angle, sizeof angle) == 0
-                      ? 0.0
-                      : std::remainder(p.angle - angle, 2 * M_PI);
+    // The same angle, bit for bit, is no turn: remainder(+0) is +0. A difference of less
+    // than half a turn is its own remainder, exactly, without the library call.
+    double diff = p.angle - angle;
+    double turn = std::memcmp(&p.angle, &angle, sizeof angle) == 0 ? 0.0
+                  : std::fabs(diff) < M_PI                         ? diff
+                                                                   : std::remainder(diff, 2 * M_PI);
     bool moved = delta.x != 0 || delta.y != 0 || turn != 0;
     if (!moved && !rescaled) {
         if (isKinematic) setMotion(bi->body, cpvzero, 0);
@@ -146,6 +148,7 @@ void PhysicsWorld::Impl::remakeLists() {
         for (PhysicsBody* b : bodies)
             if (b->node_ && !b->impl()->dynamic) stills.push_back(b);
         stillsStale = false;
+        stillsQuiet = false;
     }
 }
 
@@ -177,8 +180,21 @@ void PhysicsWorld::Impl::syncFromNodes(double dt) {
     remakeLists();
     // Static and kinematic bodies, then dynamic ones: the two kinds touch nothing of each
     // other, so the order between them does not matter, only the order within each.
-    for (PhysicsBody* b : stills)
-        if (b->impl()->spaceOwner == this) syncStatic(b, dt);
+    if (onlyUnsettledToSync()) {
+        for (PhysicsBody* b : unsettled)
+            if (b->impl()->spaceOwner == this) syncStatic(b, dt);
+    } else {
+        bool quiet = true;
+        for (PhysicsBody* b : stills) {
+            if (b->impl()->spaceOwner != this) continue;
+            syncStatic(b, dt);
+            for (const Node* up = b->node_->parent(); up && quiet; up = up->parent())
+                if (up->physicsBody()) quiet = false;
+        }
+        stillsQuiet = quiet;
+    }
+    placementsAtSync = engine->placementChanges();
+    membershipAtSync = membershipChanges;
     // Right after a write-back (the next sub-step of a frame), with no node moved and
     // no body come, gone or changed since, every dynamic body's node says what the
     // write-back made it say: syncDynamic would find nothing to do for any of them.
@@ -195,23 +211,44 @@ bool PhysicsWorld::Impl::nodesAsWritten() const {
            membershipChanges == membershipAtWriteBack;
 }
 
+bool PhysicsWorld::Impl::onlyUnsettledToSync() const {
+    // No node moved between the last sync and the write-back that followed it (contact
+    // handlers run in between), nor since that write-back; no body came, went or changed.
+    return stillsQuiet && !stillsStale && nodesAsWritten() &&
+           placementsBeforeWriteBack == placementsAtSync &&
+           membershipAtWriteBack == membershipAtSync;
+}
+
 void PhysicsWorld::Impl::writeBack() {
     // Then each node's shape, parent and parent's world are as recorded, and only its
     // position is written.
     const bool asWritten = nodesAsWritten();
+    placementsBeforeWriteBack = engine->placementChanges();
     parents.clear();
     remakeLists();
+    unsettledNext.clear();
     for (PhysicsBody* b : stills) {
         auto* bi = b->impl();
-        if (bi->spaceOwner != this || !isKinematicBody(bi->body)) continue;
-        // Land exactly where the node is, so no drift builds up. A body already there (a
-        // board at rest) is left alone: setting what it has would only compute its
-        // transform again, sine and cosine included.
-        cpBody* body = bi->body;
-        cpVect landed = cpvadd(cpTransformVect(body->transform, body->cog), bi->target);
-        if (landed.x != body->p.x || landed.y != body->p.y) cpBodySetPosition(body, bi->target);
-        if (body->a != bi->targetAngle) cpBodySetAngle(body, bi->targetAngle);
+        if (bi->spaceOwner != this) continue;
+        bool landing = false;
+        if (isKinematicBody(bi->body)) {
+            // Land exactly where the node is, so no drift builds up. A body already there
+            // (a board at rest) is left alone: setting what it has would only compute its
+            // transform again, sine and cosine included.
+            cpBody* body = bi->body;
+            cpVect landed = cpvadd(cpTransformVect(body->transform, body->cog), bi->target);
+            if (landed.x != body->p.x || landed.y != body->p.y) {
+                cpBodySetPosition(body, bi->target);
+                landing = true;
+            }
+            if (body->a != bi->targetAngle) {
+                cpBodySetAngle(body, bi->targetAngle);
+                landing = true;
+            }
+        }
+        if (landing || !bi->still || !bi->still->held.valid) unsettledNext.push_back(b);
     }
+    unsettled.swap(unsettledNext);
     for (size_t i = 0; i < movers.size(); ++i) {
         fetchAhead(movers, i);
         PhysicsBody::Impl* bi = movers[i].bi;

@@ -78,6 +78,19 @@ struct PhysicsWorld::Impl {
     uint64_t membershipChanges = 0;
     bool writtenBack = false;
     uint64_t placementsAtWriteBack = 0, membershipAtWriteBack = 0;
+    // The still bodies the next sync may find something to do for, when nothing but the
+    // write-back has moved a node since the last sync: those the last sync did not find
+    // at rest where their node puts them (moving, just placed), and those the write-back
+    // then landed; in the order of `stills`. Every other still body would take the
+    // sync's first test (its node, its parent and itself as they were) and be left as
+    // it is.
+    std::vector<PhysicsBody*> unsettled, unsettledNext;
+    // The last full sync found no still body below a node that has a body of its own,
+    // which the write-back could have moved; and the lists were not made again since.
+    bool stillsQuiet = false;
+    // The engine's count of node moves and this world's of membership changes when the
+    // last sync ended, and the count of node moves when the last write-back began.
+    uint64_t placementsAtSync = 0, membershipAtSync = 0, placementsBeforeWriteBack = 0;
 
     bool locked() const { return cpSpaceIsLocked(space); }
 
@@ -134,6 +147,9 @@ struct PhysicsWorld::Impl {
     // Nothing moved a node and no body came, went or changed since the last write-back:
     // every dynamic body's node still says what that write-back made it say.
     bool nodesAsWritten() const;
+    // Nothing has moved a node or changed a body since the last sync, but the write-back's
+    // own moves of the balls' nodes: only the unsettled still bodies need a look.
+    bool onlyUnsettledToSync() const;
     void writeBack();
 
     // --- contacts ----------------------------------------------------------------------

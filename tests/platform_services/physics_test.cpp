@@ -328,6 +328,47 @@ TEST_F(PhysicsFixture, BodiesChangingKindOrNodeBetweenStepsAreFollowedAsTheyAreN
     EXPECT_NEAR(other->position().x, 115, 1e-3);
 }
 
+// Between two sub-steps the sync looks again only at the still bodies that were not at
+// rest, unless a node moved: a node moved by a contact handler inside the step, or one
+// below a ball's node that the write-back moved, is followed on the next sub-step.
+TEST_F(PhysicsFixture, StillBodiesFollowNodesMovedInsideAStepOrByTheWriteBack) {
+    auto block = makeStaticBox({90, 150}, {24, 24}, kBouncy, 100);
+    auto ball = makeBall({90, 100});
+    ball->physicsBody()->setGravityEnable(false);
+    ball->physicsBody()->setVelocity({0, 900});
+    onBegin = [&](PhysicsContact&) {
+        block->setPosition({200, 150});
+        return false;
+    };
+    for (int i = 0; i < 30 && begins == 0; ++i) world->step(1.0f / 180);
+    ASSERT_EQ(begins, 1);
+    world->step(1.0f / 180);
+    expectBodyAtNode(*block);
+
+    // A still body on a node carried by a ball, at rest until the ball sets off: no node
+    // is moved but by the write-back.
+    auto rider = Node::create(engine());
+    rider->setContentSize({10, 10});
+    rider->setAnchor({0.5f, 0.5f});
+    rider->setPosition({20, 20});
+    ball->addChild(rider);
+    auto body = PhysicsBody::createBox(engine(), {10, 10}, kBouncy);
+    body->setDynamic(false);
+    rider->setPhysicsBody(body);
+    world->addBody(body.get());
+    ball->physicsBody()->setVelocity({0, 0});
+    for (int i = 0; i < 6; ++i) world->step(1.0f / 180);
+    ball->physicsBody()->setVelocity({0, 900});
+    for (int i = 0; i < 4; ++i) {
+        world->step(1.0f / 180);
+        // The rider's body is where its node was before this step's write-back moved the
+        // ball on by 5.
+        Vec2 want = rider->convertToWorldSpace({5, 5});
+        EXPECT_NEAR(body->position().x, want.x, 1e-3) << i;
+        EXPECT_NEAR(body->position().y, want.y - 5, 1e-2) << i;
+    }
+}
+
 TEST_F(PhysicsFixture, RemovalsInsideCallbacksTakeEffectAfterTheStep) {
     auto a = makeStaticBox({90, 150}, {24, 24}, kBouncy, 100);
     auto b = makeStaticBox({140, 150}, {24, 24}, kBouncy, 101);
