@@ -77,7 +77,14 @@ struct ScrollView::Impl {
 
     // The drag in progress.
     bool dragging = false, scrolling = false;
-    float velocity = 0;  // units per frame of input, then units per second when released
+    float velocity = 0;  // units per tick, then units per second when released
+    // The moves of the latest tick that had any: their sum, the ticks since the tick of
+    // moves before it, and the velocity before they were taken in. A tick may bring
+    // several moves (a screen faster than the game's 60 ticks a second) or none (a slow
+    // touch panel), so the speed is taken per tick, not per move.
+    long moveTick = -1;
+    int moveGap = 1;
+    float tickDy = 0, velocityBefore = 0;
     float dragTime = 0, lastMoveTime = 0;  // seconds of frames since the drag began
     float frameStart = 0;                  // dragTime when the latest frame began
     long clockFrame = -1;                  // that frame's number
@@ -120,7 +127,9 @@ struct ScrollView::Impl {
     void dragBegan() {
         dragging = true;
         scrolling = false;
-        velocity = 0;
+        velocity = velocityBefore = tickDy = 0;
+        moveTick = self.engine().director().tickCount();
+        moveGap = 1;
         self.unschedule("scroll");
         // The drag's own clock runs on frame time, so a replay or a test sees the same hold.
         dragTime = lastMoveTime = frameStart = 0;
@@ -143,25 +152,39 @@ struct ScrollView::Impl {
     }
     void dragMoved(const Touch& t) {
         if (!dragging) return;
+        const float dy = localY(t.location) - localY(t.previousLocation);
+        trackSpeed(dy);
         float total = localY(t.location) - localY(t.startLocation);
         if (!scrolling) {
             if (std::fabs(total) <= kDragThreshold) return;
             scrolling = true;
             scrollBy(total);  // the list catches up with the finger
-            velocity = total;
             lastMoveTime = dragTime;
             return;
         }
-        float dy = localY(t.location) - localY(t.previousLocation);
         scrollBy(dy);
-        velocity = 0.5f * velocity + 0.5f * dy;
         if (dy != 0) lastMoveTime = dragTime;
+    }
+    // The finger's speed, units per tick, averaged over ticks with a half-life of one tick
+    // (a gap of n ticks weighs as n ticks would).
+    void trackSpeed(float dy) {
+        const long tick = self.engine().director().tickCount();
+        if (tick == moveTick) {
+            tickDy += dy;
+        } else {
+            velocityBefore = velocity;
+            moveGap = int(std::clamp<long>(tick - moveTick, 1, 60));
+            moveTick = tick;
+            tickDy = dy;
+        }
+        const float keep = std::ldexp(1.0f, -moveGap);
+        velocity = keep * velocityBefore + (1 - keep) * tickDy / float(moveGap);
     }
     void dragEnded(bool fling) {
         if (!dragging) return;
         dragging = false;
         self.unschedule("drag_clock");
-        // Touch moves arrive about once a frame: a per-move speed is a per-frame speed.
+        // The speed is per tick, 60 of them to a second of game time.
         float grace = std::max(kMoveGrace, dragTime - frameStart);
         float rested = std::max(0.0f, dragTime - lastMoveTime - grace);
         velocity = fling && scrolling ? velocity * 60 * std::exp(-rested / kReleaseDecay) : 0;

@@ -258,10 +258,10 @@ void ChallengeAutoplay::scrollTo(eng::Engine& engine, const ChallengeQuery& sel,
     const int moves = 15;
     for (int i = 1; i <= moves; ++i)
         engine.touch().touchMoved({middle.x, startY + want * i / moves});
-    // Still finger before the lift: no fling.
-    for (int i = 0; i < 6; ++i) engine.touch().touchMoved({middle.x, startY + want});
+    // The moves all come in one tick, a very fast finger: it rests a third of a second
+    // before the lift, so the list does not fly on.
     finger_ = {middle.x, startY + want};
-    liftAt_ = frame_ + 1;
+    liftAt_ = frame_ + 20;
     nextAction_ = frame_ + 30;
     lastProgress_ = frame_;
 }

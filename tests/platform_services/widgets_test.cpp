@@ -234,6 +234,33 @@ TEST_F(WidgetsTest, AFingerThatRestsBeforeLiftingStopsTheList) {
     EXPECT_NEAR(travelAfterRelease(30), 0, 0.5);  // held for half a second: it stays
 }
 
+TEST_F(WidgetsTest, AFlingGoesAsFarWhateverTheRateOfTouchMoves) {
+    // The same swipe, up 40 units in 8 ticks and lifted while moving, its moves delivered
+    // four, two or one a tick (a 240, 120 or 60 Hz screen) or one every other tick.
+    auto travelAfterRelease = [&](int movesPerTwoTicks) {
+        list->scrollToTop();
+        engine().touch().touchBegan({30, 20});
+        frames(1);
+        const int moves = 4 * movesPerTwoTicks;
+        int sent = 0;
+        for (int tick = 1; tick <= 8; ++tick) {
+            for (int due = moves * tick / 8; sent < due; ++sent)
+                engine().touch().touchMoved({30, 20 + 40.0f * float(sent + 1) / float(moves)});
+            frames(1);
+        }
+        float lifted = list->innerPosition().y;
+        engine().touch().touchEnded({30, 60});
+        frames(180);
+        return list->innerPosition().y - lifted;
+    };
+    const float atSixty = travelAfterRelease(2);
+    EXPECT_GT(atSixty, 40);
+    for (int rate : {1, 4, 8}) {
+        SCOPED_TRACE(rate);
+        EXPECT_NEAR(travelAfterRelease(rate), atSixty, 0.05f * atSixty);
+    }
+}
+
 TEST_F(WidgetsTest, OnASlowDeviceALiftInTheNextFrameIsStillAFling) {
     // Eight frames a second, one move a frame, as a browser drawing slowly delivers them.
     auto slowFrames = [&](int n) {
