@@ -116,14 +116,24 @@ void PhysicsWorld::Impl::syncStatic(PhysicsBody* b, double dt) {
     if (isKinematic) setMotion(bi->body, cpvzero, 0);
 }
 
+bool PhysicsWorld::Impl::sameParentWorld(PhysicsBody::Impl::Written& w, const Node& n) {
+    if (!n.parent()) return true;
+    uint64_t chain = parents.chainStamp(n.parent());
+    if (chain == w.parentChain) return true;
+    // Something on the chain was set, perhaps to what it was.
+    if (!PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))) return false;
+    w.parentChain = chain;
+    return true;
+}
+
 void PhysicsWorld::Impl::syncDynamic(PhysicsBody::Impl* bi, const Node& n) {
-    const auto& w = bi->written;
-    if (bi->placed && w.valid &&
+    auto& w = bi->written;
+    if (bi->placed && bi->writtenValid &&
         (n.placementStamp() == w.stamp ||
          (w.position == n.position() && PhysicsBody::Impl::sameShape(w, n))) &&
-        (!n.parent() || PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))))
+        sameParentWorld(w, n))
         return;
-    bi->written.valid = false;
+    bi->writtenValid = false;
     Placement p = placementFrom(n, parents.worldOf(n));
     bi->applyScale(p.sx, p.sy);
     if (bodyAngle(bi->body) != p.angle) cpBodySetAngle(bi->body, p.angle);
@@ -253,22 +263,21 @@ void PhysicsWorld::Impl::writeBack() {
         fetchAhead(movers, i);
         PhysicsBody::Impl* bi = movers[i].bi;
         if (bi->spaceOwner != this) continue;
-        Node& n = *movers[i].node;
         cpVect c = bodyPosition(bi->body);
         Vec2 world{static_cast<float>(c.x), static_cast<float>(c.y)};
+        Node& n = *movers[i].node;
         Vec2 inParent = n.parent() ? parents.inverse(n.parent()).apply(world) : world;
         auto& w = bi->written;
         // The same when no setter touched the node since and its parent is where it
         // was: only the position is written.
-        if (asWritten || (w.valid && n.placementStamp() == w.stamp &&
-                          (!n.parent() || PhysicsBody::Impl::sameAffine(
-                                              w.parentWorld, parents.world(n.parent()))))) {
+        if (asWritten ||
+            (bi->writtenValid && n.placementStamp() == w.stamp && sameParentWorld(w, n))) {
             w.position = inParent - w.offset;
             w.stamp = engine->notePlacementChange();
             n.setPositionStamped(w.position, w.stamp);
             continue;
         }
-        if (!w.valid || !PhysicsBody::Impl::sameShape(w, n)) {
+        if (!bi->writtenValid || !PhysicsBody::Impl::sameShape(w, n)) {
             Size s = n.contentSize();
             Vec2 centreNow = n.nodeToParentTransform().apply({s.width * 0.5f, s.height * 0.5f});
             w.offset = centreNow - n.position();
@@ -283,7 +292,8 @@ void PhysicsWorld::Impl::writeBack() {
         w.position = n.position();
         w.stamp = n.placementStamp();
         w.parentWorld = n.parent() ? parents.world(n.parent()) : Affine{};
-        w.valid = true;
+        w.parentChain = n.parent() ? parents.chainStamp(n.parent()) : 0;
+        bi->writtenValid = true;
         // What the node now says is where the body is: keep the body's own, more
         // precise position unless game code moves the node.
         bi->placed = true;
