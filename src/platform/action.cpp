@@ -668,7 +668,10 @@ void ActionManager::Impl::stepTarget(Target& t, float dt) {
     size_t n = t.slots.size();  // actions added while stepping wait for the next frame
     for (size_t i = 0; i < n && !t.dead; ++i) {
         if (t.slots[i].removed) continue;
-        ActionPtr a = t.slots[i].action;
+        // The slot keeps the action alive through its step: slots are only released by the
+        // sweep, after the pass (a step that adds an action may move the slots, not free
+        // them). No count of references is taken, nor dropped, for every step.
+        Action* a = t.slots[i].action.get();
         float thisDt = dt;
         if (!t.slots[i].started) {
             t.slots[i].started = true;
