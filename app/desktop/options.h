@@ -11,9 +11,9 @@
 
 namespace host {
 
-// The largest frame side --frame-size takes. SDL's software renderer, which draws the
-// headless frames and screenshots, crashes on the game's screens at about twice this
-// (a frame of 4096x8192 already), so larger sizes are refused as bad arguments.
+// The largest frame side --frame-size takes; larger sizes are refused as bad arguments.
+// It bounds the frame's memory (4 bytes a pixel on the software back end, and as much
+// again for a screenshot); neither back end needs it otherwise (docs/RELIABILITY.md).
 inline constexpr int kMaxFrameSide = 4096;
 
 struct Options {

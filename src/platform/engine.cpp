@@ -82,7 +82,10 @@ Engine::~Engine() {
 
 void Engine::setRenderContext(std::unique_ptr<RenderContext> r) {
     render_ = std::move(r);
-    if (resources_ && render_) resources_->setMaxTextureHeight(render_->maxTextureHeight());
+    if (resources_ && render_) {
+        resources_->setMaxTextureHeight(render_->maxTextureHeight());
+        resources_->keepPicturePixels(!render_->keepsPictures());
+    }
 }
 
 bool Engine::step(float dt) {

@@ -117,6 +117,10 @@ int RenderContext::maxTextureHeight() const {
     return backend_->maxTextureHeight();
 }
 
+bool RenderContext::keepsPictures() const {
+    return backend_->keepsPictures();
+}
+
 void RenderContext::resize(int w, int h) {
     if (w > 0 && h > 0 && (w != w_ || h != h_)) backend_->resize(w, h);
     backend_->size(w_, h_);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,12 @@ struct Image {
     SDL_Surface* pixels = nullptr;
     uint64_t revision = 0;
     void touch();
+    // Set by an owner that can make the pixels again (a picture decoded from its file):
+    // a back end that keeps its own copy calls release() once it has made it, which may
+    // free `pixels`, and restore() when it needs them again (a new renderer), which gives
+    // the same picture under the same revision. Unset where the pixels are the only copy
+    // (the glyph atlas, written glyph by glyph).
+    std::function<void()> release, restore;
 };
 
 // `s` as premultiplied ARGB8888, the form every Image holds: `s` itself, premultiplied in
@@ -89,6 +96,9 @@ public:
     int batchesThisFrame() const { return batches_; }
     // The tallest texture the back end takes, pixels; 0 when it names no limit.
     int maxTextureHeight() const;
+    // Whether the back end keeps its own copy of every picture it draws (GPU textures),
+    // so that the pictures' own pixels may go once it has made it (Image::release).
+    bool keepsPictures() const;
 
     // Writes the last drawn frame as a PNG; false on failure, with the reason in
     // shotError() for the caller's one line. On a GPU window the frame is only readable

@@ -55,6 +55,9 @@ public:
     virtual bool read(SDL_Surface* into) = 0;
     // The tallest texture taken, pixels; 0: no limit.
     virtual int maxTextureHeight() const = 0;
+    // True for a back end that draws from copies of its own (textures): it calls
+    // Image::release after making one and Image::restore when it needs the pixels again.
+    virtual bool keepsPictures() const { return false; }
 };
 
 // The engine's software rasteriser on `target` (not owned; ARGB8888 or RGB888 drawn in
@@ -65,7 +68,8 @@ std::unique_ptr<RenderBackend> makeWindowSoftwareBackend(SDL_Window* window);
 // A headless target the back end owns.
 std::unique_ptr<RenderBackend> makeHeadlessSoftwareBackend(int w, int h);
 // SDL's accelerated renderer on `window`; nullptr (a line of the verbose log) when there
-// is none.
-std::unique_ptr<RenderBackend> makeGpuBackend(SDL_Window* window);
+// is none. `oneColourParts` false draws every quad whole (for its tests: the picture must
+// be the same either way).
+std::unique_ptr<RenderBackend> makeGpuBackend(SDL_Window* window, bool oneColourParts = true);
 
 }  // namespace eng

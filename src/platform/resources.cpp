@@ -39,23 +39,42 @@ static bool oneOpaqueColour(SDL_Surface* s, Color3* c) {
     return one;
 }
 
-const Image* Texture::image() {
-    if (image_.pixels) return &image_;
-    if (failed_) return nullptr;  // one log line, not one a frame
+SDL_Surface* Texture::decode() {
     SDL_Surface* decoded = parts_.empty() ? IMG_Load(path_.c_str()) : composePage();
     if (!decoded) {
         logLine("picture %s cannot be read: %s", path_.c_str(), IMG_GetError());
-        failed_ = true;
         return nullptr;
     }
-    image_.pixels = premultiplied(decoded);
+    SDL_Surface* px = premultiplied(decoded);
+    if (!px) logLine("picture %s cannot be converted: %s", path_.c_str(), SDL_GetError());
+    return px;
+}
+
+const Image* Texture::image() {
+    if (image_.pixels || released_) return &image_;
+    if (failed_) return nullptr;  // one log line, not one a frame
+    image_.pixels = decode();
     if (!image_.pixels) {
-        logLine("picture %s cannot be converted: %s", path_.c_str(), SDL_GetError());
         failed_ = true;
         return nullptr;
     }
     image_.touch();
     if (parts_.empty()) solid_ = oneOpaqueColour(image_.pixels, &solidColor_);
+    if (!image_.release) {
+        image_.release = [this] {
+            if (picturesMayGo_ && *picturesMayGo_ && image_.pixels) {
+                SDL_FreeSurface(image_.pixels);
+                image_.pixels = nullptr;
+                released_ = true;
+            }
+        };
+        image_.restore = [this] {
+            if (!released_) return;
+            released_ = false;
+            image_.pixels = decode();  // the same picture: its revision stays
+            if (!image_.pixels) failed_ = true;
+        };
+    }
     return &image_;
 }
 
@@ -227,6 +246,7 @@ struct Resources::Impl {
     Texture* pageFor(const std::string& path, int w, int h, float density, int& y);
     std::vector<Texture*> pages;     // owned by textures
     int pageLimit = kMaxPageHeight;  // rows a page may take on the current renderer
+    bool picturesMayGo = false;      // keepPicturePixels(false)
     std::map<std::string, std::pair<Texture*, int>> onPage;  // atlas picture -> page, row
     void readManifest();
     std::vector<Candidate>& candidatesFor(const std::string& name);
@@ -267,11 +287,12 @@ Texture* Resources::Impl::pageFor(const std::string& path, int w, int h, float d
     y = page->used_;
     page->parts_.push_back({path, y});
     page->used_ += h;
-    if (page->image_.pixels) {
+    if (page->image_.pixels || page->released_) {
         // Already drawn with fewer parts: built again when next drawn. Frames already
         // handed out keep working, since their coordinates are taken at draw time.
-        retired.push_back(page->image_.pixels);
+        if (page->image_.pixels) retired.push_back(page->image_.pixels);
         page->image_.pixels = nullptr;
+        page->released_ = false;
     }
     page->ph_ = pageHeightFor(page->used_);
     page->failed_ = false;
@@ -287,6 +308,7 @@ Texture* Resources::Impl::texture(const std::string& path, int w, int h, float d
         slot->pw_ = w;
         slot->ph_ = h;
         slot->density_ = density;
+        slot->picturesMayGo_ = &picturesMayGo;
     }
     return slot.get();
 }
@@ -655,6 +677,13 @@ void Resources::setMaxTextureHeight(int pixels) {
     if (pixels > 0)
         while (limit > pixels) limit /= 2;
     impl_->pageLimit = limit;
+}
+
+void Resources::keepPicturePixels(bool keep) {
+    impl_->picturesMayGo = !keep;
+    if (keep)
+        for (auto& [path, t] : impl_->textures)
+            if (t->image_.restore) t->image_.restore();
 }
 
 void Resources::frameDrawn() {

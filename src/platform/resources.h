@@ -7,7 +7,8 @@
 // picture in neither uses the director's content scale factor.
 //
 // Pictures are decoded the first time they are drawn, so headless runs that never draw
-// load only sizes; the render back ends make their own copies (GPU textures) from them.
+// load only sizes; the render back ends make their own copies (GPU textures) from them,
+// and on the GPU back end the decoded pixels then go (keepPicturePixels).
 #pragma once
 
 #include <map>
@@ -45,6 +46,10 @@ std::u32string decodeUtf8(const std::string& s);
 
 class Texture {
 public:
+    Texture() = default;
+    // Its Image's release and restore act on this very texture.
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
     ~Texture();
     int pixelWidth() const { return pw_; }
     int pixelHeight() const { return ph_; }
@@ -70,11 +75,16 @@ private:
     std::vector<Part> parts_;
     int used_ = 0;  // rows of the page taken by parts
     SDL_Surface* composePage();
+    // The picture decoded and premultiplied; nullptr (one log line) when it cannot be.
+    SDL_Surface* decode();
     std::string path_;
     Image image_;
     int pw_ = 0, ph_ = 0;
     float density_ = 1;
     bool failed_ = false;
+    // The pixels went once the renderer held its own copy (Image::release).
+    bool released_ = false;
+    const bool* picturesMayGo_ = nullptr;  // Resources' setting, see keepPicturePixels
     bool solid_ = false;
     Color3 solidColor_;
 };
@@ -147,6 +157,12 @@ public:
     void setMaxTextureHeight(int pixels);
     // After a frame was submitted: frees glyph atlas pixels replaced during it.
     void frameDrawn();
+    // Whether pictures keep their decoded pixels once the renderer made its own copy of
+    // them: false for a renderer that keeps copies (a GPU one), which then frees them (a
+    // picture is decoded again if a renderer needs it again); true (the default) for the
+    // software one, which draws from them. Set by the engine with each render context;
+    // pictures whose pixels went are decoded again when it becomes true.
+    void keepPicturePixels(bool keep);
 
     // The phrase model that Chinese and Japanese lines break by (none: the line-breaking
     // rules alone). The language's owner sets it when it picks the language.

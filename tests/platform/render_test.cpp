@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "platform/label.h"
+#include "platform/render_backend.h"
 #include "platform/sprite.h"
 
 using namespace eng;
@@ -264,6 +265,109 @@ TEST_F(Drawing, AtlasesOfOneWidthShareATextureAlsoWhenOneArrivesAfterDrawing) {
     EXPECT_EQ(pixel(shot, 540, 960 + 6 * 80), 0x00ff00u);    // the bar, first atlas again
     EXPECT_EQ(pixel(shot, 540 + 6 * 20, 960 - 6 * 80), 0u);  // beside the spark
     SDL_FreeSurface(shot);
+}
+
+namespace {
+
+// A back end that, as a GPU one does, draws from copies of its own made from the pictures
+// (here: surfaces, drawn by a headless software back end), and lets the pictures' pixels
+// go once it has them.
+class CopyingBackend final : public RenderBackend {
+public:
+    CopyingBackend() : inner_(makeHeadlessSoftwareBackend(1080, 1920)) {}
+    ~CopyingBackend() override {
+        for (auto& [image, copy] : copies_) SDL_FreeSurface(copy.pixels);
+    }
+    const char* name() const override { return "copying"; }
+    void size(int& w, int& h) override { inner_->size(w, h); }
+    bool resize(int w, int h) override { return inner_->resize(w, h); }
+    void setClip(const SDL_Rect* clip) override { inner_->setClip(clip); }
+    void fill(const SDL_Rect* rect, Color3 c) override { inner_->fill(rect, c); }
+    void draw(const DrawBatch& batch) override {
+        DrawBatch mine = batch;
+        if (const Image* image = batch.image) {
+            Image& copy = copies_[image];
+            if (!copy.pixels || copy.revision != image->revision) {
+                if (!image->pixels && image->restore) {
+                    image->restore();
+                    ++restored;
+                }
+                if (!image->pixels) return;
+                SDL_FreeSurface(copy.pixels);
+                copy.pixels = SDL_DuplicateSurface(image->pixels);
+                copy.revision = image->revision;
+                if (image->release) image->release();
+            }
+            mine.image = &copy;
+        }
+        inner_->draw(mine);
+    }
+    void present() override { inner_->present(); }
+    bool read(SDL_Surface* into) override { return inner_->read(into); }
+    int maxTextureHeight() const override { return 0; }
+    bool keepsPictures() const override { return true; }
+    int restored = 0;
+
+private:
+    std::unique_ptr<RenderBackend> inner_;
+    std::unordered_map<const Image*, Image> copies_;
+};
+
+}  // namespace
+
+// On a renderer with copies of its own a picture's pixels go once it has them, and come
+// back, the same picture under the same revision, for a renderer that has none: a new
+// one, or the software one, which draws from them.
+TEST_F(Drawing, PicturePixelsGoOnceTheRendererHoldsACopyAndComeBackWhenNeeded) {
+    Resources& res = engine->resources();
+    ASSERT_TRUE(res.loadAtlas("animation.plist"));
+    auto square = Sprite::createWithFrame(*engine, "square.png");
+    square->setPosition(240, 160);
+    scene->addChild(square);
+    Texture* page = res.frame("square.png")->texture;
+    auto drawnCentre = [&](const char* name) {
+        engine->frame(1.0f / 60, true);
+        SDL_Surface* shot = savedFrame(name);
+        const uint32_t v = shot ? pixel(shot, 540, 960) : 1;
+        SDL_FreeSurface(shot);
+        return v;
+    };
+    engine->frame(1.0f / 60, true);  // the software back end: the pixels stay
+    ASSERT_NE(page->image(), nullptr);
+    EXPECT_NE(page->image()->pixels, nullptr);
+    const uint64_t revision = page->image()->revision;
+
+    for (int renderer = 0; renderer < 2; ++renderer) {
+        auto copying = std::make_unique<CopyingBackend>();
+        CopyingBackend* backend = copying.get();
+        engine->setRenderContext(std::make_unique<RenderContext>(std::move(copying)));
+        EXPECT_EQ(drawnCentre("copy.png"), 0xffffffu);
+        EXPECT_EQ(page->image()->pixels, nullptr) << "renderer " << renderer;
+        EXPECT_EQ(drawnCentre("again.png"), 0xffffffu);  // from its copy
+        // The first renderer found them in place, the second had them made again.
+        EXPECT_EQ(backend->restored, renderer);
+        EXPECT_EQ(page->image()->revision, revision);
+    }
+
+    // An atlas arriving on the page: the page is made again, with both.
+    writePicture("effects.png", 384, 64, {{0, 0, 64, 64, 0xffff0000}});
+    writeOneFrameAtlas("effects.plist", "effects.png", "spark.png");
+    ASSERT_TRUE(res.loadAtlas("effects.plist"));
+    ASSERT_EQ(res.frame("spark.png")->texture, page);
+    auto spark = Sprite::createWithFrame(*engine, "spark.png");
+    spark->setPosition(240, 240);
+    scene->addChild(spark);
+    EXPECT_EQ(drawnCentre("page.png"), 0xffffffu);
+    EXPECT_NE(page->image()->revision, revision);
+    SDL_Surface* shot = savedFrame("page-again.png");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(pixel(shot, 540, 960 - 6 * 80), 0xff0000u);
+    SDL_FreeSurface(shot);
+
+    // Back to the software back end: the pixels are there again before it draws.
+    engine->setRenderContext(RenderContext::createHeadless(1080, 1920));
+    EXPECT_NE(page->image()->pixels, nullptr);
+    EXPECT_EQ(drawnCentre("software.png"), 0xffffffu);
 }
 
 TEST_F(Drawing, AtlasPagesStayWithinTheRenderersTextureLimit) {
