@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -378,6 +379,13 @@ void BM_DrawFrame(benchmark::State& state) {
     }
     state.counters["batches"] = batches;
     state.counters["batches_mean"] = total / std::max<int64_t>(1, state.iterations());
+    // VARNELLO_DRAW_SHOTS=DIR: the last frame drawn, as DIR/frame-N.png, to look at.
+    if (const char* dir = std::getenv("VARNELLO_DRAW_SHOTS")) {
+        if (auto* target = game.engine().renderContext()) {
+            game.engine().drawScene();
+            target->savePng(std::string(dir) + "/frame-" + std::to_string(state.range(0)) + ".png");
+        }
+    }
     game.report(state);
 }
 BENCHMARK(BM_DrawFrame)

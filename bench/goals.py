@@ -51,6 +51,7 @@ def main():
     ap.add_argument("--core", type=int, default=3)
     a = ap.parse_args()
     ratios = {}
+    figures = {}  # absolute figures behind the physics ratios, microseconds a frame
 
     def note(name, value):
         ratios.setdefault(name, []).append(value)
@@ -63,6 +64,9 @@ def main():
             name = "BM_EndlessFrame/%d" % n
             note("frame/own step at %d (<= 1.15)" % n,
                  m[name + ":real"] / m[name + ":chipmunk_step_us"])
+            figures.setdefault("%s frame" % name, []).append(m[name + ":real"])
+            figures.setdefault("%s chipmunk_step_us" % name, []).append(
+                m[name + ":chipmunk_step_us"])
         d = medians("BM_Draw(Frame|Floor)/|BM_FrameMemoryCopy", a.core)
         for n, bound in ((200, 2), (1000, 2.5), (5000, 3)):
             note("DrawFrame/%d / DrawFloor/1 (<= %g)" % (n, bound),
@@ -75,6 +79,11 @@ def main():
     for name, values in ratios.items():
         print("  %-44s %.2f  (%.2f to %.2f)" % (name, statistics.median(values), min(values),
                                                max(values)))
+    print("physics, microseconds a frame (wall time), medians over the processes:")
+    for name, values in figures.items():
+        print("  %-44s %.1f  (%.1f to %.1f)" % (name, statistics.median(values), min(values),
+                                               max(values)))
+    print("load average at the end: %.2f %.2f %.2f" % os.getloadavg())
 
 
 if __name__ == "__main__":

@@ -537,6 +537,10 @@ ActionPtr place(Vec2 p) {
 // order every time (pointer-keyed containers would not). Removal only marks entries; they
 // are swept after the step, and whatever they own is released last, because releasing an
 // action's closure can free nodes whose destructors call back into the manager.
+//
+// A node keeps its target, and its place in the order, after its actions have ended; with
+// thousands of balls that once ran an action, most targets are idle. The frame's pass and
+// the sweep walk only the busy ones: those holding a slot, in the same order.
 
 struct ActionManager::Impl {
     struct Slot {
@@ -550,8 +554,16 @@ struct ActionManager::Impl {
         std::vector<Slot> slots;
         int live = 0;
         bool dead = false;
+        bool busy = false;   // on the busy list
+        uint64_t order = 0;  // arrival: the place in `targets`
     };
     std::vector<std::unique_ptr<Target>> targets;
+    // Every target that holds a slot (and a few that have just lost their last one), in
+    // the order of `targets`; and the dead ones not yet swept, in the order they died.
+    std::vector<Target*> busy, dead;
+    uint64_t nextOrder = 0;
+    // While the frame's pass runs: where it is in `busy`.
+    size_t passAt = 0;
     std::unordered_map<const Node*, Target*> byNode;
     bool inFrame = false;
     bool updating = false;
@@ -574,6 +586,16 @@ struct ActionManager::Impl {
     }
     void sweep();
     void stepTarget(Target& t, float dt);
+    void makeBusy(Target* t) {
+        if (t->busy) return;
+        t->busy = true;
+        auto at = std::lower_bound(busy.begin(), busy.end(), t->order,
+                                   [](const Target* a, uint64_t o) { return a->order < o; });
+        // A target placed before the one the pass is stepping waits for the next frame,
+        // as it would in `targets`; one placed after it is reached in this one.
+        if (updating && static_cast<size_t>(at - busy.begin()) <= passAt) ++passAt;
+        busy.insert(at, t);
+    }
 };
 
 ActionManager::ActionManager() : impl_(std::make_unique<Impl>()) {}
@@ -581,6 +603,8 @@ ActionManager::~ActionManager() {
     // Closures released here may free nodes that call back in: let them find nothing.
     auto doomed = std::move(impl_->targets);
     impl_->byNode.clear();
+    impl_->busy.clear();
+    impl_->dead.clear();
     doomed.clear();
 }
 
@@ -591,11 +615,13 @@ void ActionManager::add(Node* node, ActionPtr action) {
     if (!t) {
         auto owned = std::make_unique<Impl::Target>();
         owned->node = node;
+        owned->order = impl_->nextOrder++;
         t = owned.get();
         impl_->targets.push_back(std::move(owned));
         impl_->byNode[node] = t;
     }
     t->slots.push_back({std::move(action), false, false, !impl_->inFrame});
+    impl_->makeBusy(t);
     ++t->live;
     ++impl_->total;
 }
@@ -605,6 +631,7 @@ void ActionManager::removeAll(Node* node) {
     if (!t) return;
     for (auto& s : t->slots) impl_->removeSlot(*t, s);
     t->dead = true;
+    impl_->dead.push_back(t);
     ++impl_->unswept;
     impl_->byNode.erase(node);
     if (!impl_->updating) impl_->sweep();
@@ -641,7 +668,10 @@ void ActionManager::Impl::stepTarget(Target& t, float dt) {
     size_t n = t.slots.size();  // actions added while stepping wait for the next frame
     for (size_t i = 0; i < n && !t.dead; ++i) {
         if (t.slots[i].removed) continue;
-        ActionPtr a = t.slots[i].action;
+        // The slot keeps the action alive through its step: slots are only released by the
+        // sweep, after the pass (a step that adds an action may move the slots, not free
+        // them). No count of references is taken, nor dropped, for every step.
+        Action* a = t.slots[i].action.get();
         float thisDt = dt;
         if (!t.slots[i].started) {
             t.slots[i].started = true;
@@ -658,13 +688,26 @@ void ActionManager::Impl::sweep() {
     unswept = 0;
     std::vector<ActionPtr> released;  // freed after the containers are consistent again
     std::vector<std::unique_ptr<Target>> gone;
-    size_t w = 0;
-    for (size_t r = 0; r < targets.size(); ++r) {
-        auto& t = targets[r];
-        if (t->dead) {
-            gone.push_back(std::move(t));
-            continue;
+    if (!dead.empty()) {
+        // Out of `targets` in their order there, which `dead` is sorted into.
+        std::sort(dead.begin(), dead.end(),
+                  [](const Target* a, const Target* b) { return a->order < b->order; });
+        size_t w = 0, d = 0;
+        for (size_t r = 0; r < targets.size(); ++r) {
+            if (d < dead.size() && targets[r].get() == dead[d]) {
+                gone.push_back(std::move(targets[r]));
+                ++d;
+                continue;
+            }
+            targets[w++] = std::move(targets[r]);
         }
+        targets.resize(w);
+        dead.clear();
+    }
+    size_t w = 0;
+    for (size_t r = 0; r < busy.size(); ++r) {
+        Target* t = busy[r];
+        if (t->dead) continue;  // in `gone`
         size_t ws = 0;
         for (size_t i = 0; i < t->slots.size(); ++i) {
             if (t->slots[i].removed)
@@ -673,9 +716,12 @@ void ActionManager::Impl::sweep() {
                 t->slots[ws++] = std::move(t->slots[i]);
         }
         t->slots.resize(ws);
-        targets[w++] = std::move(t);
+        if (ws == 0)
+            t->busy = false;
+        else
+            busy[w++] = t;
     }
-    targets.resize(w);
+    busy.resize(w);
     // `released` and `gone` die here, after the bookkeeping is done.
 }
 
@@ -684,9 +730,12 @@ void ActionManager::update(float dt) {
     impl_->updating = true;
     // From here on, new actions owe the whole of the next frame.
     impl_->inFrame = false;
-    size_t n = impl_->targets.size();
-    for (size_t i = 0; i < n; ++i) {
-        Impl::Target* t = impl_->targets[i].get();
+    // Targets made during the pass wait for the next frame: they come last in `busy`.
+    const uint64_t newer = impl_->nextOrder;
+    auto& busy = impl_->busy;
+    for (impl_->passAt = 0; impl_->passAt < busy.size(); ++impl_->passAt) {
+        Impl::Target* t = busy[impl_->passAt];
+        if (t->order >= newer) break;
         if (!t->dead) impl_->stepTarget(*t, dt);
     }
     impl_->sweep();

@@ -25,7 +25,7 @@ Node::~Node() {
     if (!children_.empty() || body_) engine_->notePlacementChange();
     if (body_) {
         if (body_->world()) body_->world()->removeBody(body_.get());
-        body_->node_ = nullptr;
+        body_->setNode(nullptr);
     }
     if (registered_) {
         engine_->actions().removeAll(this);
@@ -158,7 +158,8 @@ Scene* Node::scene() const {
 Affine Node::nodeToParentTransform() const {
     // parent <- translate(position) * rotate * scale * translate(-anchor in points)
     float rad = -rotation_ * std::numbers::pi_v<float> / 180.0f;  // clockwise positive
-    float cs = std::cos(rad), sn = std::sin(rad);
+    // Most nodes are not turned: cos 0 is 1 and sin of a zero is that zero, sign and all.
+    float cs = rad == 0 ? 1.0f : std::cos(rad), sn = rad == 0 ? rad : std::sin(rad);
     float ax = anchor_.x * size_.width, ay = anchor_.y * size_.height;
     Affine t;
     t.a = cs * scaleX_;
@@ -262,11 +263,11 @@ void Node::removeAllTouchListeners() {
 void Node::setPhysicsBody(std::shared_ptr<PhysicsBody> body) {
     if (body_) {
         if (body_->world()) body_->world()->removeBody(body_.get());
-        body_->node_ = nullptr;
+        body_->setNode(nullptr);
     }
     body_ = std::move(body);
     if (!body_) return;
-    body_->node_ = this;
+    body_->setNode(this);
     attachBody();
 }
 

@@ -53,6 +53,12 @@ public:
     // own placement (position, anchor, size, scale, rotation, parent) last changed: equal
     // stamps, no change.
     uint64_t placementStamp() const { return placementStamp_; }
+    // Engine internals: the physics write-back moves every ball's node on every step and
+    // takes the stamp from Engine::notePlacementChange itself, as setPosition would.
+    void setPositionStamped(Vec2 p, uint64_t stamp) {
+        position_ = p;
+        placementStamp_ = stamp;
+    }
     void setAnchor(Vec2 a);
     Vec2 anchor() const { return anchor_; }
     void setContentSize(Size s);

@@ -89,6 +89,8 @@ private:
     PhysicsBody();
     void finishShape();
     void reconcileSoon();
+    // Follows another node (or none): the world's lists of its bodies are made again.
+    void setNode(Node* node);
     std::unique_ptr<Impl> impl_;
     Node* node_ = nullptr;
     PhysicsWorld* world_ = nullptr;

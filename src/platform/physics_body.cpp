@@ -114,6 +114,7 @@ PhysicsBody::~PhysicsBody() {
     if (world_) {
         auto& list = world_->impl_->bodies;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        world_->impl_->bodyListChanged(this);
         world_->impl_->unqueue(this);
     }
     if (owner && owner != (world_ ? world_->impl_.get() : nullptr)) owner->unqueue(this);
@@ -145,8 +146,20 @@ void PhysicsBody::reconcileSoon() {
         w->reconcile(this);
 }
 
+void PhysicsBody::setNode(Node* node) {
+    node_ = node;
+    if (world_) {
+        world_->impl_->moversStale = true;
+        world_->impl_->stillsStale = true;
+    }
+}
+
 void PhysicsBody::setDynamic(bool dynamic) {
     if (impl_->dynamic == dynamic) return;
+    if (world_) {
+        world_->impl_->moversStale = true;
+        world_->impl_->stillsStale = true;
+    }
     impl_->dynamic = dynamic;
     reconcileSoon();
 }

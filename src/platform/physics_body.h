@@ -60,7 +60,8 @@ struct alignas(64) PhysicsBody::Impl {
     // Membership of a Chipmunk space, which can lag behind world_ while a step runs.
     PhysicsWorld::Impl* spaceOwner = nullptr;
     bool dynamic = true;
-    bool placed = false;  // has taken its node's placement at least once
+    bool placed = false;        // has taken its node's placement at least once
+    bool writtenValid = false;  // dynamic: `written` holds
 
     // Dynamic: the node as the last write-back left it. While neither the node nor its
     // parent's world transform has changed since, the node still says what the body says,
@@ -69,7 +70,10 @@ struct alignas(64) PhysicsBody::Impl {
         uint64_t stamp = 0;  // the node's placement stamp after the write-back
         Vec2 offset;         // the node's content centre in its parent, less its position
         Vec2 position;
-        bool valid = false;
+        // The newest placement stamp on the parent's chain when parentWorld was taken:
+        // while it is the same, so is the parent's world transform, and the passes
+        // compare one number instead of reading the transform from the next cache line.
+        uint64_t parentChain = 0;
         Affine parentWorld;
         const Node* parent = nullptr;
         Vec2 anchor;

@@ -87,10 +87,12 @@ void PhysicsWorld::Impl::syncStatic(PhysicsBody* b, double dt) {
     Placement p = placementFor(bi, n);
     bool rescaled = p.sx != bi->appliedSx || p.sy != bi->appliedSy;
     cpVect delta = cpvsub(p.centre, at);
-    // The same angle, bit for bit, is no turn: remainder(+0) is +0.
-    double turn = std::memcmp(&p.angle, &angle, sizeof angle) == 0
-                      ? 0.0
-                      : std::remainder(p.angle - angle, 2 * M_PI);
+    // The same angle, bit for bit, is no turn: remainder(+0) is +0. A difference of less
+    // than half a turn is its own remainder, exactly, without the library call.
+    double diff = p.angle - angle;
+    double turn = std::memcmp(&p.angle, &angle, sizeof angle) == 0 ? 0.0
+                  : std::fabs(diff) < M_PI                         ? diff
+                                                                   : std::remainder(diff, 2 * M_PI);
     bool moved = delta.x != 0 || delta.y != 0 || turn != 0;
     if (!moved && !rescaled) {
         if (isKinematic) setMotion(bi->body, cpvzero, 0);
@@ -114,17 +116,25 @@ void PhysicsWorld::Impl::syncStatic(PhysicsBody* b, double dt) {
     if (isKinematic) setMotion(bi->body, cpvzero, 0);
 }
 
-void PhysicsWorld::Impl::syncDynamic(PhysicsBody* b) {
-    auto* bi = b->impl();
-    const Node& n = *b->node_;
-    const auto& w = bi->written;
-    if (bi->placed && w.valid &&
+bool PhysicsWorld::Impl::sameParentWorld(PhysicsBody::Impl::Written& w, const Node& n) {
+    if (!n.parent()) return true;
+    uint64_t chain = parents.chainStamp(n.parent());
+    if (chain == w.parentChain) return true;
+    // Something on the chain was set, perhaps to what it was.
+    if (!PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))) return false;
+    w.parentChain = chain;
+    return true;
+}
+
+void PhysicsWorld::Impl::syncDynamic(PhysicsBody::Impl* bi, const Node& n) {
+    auto& w = bi->written;
+    if (bi->placed && bi->writtenValid &&
         (n.placementStamp() == w.stamp ||
          (w.position == n.position() && PhysicsBody::Impl::sameShape(w, n))) &&
-        (!n.parent() || PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))))
+        sameParentWorld(w, n))
         return;
-    bi->written.valid = false;
-    Placement p = placementFrom(*b->node_, parents.worldOf(*b->node_));
+    bi->writtenValid = false;
+    Placement p = placementFrom(n, parents.worldOf(n));
     bi->applyScale(p.sx, p.sy);
     if (bodyAngle(bi->body) != p.angle) cpBodySetAngle(bi->body, p.angle);
     // The body owns its position, except when game code has moved the node since the
@@ -136,19 +146,73 @@ void PhysicsWorld::Impl::syncDynamic(PhysicsBody* b) {
     }
 }
 
+void PhysicsWorld::Impl::remakeLists() {
+    if (moversStale) {
+        movers.clear();
+        for (PhysicsBody* b : bodies)
+            if (b->node_ && b->impl()->dynamic) movers.push_back({b->impl(), b->node_});
+        moversStale = false;
+    }
+    if (stillsStale) {
+        stills.clear();
+        for (PhysicsBody* b : bodies)
+            if (b->node_ && !b->impl()->dynamic) stills.push_back(b);
+        stillsStale = false;
+        stillsQuiet = false;
+    }
+}
+
+namespace {
+
+// With thousands of balls, a ball's record, its node and its Chipmunk body are three
+// cache misses in three places, and the passes over the balls wait on little else. The
+// records and nodes are asked for a few balls ahead, and each body once its record (which
+// points to it) has come in; the misses of several balls then overlap.
+constexpr size_t kFetchAhead = 8;
+
+inline void fetchAhead(const std::vector<PhysicsWorld::Impl::Mover>& movers, size_t i) {
+    if (i + 2 * kFetchAhead < movers.size()) {
+        const auto& m = movers[i + 2 * kFetchAhead];
+        __builtin_prefetch(m.bi);
+        // The placement stamp, the parent and the position lie in the node's first line
+        // or two, past its header.
+        __builtin_prefetch(reinterpret_cast<const char*>(m.node) + 32);
+        __builtin_prefetch(reinterpret_cast<const char*>(m.node) + 56);
+    }
+    if (i + kFetchAhead < movers.size())
+        __builtin_prefetch(&movers[i + kFetchAhead].bi->body->p, 1);
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::syncFromNodes(double dt) {
     parents.clear();
+    remakeLists();
+    // Static and kinematic bodies, then dynamic ones: the two kinds touch nothing of each
+    // other, so the order between them does not matter, only the order within each.
+    if (onlyUnsettledToSync()) {
+        for (PhysicsBody* b : unsettled)
+            if (b->impl()->spaceOwner == this) syncStatic(b, dt);
+    } else {
+        bool quiet = true;
+        for (PhysicsBody* b : stills) {
+            if (b->impl()->spaceOwner != this) continue;
+            syncStatic(b, dt);
+            for (const Node* up = b->node_->parent(); up && quiet; up = up->parent())
+                if (up->physicsBody()) quiet = false;
+        }
+        stillsQuiet = quiet;
+    }
+    placementsAtSync = engine->placementChanges();
+    membershipAtSync = membershipChanges;
     // Right after a write-back (the next sub-step of a frame), with no node moved and
     // no body come, gone or changed since, every dynamic body's node says what the
     // write-back made it say: syncDynamic would find nothing to do for any of them.
-    bool asWritten = nodesAsWritten();
-    for (PhysicsBody* b : bodies) {
-        auto* bi = b->impl();
-        if (!b->node_ || bi->spaceOwner != this) continue;
-        if (!bi->dynamic)
-            syncStatic(b, dt);
-        else if (!asWritten)
-            syncDynamic(b);
+    if (nodesAsWritten()) return;
+    for (size_t i = 0; i < movers.size(); ++i) {
+        fetchAhead(movers, i);
+        const Mover& m = movers[i];
+        if (m.bi->spaceOwner == this) syncDynamic(m.bi, *m.node);
     }
 }
 
@@ -157,43 +221,63 @@ bool PhysicsWorld::Impl::nodesAsWritten() const {
            membershipChanges == membershipAtWriteBack;
 }
 
+bool PhysicsWorld::Impl::onlyUnsettledToSync() const {
+    // No node moved between the last sync and the write-back that followed it (contact
+    // handlers run in between), nor since that write-back; no body came, went or changed.
+    return stillsQuiet && !stillsStale && nodesAsWritten() &&
+           placementsBeforeWriteBack == placementsAtSync &&
+           membershipAtWriteBack == membershipAtSync;
+}
+
 void PhysicsWorld::Impl::writeBack() {
     // Then each node's shape, parent and parent's world are as recorded, and only its
     // position is written.
     const bool asWritten = nodesAsWritten();
+    placementsBeforeWriteBack = engine->placementChanges();
     parents.clear();
-    for (PhysicsBody* b : bodies) {
+    remakeLists();
+    unsettledNext.clear();
+    for (PhysicsBody* b : stills) {
         auto* bi = b->impl();
-        if (!b->node_ || bi->spaceOwner != this) continue;
-        if (!bi->dynamic) {
-            if (isKinematicBody(bi->body)) {
-                // Land exactly where the node is, so no drift builds up. A body already
-                // there (a board at rest) is left alone: setting what it has would only
-                // compute its transform again, sine and cosine included.
-                cpBody* body = bi->body;
-                cpVect landed = cpvadd(cpTransformVect(body->transform, body->cog), bi->target);
-                if (landed.x != body->p.x || landed.y != body->p.y)
-                    cpBodySetPosition(body, bi->target);
-                if (body->a != bi->targetAngle) cpBodySetAngle(body, bi->targetAngle);
+        if (bi->spaceOwner != this) continue;
+        bool landing = false;
+        if (isKinematicBody(bi->body)) {
+            // Land exactly where the node is, so no drift builds up. A body already there
+            // (a board at rest) is left alone: setting what it has would only compute its
+            // transform again, sine and cosine included.
+            cpBody* body = bi->body;
+            cpVect landed = cpvadd(cpTransformVect(body->transform, body->cog), bi->target);
+            if (landed.x != body->p.x || landed.y != body->p.y) {
+                cpBodySetPosition(body, bi->target);
+                landing = true;
             }
-            continue;
+            if (body->a != bi->targetAngle) {
+                cpBodySetAngle(body, bi->targetAngle);
+                landing = true;
+            }
         }
-        Node& n = *b->node_;
+        if (landing || !bi->still || !bi->still->held.valid) unsettledNext.push_back(b);
+    }
+    unsettled.swap(unsettledNext);
+    for (size_t i = 0; i < movers.size(); ++i) {
+        fetchAhead(movers, i);
+        PhysicsBody::Impl* bi = movers[i].bi;
+        if (bi->spaceOwner != this) continue;
         cpVect c = bodyPosition(bi->body);
         Vec2 world{static_cast<float>(c.x), static_cast<float>(c.y)};
+        Node& n = *movers[i].node;
         Vec2 inParent = n.parent() ? parents.inverse(n.parent()).apply(world) : world;
         auto& w = bi->written;
         // The same when no setter touched the node since and its parent is where it
         // was: only the position is written.
-        if (asWritten || (w.valid && n.placementStamp() == w.stamp &&
-                          (!n.parent() || PhysicsBody::Impl::sameAffine(
-                                              w.parentWorld, parents.world(n.parent()))))) {
-            n.setPosition(inParent - w.offset);
-            w.position = n.position();
-            w.stamp = n.placementStamp();
+        if (asWritten ||
+            (bi->writtenValid && n.placementStamp() == w.stamp && sameParentWorld(w, n))) {
+            w.position = inParent - w.offset;
+            w.stamp = engine->notePlacementChange();
+            n.setPositionStamped(w.position, w.stamp);
             continue;
         }
-        if (!w.valid || !PhysicsBody::Impl::sameShape(w, n)) {
+        if (!bi->writtenValid || !PhysicsBody::Impl::sameShape(w, n)) {
             Size s = n.contentSize();
             Vec2 centreNow = n.nodeToParentTransform().apply({s.width * 0.5f, s.height * 0.5f});
             w.offset = centreNow - n.position();
@@ -208,7 +292,8 @@ void PhysicsWorld::Impl::writeBack() {
         w.position = n.position();
         w.stamp = n.placementStamp();
         w.parentWorld = n.parent() ? parents.world(n.parent()) : Affine{};
-        w.valid = true;
+        w.parentChain = n.parent() ? parents.chainStamp(n.parent()) : 0;
+        bi->writtenValid = true;
         // What the node now says is where the body is: keep the body's own, more
         // precise position unless game code moves the node.
         bi->placed = true;

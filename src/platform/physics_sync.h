@@ -3,6 +3,8 @@
 // PhysicsWorld::Impl). Engine internals, for the physics files only.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/node.h"
@@ -20,6 +22,9 @@ public:
         last_ = nullptr;
     }
     const Affine& world(const Node* parent) { return entry(parent).world; }
+    // The newest placement stamp of the parent and its ancestors: the same as before
+    // means that the parent's world transform is too.
+    uint64_t chainStamp(const Node* parent) { return entry(parent).chain; }
     const Affine& inverse(const Node* parent) {
         Entry& e = entry(parent);
         if (!e.hasInverse) {
@@ -38,6 +43,7 @@ private:
         const Node* node;
         Affine world, inverse;
         bool hasInverse;
+        uint64_t chain;
     };
     // Bodies come in runs of one parent (the balls, the blocks of a board): the entry of
     // the last parent asked for is tried first.
@@ -45,7 +51,10 @@ private:
         if (last_ && last_->node == parent) return *last_;
         for (auto& e : entries_)
             if (e.node == parent) return *(last_ = &e);
-        entries_.push_back({parent, parent->nodeToWorldTransform(), {}, false});
+        uint64_t chain = 0;
+        for (const Node* n = parent; n; n = n->parent())
+            chain = std::max(chain, n->placementStamp());
+        entries_.push_back({parent, parent->nodeToWorldTransform(), {}, false, chain});
         return *(last_ = &entries_.back());
     }
     std::vector<Entry> entries_;

@@ -169,6 +169,7 @@ void PhysicsWorld::step(float dt) {
 void PhysicsWorld::removeAllBodies() {
     std::vector<PhysicsBody*> all;
     all.swap(impl_->bodies);
+    impl_->moversStale = impl_->stillsStale = true;
     for (PhysicsBody* b : all) {
         b->world_ = nullptr;
         b->impl_->enabled = false;
@@ -212,6 +213,7 @@ void PhysicsWorld::addBody(PhysicsBody* body) {
     if (body->world_) body->world_->removeBody(body);
     body->world_ = this;
     impl_->bodies.push_back(body);
+    impl_->bodyListChanged(body);
     if (impl_->locked() || (body->impl_->spaceOwner && body->impl_->spaceOwner != impl_.get()))
         impl_->queue(body);
     else
@@ -222,6 +224,7 @@ void PhysicsWorld::removeBody(PhysicsBody* body) {
     if (!body || body->world_ != this) return;
     auto& list = impl_->bodies;
     list.erase(std::remove(list.begin(), list.end(), body), list.end());
+    impl_->bodyListChanged(body);
     body->world_ = nullptr;
     if (body->impl_->spaceOwner != impl_.get()) return;
     if (impl_->locked())

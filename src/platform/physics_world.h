@@ -23,6 +23,25 @@ struct PhysicsWorld::Impl {
     cpSpace* space = nullptr;
     std::vector<PhysicsBody*> bodies;
     std::vector<PhysicsBody*> pending;  // bodies whose space membership must change
+    // The bodies with a node split by kind, each in the order of `bodies`: a pass that
+    // wants one kind walks its list without touching the others (thousands of balls
+    // against a few dozen blocks). A dynamic body's entry holds its record and its node,
+    // so the write-back reaches both without going through the PhysicsBody. A list is
+    // made again after a body of its kind came or went, or a body changed kind or node.
+    struct Mover {
+        PhysicsBody::Impl* bi;
+        Node* node;
+    };
+    std::vector<Mover> movers;
+    std::vector<PhysicsBody*> stills;  // static and kinematic
+    bool moversStale = true, stillsStale = true;
+    void bodyListChanged(const PhysicsBody* b) {
+        if (b->impl()->dynamic)
+            moversStale = true;
+        else
+            stillsStale = true;
+    }
+    void remakeLists();
     // Freed bodies still in the locked space, and the slots they go back to.
     struct Dead {
         cpBody* body;
@@ -30,7 +49,7 @@ struct PhysicsWorld::Impl {
         std::shared_ptr<BodySlots> slots;
     };
     std::vector<Dead> dead;
-    const Engine* engine = nullptr;  // whose count of node moves the passes read
+    Engine* engine = nullptr;  // whose count of node moves the passes read and add to
     struct Listener {
         int id;
         Node* owner;
@@ -59,6 +78,19 @@ struct PhysicsWorld::Impl {
     uint64_t membershipChanges = 0;
     bool writtenBack = false;
     uint64_t placementsAtWriteBack = 0, membershipAtWriteBack = 0;
+    // The still bodies the next sync may find something to do for, when nothing but the
+    // write-back has moved a node since the last sync: those the last sync did not find
+    // at rest where their node puts them (moving, just placed), and those the write-back
+    // then landed; in the order of `stills`. Every other still body would take the
+    // sync's first test (its node, its parent and itself as they were) and be left as
+    // it is.
+    std::vector<PhysicsBody*> unsettled, unsettledNext;
+    // The last full sync found no still body below a node that has a body of its own,
+    // which the write-back could have moved; and the lists were not made again since.
+    bool stillsQuiet = false;
+    // The engine's count of node moves and this world's of membership changes when the
+    // last sync ended, and the count of node moves when the last write-back began.
+    uint64_t placementsAtSync = 0, membershipAtSync = 0, placementsBeforeWriteBack = 0;
 
     bool locked() const { return cpSpaceIsLocked(space); }
 
@@ -110,11 +142,16 @@ struct PhysicsWorld::Impl {
     }
 
     void syncStatic(PhysicsBody* b, double dt);
-    void syncDynamic(PhysicsBody* b);
+    void syncDynamic(PhysicsBody::Impl* bi, const Node& n);
+    // The node's parent has the world transform `w` recorded (no parent: none to have).
+    bool sameParentWorld(PhysicsBody::Impl::Written& w, const Node& n);
     void syncFromNodes(double dt);
     // Nothing moved a node and no body came, went or changed since the last write-back:
     // every dynamic body's node still says what that write-back made it say.
     bool nodesAsWritten() const;
+    // Nothing has moved a node or changed a body since the last sync, but the write-back's
+    // own moves of the balls' nodes: only the unsettled still bodies need a look.
+    bool onlyUnsettledToSync() const;
     void writeBack();
 
     // --- contacts ----------------------------------------------------------------------

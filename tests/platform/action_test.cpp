@@ -1,5 +1,6 @@
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "fixture.h"
 
@@ -181,4 +182,30 @@ TEST_F(Actions, CloneRunsIndependently) {
     EXPECT_FLOAT_EQ(a->position().x, 5);
     EXPECT_FLOAT_EQ(b->position().x, 5);
     EXPECT_EQ(b->opacity(), 0);
+}
+
+// Nodes are stepped in the order their first action came, whether they have been idle
+// since or not. One given an action during the pass is stepped in it if it comes later
+// than the node being stepped, and waits for the next frame if it comes earlier; a node
+// with its first action waits too.
+TEST_F(Actions, NodesGivenActionsDuringThePassKeepTheirPlaceInTheOrder) {
+    std::string log;
+    auto a = addNode(), b = addNode(), c = addNode();
+    NodePtr d;
+    auto note = [&log](char who) { return act::call([&log, who](Node*) { log += who; }); };
+    for (auto* n : {a.get(), b.get(), c.get()}) n->runAction(act::show());
+    frames(2);  // all three idle now, in the order a, b, c
+    b->runAction(act::call([&](Node*) {
+        log += 'b';
+        a->runAction(note('a'));
+        c->runAction(note('c'));
+        d = addNode();
+        d->runAction(note('d'));
+    }));
+    b->runAction(act::moveBy(1, {60, 0}));
+    frames(1);
+    EXPECT_EQ(log, "bc");
+    EXPECT_FLOAT_EQ(b->position().x, 1);  // stepped once, whatever was added before it
+    frames(1);
+    EXPECT_EQ(log, "bcad");
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/render_backend.h"
 
@@ -240,6 +241,12 @@ INSTANTIATE_TEST_SUITE_P(
             return c;
         }(),
         [] {
+            Case c = filtered("atlas_frame_turned_tinted", 5.5f, 4.2f, 33, {200, 90, 30, 255});
+            c.texels = {16, 10, 8, 10};  // the one-colour block, turned: its inside is filled
+            c.origin = {60, 5};
+            return c;
+        }(),
+        [] {
             Case c = filtered("one_colour_quad_turned_faded", 30, 20, 21, {200, 20, 90, 140});
             c.picture = false;
             c.texels = {0, 0, 1, 1};
@@ -253,5 +260,130 @@ INSTANTIATE_TEST_SUITE_P(
             return c;
         }()),
     [](const ::testing::TestParamInfo<Case>& i) { return i.param.name; });
+
+// Quads of one batch: a quad drawn under the opaque inside of a later one of the batch is
+// skipped there, which must leave every byte as drawing the quads one by one does.
+struct Layer {
+    Vec2 origin;
+    float scale;
+    SDL_Rect texels;
+    SDL_Color color{255, 255, 255, 255};
+};
+struct BatchCase {
+    std::string name;
+    std::vector<Layer> layers;  // in drawing order
+    SDL_Rect clip{0, 0, kW, kH};
+};
+
+Quad layerQuad(const Layer& l) {
+    Case c{"", false};
+    c.origin = l.origin;
+    c.sx = c.sy = l.scale;
+    c.texels = l.texels;
+    c.color = l.color;
+    return quadFor(c);
+}
+
+class Batches : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(Batches, DrawAsQuadsOneByOne) {
+    const BatchCase& c = GetParam();
+    Image image;
+    image.pixels = makePicture();
+    image.touch();
+    SDL_Surface* together = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* apart = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* slow = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (SDL_Surface* s : {together, apart, slow}) SDL_FillRect(s, nullptr, kGround);
+    DrawBatch batch;
+    batch.image = &image;
+    for (const Layer& l : c.layers) batch.quads.push_back(layerQuad(l));
+    {
+        auto backend = makeSoftwareBackend(together);
+        backend->setClip(&c.clip);
+        backend->draw(batch);
+        // Twice more: marks left by earlier batches must not hide anything.
+        backend->draw(batch);
+        backend->draw(batch);
+    }
+    {
+        auto backend = makeSoftwareBackend(apart);
+        backend->setClip(&c.clip);
+        for (int pass = 0; pass < 3; ++pass)
+            for (const Quad& q : batch.quads) {
+                DrawBatch one;
+                one.image = &image;
+                one.quads = {q};
+                backend->draw(one);
+            }
+    }
+    SDL_Rect clip;
+    SDL_Rect whole{0, 0, kW, kH};
+    SDL_IntersectRect(&c.clip, &whole, &clip);
+    for (int pass = 0; pass < 3; ++pass)
+        for (const Quad& q : batch.quads) referenceDraw(slow, clip, &image, q);
+
+    int differ = 0, touched = 0;
+    double sum = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint32_t a = at(together, x, y);
+            differ += a != at(apart, x, y);
+            const uint32_t b = at(slow, x, y);
+            if (a == kGround && b == kGround) continue;
+            ++touched;
+            for (int k = 0; k < 32; k += 8)
+                sum += std::abs(int((a >> k) & 255) - int((b >> k) & 255));
+        }
+    EXPECT_EQ(differ, 0) << "pixels unlike the quads drawn one by one";
+    ASSERT_GT(touched, 0);
+    EXPECT_LT(sum / (4.0 * touched), 0.75) << "against the reference";
+    for (SDL_Surface* s : {together, apart, slow}) SDL_FreeSurface(s);
+    SDL_FreeSurface(image.pixels);
+}
+
+// Parts of the picture: the checker is opaque throughout, the gradient only in its first
+// row, the one-colour block opaque, the band half covering.
+constexpr SDL_Rect kChecker{0, 0, 8, 20}, kGradient{8, 0, 8, 20}, kBlock{16, 10, 8, 10},
+    kBand{16, 0, 8, 6};
+
+INSTANTIATE_TEST_SUITE_P(
+    SoftwareBackend, Batches,
+    ::testing::Values(
+        BatchCase{"hidden_under_a_later_quad",
+                  {{{40.3f, 30.2f}, 2.6f, kChecker}, {{37.1f, 27.6f}, 3.1f, kChecker}}},
+        BatchCase{"partly_hidden",
+                  {{{40.3f, 30.2f}, 2.6f, kChecker}, {{50.6f, 45.4f}, 2.9f, kBlock}}},
+        BatchCase{"stacked_in_place_among_others",
+                  {{{40.3f, 30.2f}, 2.6f, kChecker},
+                   {{45.3f, 33.7f}, 2.2f, kBlock},
+                   {{40.3f, 30.2f}, 2.6f, kChecker},
+                   {{52.0f, 31.1f}, 2.4f, kChecker},
+                   {{40.3f, 30.2f}, 2.6f, kChecker}}},
+        BatchCase{"stacked_in_two_tints",
+                  {{{40.3f, 30.2f}, 2.6f, kChecker},
+                   {{40.3f, 30.2f}, 2.6f, kChecker, {200, 90, 30, 255}},
+                   {{52.0f, 31.1f}, 2.4f, kChecker},
+                   {{40.3f, 30.2f}, 2.6f, kChecker}}},
+        BatchCase{"stacked_under_a_faded_top",
+                  {{{40.3f, 30.2f}, 2.6f, kChecker},
+                   {{40.3f, 30.2f}, 2.6f, kChecker},
+                   {{40.3f, 30.2f}, 2.6f, kChecker, {255, 255, 255, 120}}}},
+        BatchCase{"under_a_translucent_quad",
+                  {{{40.3f, 30.2f}, 2.6f, kChecker}, {{37.1f, 27.6f}, 3.1f, kGradient}}},
+        BatchCase{"under_a_half_covering_band",
+                  {{{40.3f, 30.2f}, 2.6f, kChecker}, {{36.5f, 28.1f}, 4.0f, kBand}}},
+        BatchCase{"under_a_faded_quad",
+                  {{{40.3f, 30.2f}, 2.6f, kChecker},
+                   {{37.1f, 27.6f}, 3.1f, kChecker, {255, 255, 255, 200}}}},
+        BatchCase{"under_a_tinted_opaque_quad",
+                  {{{40.3f, 30.2f}, 2.6f, kChecker},
+                   {{37.1f, 27.6f}, 3.1f, kChecker, {200, 90, 30, 255}}}},
+        BatchCase{"hidden_within_a_clip",
+                  {{{40.3f, 30.2f}, 2.6f, kChecker}, {{37.1f, 27.6f}, 3.1f, kChecker}},
+                  {44, 35, 13, 31}},
+        BatchCase{"flipped_later_quad",
+                  {{{40.3f, 30.2f}, 2.6f, kChecker}, {{37.1f, 27.6f}, -3.1f, kChecker}}}),
+    [](const ::testing::TestParamInfo<BatchCase>& i) { return i.param.name; });
 
 }  // namespace

@@ -275,6 +275,100 @@ TEST_F(PhysicsFixture, StepsFollowNodesMovedBetweenThem) {
     EXPECT_NEAR(ball->physicsBody()->position().x, 26, 1e-3);
 }
 
+// The passes keep their own lists of the balls and of the still bodies: a body changing
+// kind, leaving, coming back or moving to another node between steps is followed as what
+// it is now, and the other balls go on being written back.
+TEST_F(PhysicsFixture, BodiesChangingKindOrNodeBetweenStepsAreFollowedAsTheyAreNow) {
+    auto body = PhysicsBody::createCircle(engine(), 20, kBouncy);
+    body->setDynamic(false);
+    auto ball = attach(root.get(), body, {10, 50}, {40, 40}, 1000001);
+    ball->setScale(0.2f);
+    auto other = makeBall({100, 50});
+    for (auto* n : {ball.get(), other.get()}) n->physicsBody()->setGravityEnable(false);
+    other->physicsBody()->setVelocity({180, 0});
+    frame();
+    EXPECT_NEAR(other->position().x, 103, 1e-3);
+
+    body->setDynamic(true);  // now its node follows it
+    body->setVelocity({0, 180});
+    frame();
+    EXPECT_NEAR(ball->position().y, 53, 1e-3);
+    EXPECT_NEAR(other->position().x, 106, 1e-3);
+
+    body->setDynamic(false);  // and now it follows its node
+    ball->setPosition({20, 50});
+    frame();
+    expectBodyAtNode(*ball);
+    EXPECT_NEAR(other->position().x, 109, 1e-3);
+    body->setDynamic(true);
+
+    world->removeBody(other->physicsBody());
+    body->setVelocity({0, 180});
+    frame();
+    EXPECT_NEAR(other->position().x, 109, 1e-3);  // out of the world: left where it was
+    EXPECT_NEAR(ball->position().y, 53, 1e-3);
+    world->addBody(other->physicsBody());
+    frame();
+    EXPECT_NEAR(other->position().x, 112, 1e-3);
+
+    // The body leaves its node for a new one, which it then moves.
+    ball->setPhysicsBody(nullptr);
+    auto next = Node::create(engine());
+    next->setContentSize({40, 40});
+    next->setAnchor({0.5f, 0.5f});
+    next->setScale(0.2f);
+    next->setPosition({60, 70});
+    root->addChild(next);
+    next->setPhysicsBody(body);
+    world->addBody(body.get());
+    body->setVelocity({0, 180});
+    frame();
+    EXPECT_NEAR(next->position().y, 73, 1e-3);
+    EXPECT_NEAR(ball->position().y, 56, 1e-3);  // its old node stays where the body left it
+    EXPECT_NEAR(other->position().x, 115, 1e-3);
+}
+
+// Between two sub-steps the sync looks again only at the still bodies that were not at
+// rest, unless a node moved: a node moved by a contact handler inside the step, or one
+// below a ball's node that the write-back moved, is followed on the next sub-step.
+TEST_F(PhysicsFixture, StillBodiesFollowNodesMovedInsideAStepOrByTheWriteBack) {
+    auto block = makeStaticBox({90, 150}, {24, 24}, kBouncy, 100);
+    auto ball = makeBall({90, 100});
+    ball->physicsBody()->setGravityEnable(false);
+    ball->physicsBody()->setVelocity({0, 900});
+    onBegin = [&](PhysicsContact&) {
+        block->setPosition({200, 150});
+        return false;
+    };
+    for (int i = 0; i < 30 && begins == 0; ++i) world->step(1.0f / 180);
+    ASSERT_EQ(begins, 1);
+    world->step(1.0f / 180);
+    expectBodyAtNode(*block);
+
+    // A still body on a node carried by a ball, at rest until the ball sets off: no node
+    // is moved but by the write-back.
+    auto rider = Node::create(engine());
+    rider->setContentSize({10, 10});
+    rider->setAnchor({0.5f, 0.5f});
+    rider->setPosition({20, 20});
+    ball->addChild(rider);
+    auto body = PhysicsBody::createBox(engine(), {10, 10}, kBouncy);
+    body->setDynamic(false);
+    rider->setPhysicsBody(body);
+    world->addBody(body.get());
+    ball->physicsBody()->setVelocity({0, 0});
+    for (int i = 0; i < 6; ++i) world->step(1.0f / 180);
+    ball->physicsBody()->setVelocity({0, 900});
+    for (int i = 0; i < 4; ++i) {
+        world->step(1.0f / 180);
+        // The rider's body is where its node was before this step's write-back moved the
+        // ball on by 5.
+        Vec2 want = rider->convertToWorldSpace({5, 5});
+        EXPECT_NEAR(body->position().x, want.x, 1e-3) << i;
+        EXPECT_NEAR(body->position().y, want.y - 5, 1e-2) << i;
+    }
+}
+
 TEST_F(PhysicsFixture, RemovalsInsideCallbacksTakeEffectAfterTheStep) {
     auto a = makeStaticBox({90, 150}, {24, 24}, kBouncy, 100);
     auto b = makeStaticBox({140, 150}, {24, 24}, kBouncy, 101);
