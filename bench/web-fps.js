@@ -23,6 +23,7 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 const puppeteer = require(path.join(__dirname, '../tests/web/node_modules/puppeteer-core'));
+const {sendFile, requestPath} = require(path.join(__dirname, '../tests/web/static_files'));
 
 const buildDir = path.resolve(process.argv[2] || path.join(__dirname, '../build-web'));
 const KINDS = process.argv.length > 3 ? process.argv.slice(3) : ['chromium'];
@@ -36,9 +37,6 @@ const QUADS = (process.env.WEB_FPS_QUADS || '0,1').split(',').map(Number);  // a
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- the site, as the browser test serves it ----------------------------------------------
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.data': 'application/octet-stream', '.json': 'application/json',
-               '.png': 'image/png'};
 // A bare page: a canvas the game's size (WebGL, no antialiasing, as the game's), cleared
 // every animation frame; with ?quads=N also N full-canvas quads of a linearly filtered
 // 256 x 256 picture, blended (premultiplied alpha), as the game draws its sprites: the
@@ -101,21 +99,13 @@ window.varnelloStarted = true;
 
 function serve(dir) {
   const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const name = requestPath(req);
     if (name === '/bare.html') {  // with any query
       res.writeHead(200, {'Content-Type': 'text/html', 'Cache-Control': 'no-store'});
       res.end(BARE);
       return;
     }
-    const file = path.join(dir, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                        'Cache-Control': 'no-store'});
-    fs.createReadStream(file).pipe(res);
+    sendFile(dir, name, res);
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);

@@ -27,6 +27,7 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
+const {sendFile, requestPath} = require('./static_files');
 
 const buildDir = path.resolve(process.argv[2] || path.join(__dirname, '../../build-web'));
 const artifacts = path.resolve(process.argv[3] || path.join(buildDir, 'test-artifacts'));
@@ -50,9 +51,6 @@ function lacks(what) {
 }
 
 // --- the site: a copy of the build, so a test can deploy a new one -------------------------
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.data': 'application/octet-stream', '.json': 'application/json',
-               '.png': 'image/png', '.ico': 'image/x-icon'};
 const SITE_FILES = ['index.html', 'manifest.json', 'sw.js', 'varnello.js', 'varnello.wasm',
                     'varnello.data', 'icons'];
 
@@ -66,22 +64,13 @@ class Site {
   // on the same port again after a stop.
   start() {
     this.server = http.createServer((req, res) => {
-      const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+      const name = requestPath(req);
       if (name === '/favicon.ico') {  // asked for by pages without the game's own icon link
         res.writeHead(204);
         res.end();
         return;
       }
-      const file = path.join(this.dir, name === '/' ? 'index.html' : name);
-      if (!file.startsWith(this.dir + path.sep) || !fs.existsSync(file) ||
-          !fs.statSync(file).isFile()) {
-        res.writeHead(404);
-        res.end();
-        return;
-      }
-      res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                          'Cache-Control': 'no-store'});
-      fs.createReadStream(file).pipe(res);
+      sendFile(this.dir, name, res);
     });
     this.server.on('connection', (s) => {
       this.sockets.add(s);

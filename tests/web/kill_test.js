@@ -16,6 +16,7 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const {sendFile, requestPath} = require('./static_files');
 
 const buildDir = path.resolve(process.argv[2] || path.join(__dirname, '../../build-web'));
 const ROUNDS = Number(process.argv[3] || 5);
@@ -30,21 +31,8 @@ function check(ok, what) {
   if (!ok) failures.push(what);
 }
 
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.data': 'application/octet-stream', '.json': 'application/json'};
 function serve(dir) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(dir, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                        'Cache-Control': 'no-store'});
-    fs.createReadStream(file).pipe(res);
-  });
+  const server = http.createServer((req, res) => sendFile(dir, requestPath(req), res));
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
