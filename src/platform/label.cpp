@@ -114,6 +114,8 @@ std::vector<char> lineBreaks(const std::u32string& s, const PhraseModel* phrases
 
 namespace {
 
+// Widths from the glyphs' advances: a size tried and given up puts nothing in the glyph
+// atlas; only the lines kept are rasterised (Label::rasterise).
 class Measurer {
 public:
     Measurer(Resources& r, const FontFace& f) : res_(r), face_(f) {}
@@ -121,7 +123,7 @@ public:
         float w = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             if (i > 0) w += res_.kerning(face_, s[i - 1], s[i]);
-            w += res_.glyph(face_, s[i]).advance;
+            w += res_.advance(face_, s[i]);
         }
         return w;
     }
@@ -162,7 +164,7 @@ public:
             size_t i = start, cut = n;
             for (; i < n; ++i) {
                 if (i > start) w += res_.kerning(face_, para[i - 1], para[i]);
-                w += res_.glyph(face_, para[i]).advance;
+                w += res_.advance(face_, para[i]);
                 // spaces at the end of a line take no room
                 if (!isSpace(para[i]) && w > limit && i > start) {
                     if (atWord >= 0) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -229,14 +230,19 @@ struct Resources::Impl {
     bool ttfReady = false, fontsBroken = false;
     int nextFaceId = 1;
 
-    // Glyph atlas: shelves packed left to right, top to bottom.
+    // Glyph atlas: shelves packed left to right, top to bottom. Its pixels are held here
+    // and the surface only points at them, so that growing keeps the rows it has where
+    // they are (see growAtlas).
     SDL_Surface* atlas = nullptr;
+    void* atlasPixels = nullptr;
     Image atlasImage;  // the atlas as the back ends see it
     int shelfX = 0, shelfY = 0, shelfH = 0, generation = 0;
     std::unordered_map<uint64_t, Glyph> glyphs;
     // Kerning of (face, left, right): a label is measured again whenever its text changes,
     // a block's number on every hit, and SDL_ttf's own look-up was half of that.
     std::unordered_map<uint64_t, float> kerning;
+    // Advances by face and codepoint, apart from the atlas: they outlive its clearing.
+    std::unordered_map<uint64_t, float> advances;
     // Pixels replaced while quads of this frame may still name them: freed after it.
     std::vector<SDL_Surface*> retired;
 
@@ -251,6 +257,7 @@ struct Resources::Impl {
     void readManifest();
     std::vector<Candidate>& candidatesFor(const std::string& name);
     bool ensureAtlas();
+    bool growAtlas(int rows);
     void clearAtlas();
     bool place(int w, int h, int& x, int& y);
 };
@@ -262,6 +269,7 @@ Resources::Impl::~Impl() {
         for (auto& c : list) FcCharSetDestroy(c.charset);
     for (SDL_Surface* t : retired) SDL_FreeSurface(t);
     if (atlas) SDL_FreeSurface(atlas);
+    std::free(atlasPixels);
     if (ttfReady) TTF_Quit();
 }
 
@@ -550,6 +558,17 @@ float Resources::kerning(const FontFace& face, char32_t left, char32_t right) {
     return it->second;
 }
 
+float Resources::advance(const FontFace& face, char32_t cp) {
+    uint64_t key = (uint64_t(face.id) << 32) | cp;
+    auto [it, added] = impl_->advances.try_emplace(key, 0.0f);
+    if (added) {
+        int minx, maxx, miny, maxy, adv;
+        if (TTF_GlyphMetrics32(face.font, cp, &minx, &maxx, &miny, &maxy, &adv) == 0)
+            it->second = float(adv);
+    }
+    return it->second;
+}
+
 // --- the glyph atlas ---------------------------------------------------------------------
 
 namespace {
@@ -563,10 +582,32 @@ constexpr int kPad = 1;
 
 bool Resources::Impl::ensureAtlas() {
     if (atlas) return true;
-    atlas = SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, 256, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!atlas) return false;
-    atlasImage.pixels = atlas;
+    if (!growAtlas(kAtlasGrowRows)) return false;
     clearAtlas();
+    return true;
+}
+
+// The atlas made `rows` tall: the rows it had keep their pixels, the new ones are
+// cleared. realloc can take a large block's pages over without copying them, so growing
+// costs the new rows alone, not a new picture cleared and the old one copied into it. The
+// surface is only a header over these pixels, made again for each height.
+bool Resources::Impl::growAtlas(int rows) {
+    const size_t pitch = size_t(kAtlasWidth) * 4, had = atlas ? size_t(atlas->h) * pitch : 0;
+    void* pixels = std::realloc(atlasPixels, size_t(rows) * pitch);
+    if (!pixels) return false;
+    atlasPixels = pixels;
+    std::memset(static_cast<uint8_t*>(pixels) + had, 0, size_t(rows) * pitch - had);
+    SDL_Surface* grown = SDL_CreateRGBSurfaceWithFormatFrom(pixels, kAtlasWidth, rows, 32,
+                                                            int(pitch), SDL_PIXELFORMAT_ARGB8888);
+    if (!grown) {
+        // The old height still holds, at the pixels' new place.
+        if (atlas) atlas->pixels = pixels;
+        return false;
+    }
+    if (atlas) SDL_FreeSurface(atlas);  // the header alone: the pixels are ours
+    atlas = grown;
+    atlasImage.pixels = atlas;
+    atlasImage.touch();
     return true;
 }
 
@@ -594,16 +635,7 @@ bool Resources::Impl::place(int w, int h, int& x, int& y) {
         if (need > kAtlasMaxHeight) return false;
         int newH = std::min(kAtlasMaxHeight,
                             (need + kAtlasGrowRows - 1) / kAtlasGrowRows * kAtlasGrowRows);
-        SDL_Surface* grown =
-            SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, newH, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!grown) return false;
-        SDL_FillRect(grown, nullptr, 0);
-        SDL_SetSurfaceBlendMode(atlas, SDL_BLENDMODE_NONE);
-        SDL_BlitSurface(atlas, nullptr, grown, nullptr);
-        retired.push_back(atlas);
-        atlas = grown;
-        atlasImage.pixels = atlas;
-        atlasImage.touch();
+        if (!growAtlas(newH)) return false;
     }
     x = shelfX;
     y = shelfY;

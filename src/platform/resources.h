@@ -137,6 +137,9 @@ public:
     const FontFace* face(const std::string& fontName, const std::string& text, int pixelSize);
     // A glyph of a face, rasterised into the glyph atlas on first use.
     const Glyph& glyph(const FontFace& face, char32_t codepoint);
+    // A glyph's advance, pixels (glyph(...).advance), without rasterising it: measuring a
+    // text at the sizes a label tries on the way to the one it keeps needs no pixels.
+    float advance(const FontFace& face, char32_t codepoint);
     // Kerning between two codepoints, pixels.
     float kerning(const FontFace& face, char32_t left, char32_t right);
     // The one glyph atlas every label draws from (one batch for all text), with a small
@@ -155,7 +158,7 @@ public:
     // The tallest texture the renderer takes (pixels, 0 for no limit): atlas pages loaded
     // from now on stay within it. The engine sets it with each render context.
     void setMaxTextureHeight(int pixels);
-    // After a frame was submitted: frees glyph atlas pixels replaced during it.
+    // After a frame was submitted: frees the pixels of atlas pages made again during it.
     void frameDrawn();
     // Whether pictures keep their decoded pixels once the renderer made its own copy of
     // them: false for a renderer that keeps copies (a GPU one), which then frees them (a

@@ -1,10 +1,13 @@
-// Labels: where lines break, how a text shrinks to fit, what no font can draw, and the
-// pixel size glyphs are made at.
+// Labels: where lines break, how a text shrinks to fit, what no font can draw, the pixel
+// size glyphs are made at, and the glyph atlas they go in.
 #include "platform/label.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/layer.h"
@@ -95,6 +98,47 @@ TEST_F(Labels, AWidthLimitShrinksOneLineThenWraps) {
     EXPECT_LT(l->fitScale(), Label::kMinFit);
     l->setMaxWidth(0);
     EXPECT_EQ(l->contentSize(), free->contentSize());
+}
+
+// A text shrinking to a width is measured at each size it tries, but only the size it
+// keeps puts glyphs in the atlas.
+TEST_F(Labels, OnlyTheSizeKeptIsRasterised) {
+    Resources& res = engine->resources();
+    auto l = make("4096", 8);
+    const int before = res.glyphCount();
+    l->setMaxWidth(l->textSize().width * 0.72f);
+    ASSERT_LT(l->fitScale(), 0.8f);  // several sizes tried
+    EXPECT_EQ(res.glyphCount() - before, 4);
+    EXPECT_EQ(l->lineCount(), 1);
+}
+
+// Growing the glyph atlas keeps the glyphs it holds where they are, and its new rows are
+// clear.
+TEST_F(Labels, TheGlyphAtlasGrowsAroundItsGlyphs) {
+    Resources& res = engine->resources();
+    const FontFace* face = res.face("HelveticaNeue-Medium", "W", 180);
+    ASSERT_TRUE(face);
+    const Glyph w = res.glyph(*face, U'W');
+    ASSERT_GT(w.w, 0);
+    auto rect = [&](const Glyph& g) {
+        const SDL_Surface* s = res.glyphImage()->pixels;
+        std::vector<uint32_t> px;
+        for (int y = g.y; y < g.y + g.h; ++y)
+            for (int x = g.x; x < g.x + g.w; ++x)
+                px.push_back(static_cast<const uint32_t*>(s->pixels)[y * s->pitch / 4 + x]);
+        return px;
+    };
+    const std::vector<uint32_t> drawn = rect(w);
+    ASSERT_NE(std::count(drawn.begin(), drawn.end(), 0u), long(drawn.size()));
+    const int height = res.glyphAtlasHeight();
+    for (char32_t c = U'A'; c <= U'z' && res.glyphAtlasHeight() == height; ++c) res.glyph(*face, c);
+    ASSERT_GT(res.glyphAtlasHeight(), height);
+    const SDL_Surface* grown = res.glyphImage()->pixels;
+    EXPECT_EQ(grown->h, res.glyphAtlasHeight());
+    EXPECT_EQ(rect(w), drawn);
+    const auto* last =
+        static_cast<const uint32_t*>(grown->pixels) + (grown->h - 1) * grown->pitch / 4;
+    EXPECT_EQ(std::count(last, last + grown->w, 0u), grown->w);
 }
 
 TEST_F(Labels, CountCharactersNoFontCanDraw) {
