@@ -54,6 +54,7 @@ public:
     }
     bool done() const override { return done_; }
     float duration() const override { return d_; }
+    bool callsOut() const override { return false; }  // every timed action sets properties
 
 protected:
     virtual void begin() {}
@@ -236,6 +237,7 @@ class SetVisible : public Instant {
 public:
     explicit SetVisible(bool v) : v_(v) {}
     ActionPtr clone() const override { return std::make_shared<SetVisible>(v_); }
+    bool callsOut() const override { return false; }
 
 protected:
     void fire() override { target_->setVisible(v_); }
@@ -246,6 +248,7 @@ class Place : public Instant {
 public:
     explicit Place(Vec2 p) : p_(p) {}
     ActionPtr clone() const override { return std::make_shared<Place>(p_); }
+    bool callsOut() const override { return false; }
 
 protected:
     void fire() override { target_->setPosition(p_); }
@@ -261,10 +264,21 @@ std::vector<ActionPtr> cloneAll(const std::vector<ActionPtr>& v) {
     return out;
 }
 
+// Durations never change once an action is made, nor do the parts of a composite: the
+// composites add theirs up once, not on every step that asks (a repeat or an easing asks
+// its inner action on every step).
+
+bool anyCallsOut(const std::vector<ActionPtr>& parts) {
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const ActionPtr& p) { return p->callsOut(); });
+}
+
 class Sequence : public Action {
 public:
     explicit Sequence(std::vector<ActionPtr> parts) : parts_(std::move(parts)) {
         std::erase(parts_, nullptr);
+        for (auto& p : parts_) duration_ += p->duration();
+        callsOut_ = anyCallsOut(parts_);
     }
     ActionPtr clone() const override { return std::make_shared<Sequence>(cloneAll(parts_)); }
     void start(Node* target) override {
@@ -293,14 +307,13 @@ public:
         return dt;
     }
     bool done() const override { return index_ >= parts_.size(); }
-    float duration() const override {
-        float d = 0;
-        for (auto& p : parts_) d += p->duration();
-        return d;
-    }
+    float duration() const override { return duration_; }
+    bool callsOut() const override { return callsOut_; }
 
 private:
     std::vector<ActionPtr> parts_;
+    float duration_ = 0;
+    bool callsOut_ = false;
     size_t index_ = 0;
     bool partStarted_ = false;
 };
@@ -309,6 +322,8 @@ class Spawn : public Action {
 public:
     explicit Spawn(std::vector<ActionPtr> parts) : parts_(std::move(parts)) {
         std::erase(parts_, nullptr);
+        for (auto& p : parts_) duration_ = std::max(duration_, p->duration());
+        callsOut_ = anyCallsOut(parts_);
     }
     ActionPtr clone() const override { return std::make_shared<Spawn>(cloneAll(parts_)); }
     void start(Node* target) override {
@@ -341,21 +356,23 @@ public:
         return rest == std::numeric_limits<float>::max() ? dt : rest;
     }
     bool done() const override { return done_; }
-    float duration() const override {
-        float d = 0;
-        for (auto& p : parts_) d = std::max(d, p->duration());
-        return d;
-    }
+    float duration() const override { return duration_; }
+    bool callsOut() const override { return callsOut_; }
 
 private:
     std::vector<ActionPtr> parts_;
+    float duration_ = 0;
+    bool callsOut_ = false;
     std::vector<bool> finished_;
     bool done_ = false;
 };
 
 class Repeat : public Action {
 public:
-    Repeat(ActionPtr inner, int times) : inner_(std::move(inner)), times_(times) {}
+    Repeat(ActionPtr inner, int times)
+        : inner_(std::move(inner)),
+          innerDuration_(inner_ ? inner_->duration() : 0),
+          times_(times) {}
     ActionPtr clone() const override { return std::make_shared<Repeat>(inner_->clone(), times_); }
     void start(Node* target) override {
         Action::start(target);
@@ -370,7 +387,7 @@ public:
     float step(float dt) override {
         if (done()) return dt;
         // An instant body repeated for ever runs once per frame instead of spinning.
-        int budget = forever() ? (inner_->duration() <= 0 ? 1 : 1000) : times_;
+        int budget = forever() ? (innerDuration_ <= 0 ? 1 : 1000) : times_;
         while (budget-- > 0) {
             float rest = inner_->step(dt);
             if (stopped_) return 0;
@@ -379,18 +396,20 @@ public:
             if (done()) return rest;
             inner_->start(target_);
             dt = rest;
-            if (forever() && inner_->duration() <= 0) return -1;
+            if (forever() && innerDuration_ <= 0) return -1;
         }
         return -1;
     }
     bool done() const override { return !forever() && count_ >= times_; }
     float duration() const override {
-        return forever() ? std::numeric_limits<float>::infinity() : inner_->duration() * times_;
+        return forever() ? std::numeric_limits<float>::infinity() : innerDuration_ * times_;
     }
+    bool callsOut() const override { return inner_ && inner_->callsOut(); }
 
 private:
     bool forever() const { return times_ < 0; }
     ActionPtr inner_;
+    float innerDuration_;
     int times_;  // negative: for ever
     int count_ = 0;
 };
@@ -414,7 +433,8 @@ float easeValue(Ease e, float t) {
 // eased elapsed time, so easing works on any action, composites included.
 class Eased : public Action {
 public:
-    Eased(ActionPtr inner, Ease e) : inner_(std::move(inner)), ease_(e) {}
+    Eased(ActionPtr inner, Ease e)
+        : inner_(std::move(inner)), innerDuration_(inner_->duration()), ease_(e) {}
     ActionPtr clone() const override { return std::make_shared<Eased>(inner_->clone(), ease_); }
     void start(Node* target) override {
         Action::start(target);
@@ -428,7 +448,7 @@ public:
     }
     float step(float dt) override {
         if (done_) return dt;
-        double d = inner_->duration();
+        double d = innerDuration_;
         elapsed_ += dt;
         bool end = elapsed_ >= d - kEndSlack;
         double want = end ? d : d * easeValue(ease_, float(elapsed_ / d));
@@ -442,10 +462,12 @@ public:
         return float(std::max(0.0, elapsed_ - d));
     }
     bool done() const override { return done_; }
-    float duration() const override { return inner_->duration(); }
+    float duration() const override { return innerDuration_; }
+    bool callsOut() const override { return inner_->callsOut(); }
 
 private:
     ActionPtr inner_;
+    float innerDuration_;
     Ease ease_;
     double elapsed_ = 0, innerElapsed_ = 0;
     bool done_ = false;
@@ -548,6 +570,7 @@ struct ActionManager::Impl {
         bool started = false;
         bool removed = false;
         bool fullFirstStep = true;  // added before this frame's timers: owes this frame's dt
+        bool callsOut = true;       // action->callsOut()
     };
     struct Target {
         Node* node = nullptr;
@@ -620,7 +643,8 @@ void ActionManager::add(Node* node, ActionPtr action) {
         impl_->targets.push_back(std::move(owned));
         impl_->byNode[node] = t;
     }
-    t->slots.push_back({std::move(action), false, false, !impl_->inFrame});
+    const bool callsOut = action->callsOut();
+    t->slots.push_back({std::move(action), false, false, !impl_->inFrame, callsOut});
     impl_->makeBusy(t);
     ++t->live;
     ++impl_->total;
@@ -660,12 +684,16 @@ void ActionManager::beginFrame() {
 void ActionManager::Impl::stepTarget(Target& t, float dt) {
     // A node whose actions have all ended keeps its place in the order, with nothing to step.
     if (t.live == 0) return;
-    // A live target's node is valid: its destructor marks the target dead. The extra
-    // reference keeps it alive through its own callbacks (absent for a node that is not
-    // owned by a shared_ptr yet, such as one still in its constructor).
-    NodePtr keep = t.node->weak_from_this().lock();
-    if (!t.node->isRunning()) return;
     size_t n = t.slots.size();  // actions added while stepping wait for the next frame
+    // A live target's node is valid: its destructor marks the target dead. An extra
+    // reference keeps it alive through its actions' callbacks (absent for a node that is
+    // not owned by a shared_ptr yet, such as one still in its constructor). Actions that
+    // only set the node's properties cannot release it, and most nodes run only those:
+    // they are stepped without taking and dropping a reference for each.
+    bool callsOut = false;
+    for (size_t i = 0; i < n; ++i) callsOut |= !t.slots[i].removed && t.slots[i].callsOut;
+    NodePtr keep = callsOut ? t.node->weak_from_this().lock() : nullptr;
+    if (!t.node->isRunning()) return;
     for (size_t i = 0; i < n && !t.dead; ++i) {
         if (t.slots[i].removed) continue;
         // The slot keeps the action alive through its step: slots are only released by the

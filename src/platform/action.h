@@ -31,6 +31,10 @@ public:
     // Called when the action is taken off its node before it finished (the node was
     // removed, or stopAction / stopAllActions). Composites stop their parts.
     virtual void stop();
+    // Whether a step may run code beyond setting its node's properties (a callback, a
+    // removal from the parent), which may release the node or others. Actions that only
+    // set properties say no; composites say what their parts say.
+    virtual bool callsOut() const { return true; }
     bool stopped() const { return stopped_; }
     Node* target() const { return target_; }
 

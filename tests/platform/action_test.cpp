@@ -1,6 +1,8 @@
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 
@@ -160,6 +162,42 @@ TEST_F(Actions, NodeRemovesItselfFromItsOwnActionCallback) {
     EXPECT_TRUE(watch.expired());  // nobody holds it: freed after the callback finished
     EXPECT_EQ(after, 0);           // nothing more ran on the removed nodes
     EXPECT_TRUE(scene->children().empty());
+}
+
+// A callback that takes its node out of the scene finds it still alive, however deep in
+// composites the callback sits and whatever else the node runs beside it.
+TEST_F(Actions, ACallbackRemovingItsNodeFindsItAlive) {
+    const std::vector<std::function<ActionPtr(ActionPtr)>> wraps = {
+        [](ActionPtr a) { return a; },
+        [](ActionPtr a) {
+            return act::sequence({act::delay(0.05f), a});
+        },
+        [](ActionPtr a) {
+            return act::spawn({act::moveBy(0.1f, {1, 0}), a});
+        },
+        [](ActionPtr a) { return act::repeat(a, 2); },
+        [](ActionPtr a) {
+            return act::easeSineOut(act::sequence({act::delay(0.05f), a}));
+        },
+    };
+    for (size_t i = 0; i < wraps.size(); ++i) {
+        std::weak_ptr<Node> watch;
+        int calls = 0, alive = 0;
+        {
+            auto n = addNode();
+            watch = n;
+            n->runAction(act::moveBy(1, {1, 0}));  // stepped first, and sets properties only
+            n->runAction(wraps[i](act::call([&](Node* self) {
+                ++calls;
+                self->removeFromParent();
+                alive += !watch.expired();
+            })));
+        }
+        frames(10);
+        EXPECT_EQ(calls, 1) << i;
+        EXPECT_EQ(alive, 1) << i;
+        EXPECT_TRUE(watch.expired()) << i;
+    }
 }
 
 TEST_F(Actions, ActionsWaitWhileTheirNodeIsNotRunning) {
