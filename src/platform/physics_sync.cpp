@@ -116,13 +116,10 @@ void PhysicsWorld::Impl::syncStatic(PhysicsBody* b, double dt) {
     if (isKinematic) setMotion(bi->body, cpvzero, 0);
 }
 
-bool PhysicsWorld::Impl::sameParentWorld(PhysicsBody::Impl::Written& w, const Node& n) {
-    if (!n.parent()) return true;
-    uint64_t chain = parents.chainStamp(n.parent());
-    if (chain == w.parentChain) return true;
+bool PhysicsWorld::Impl::parentWorldAsRecorded(PhysicsBody::Impl::Written& w, const Node& n) {
     // Something on the chain was set, perhaps to what it was.
     if (!PhysicsBody::Impl::sameAffine(w.parentWorld, parents.world(n.parent()))) return false;
-    w.parentChain = chain;
+    w.parentChain = parents.chainStamp(n.parent());
     return true;
 }
 

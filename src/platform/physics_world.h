@@ -144,7 +144,13 @@ struct PhysicsWorld::Impl {
     void syncStatic(PhysicsBody* b, double dt);
     void syncDynamic(PhysicsBody::Impl* bi, const Node& n);
     // The node's parent has the world transform `w` recorded (no parent: none to have).
-    bool sameParentWorld(PhysicsBody::Impl::Written& w, const Node& n);
+    // Asked for every ball in every pass: the usual answer, nothing on the parent's chain
+    // set since, is had here without a call; parentWorldAsRecorded compares the rest.
+    bool sameParentWorld(PhysicsBody::Impl::Written& w, const Node& n) {
+        return !n.parent() || parents.chainStamp(n.parent()) == w.parentChain ||
+               parentWorldAsRecorded(w, n);
+    }
+    bool parentWorldAsRecorded(PhysicsBody::Impl::Written& w, const Node& n);
     void syncFromNodes(double dt);
     // Nothing moved a node and no body came, went or changed since the last write-back:
     // every dynamic body's node still says what that write-back made it say.
