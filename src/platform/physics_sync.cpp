@@ -124,12 +124,6 @@ bool PhysicsWorld::Impl::parentWorldAsRecorded(PhysicsBody::Impl::Written& w, co
 }
 
 void PhysicsWorld::Impl::syncDynamic(PhysicsBody::Impl* bi, const Node& n) {
-    auto& w = bi->written;
-    if (bi->placed && bi->writtenValid &&
-        (n.placementStamp() == w.stamp ||
-         (w.position == n.position() && PhysicsBody::Impl::sameShape(w, n))) &&
-        sameParentWorld(w, n))
-        return;
     bi->writtenValid = false;
     Placement p = placementFrom(n, parents.worldOf(n));
     bi->applyScale(p.sx, p.sy);
@@ -204,12 +198,12 @@ void PhysicsWorld::Impl::syncFromNodes(double dt) {
     membershipAtSync = membershipChanges;
     // Right after a write-back (the next sub-step of a frame), with no node moved and
     // no body come, gone or changed since, every dynamic body's node says what the
-    // write-back made it say: syncDynamic would find nothing to do for any of them.
+    // write-back made it say: each of them is asWrittenBack.
     if (nodesAsWritten()) return;
     for (size_t i = 0; i < movers.size(); ++i) {
         fetchAhead(movers, i);
         const Mover& m = movers[i];
-        if (m.bi->spaceOwner == this) syncDynamic(m.bi, *m.node);
+        if (m.bi->spaceOwner == this && !asWrittenBack(m.bi, *m.node)) syncDynamic(m.bi, *m.node);
     }
 }
 

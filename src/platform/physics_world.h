@@ -142,6 +142,17 @@ struct PhysicsWorld::Impl {
     }
 
     void syncStatic(PhysicsBody* b, double dt);
+    // A dynamic body's node says what the last write-back made it say (and the body was
+    // placed): the body owns its position, and the sync leaves it be. Asked for every
+    // ball on every sync, and almost always so: inline, without a call.
+    bool asWrittenBack(PhysicsBody::Impl* bi, const Node& n) {
+        auto& w = bi->written;
+        return bi->placed && bi->writtenValid &&
+               (n.placementStamp() == w.stamp ||
+                (w.position == n.position() && PhysicsBody::Impl::sameShape(w, n))) &&
+               sameParentWorld(w, n);
+    }
+    // A dynamic body that is not asWrittenBack takes its node's placement.
     void syncDynamic(PhysicsBody::Impl* bi, const Node& n);
     // The node's parent has the world transform `w` recorded (no parent: none to have).
     // Asked for every ball in every pass: the usual answer, nothing on the parent's chain
