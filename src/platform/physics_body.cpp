@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -36,6 +37,28 @@ Placement placementOf(const Node& node) {
 }
 
 }  // namespace physics
+
+void PhysicsBody::Impl::rescale(double sx, double sy) {
+    appliedSx = sx;
+    appliedSy = sy;
+    switch (kind) {
+        case ShapeKind::Circle:
+            cpCircleShapeSetRadius(shape, radius * 0.5 * (std::fabs(sx) + std::fabs(sy)));
+            break;
+        case ShapeKind::Box: {
+            double hw = size.width * 0.5 * std::fabs(sx), hh = size.height * 0.5 * std::fabs(sy);
+            cpVect v[4] = {cpv(-hw, -hh), cpv(-hw, hh), cpv(hw, hh), cpv(hw, -hh)};
+            cpPolyShapeSetVerts(shape, 4, v, cpTransformIdentity);
+            break;
+        }
+        case ShapeKind::Polygon: {
+            std::vector<cpVect> v;
+            for (Vec2 p : points) v.push_back(cpv(p.x * sx, p.y * sy));
+            cpPolyShapeSetVerts(shape, static_cast<int>(v.size()), v.data(), cpTransformIdentity);
+            break;
+        }
+    }
+}
 
 using physics::CircleSlot;
 using physics::freeBodyAndShape;

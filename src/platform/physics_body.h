@@ -163,31 +163,12 @@ struct alignas(64) PhysicsBody::Impl {
                                     gravity ? cpBodyUpdateVelocity : physics::noGravityVelocity);
     }
 
-    // Rebuilds the shape's geometry for the node's scale.
+    // Rebuilds the shape's geometry for the node's scale. Asked on every sync of a moving
+    // body, and the scale is almost always the one applied: that test is inline.
     void applyScale(double sx, double sy) {
-        if (sx == appliedSx && sy == appliedSy) return;
-        appliedSx = sx;
-        appliedSy = sy;
-        switch (kind) {
-            case ShapeKind::Circle:
-                cpCircleShapeSetRadius(shape, radius * 0.5 * (std::fabs(sx) + std::fabs(sy)));
-                break;
-            case ShapeKind::Box: {
-                double hw = size.width * 0.5 * std::fabs(sx),
-                       hh = size.height * 0.5 * std::fabs(sy);
-                cpVect v[4] = {cpv(-hw, -hh), cpv(-hw, hh), cpv(hw, hh), cpv(hw, -hh)};
-                cpPolyShapeSetVerts(shape, 4, v, cpTransformIdentity);
-                break;
-            }
-            case ShapeKind::Polygon: {
-                std::vector<cpVect> v;
-                for (Vec2 p : points) v.push_back(cpv(p.x * sx, p.y * sy));
-                cpPolyShapeSetVerts(shape, static_cast<int>(v.size()), v.data(),
-                                    cpTransformIdentity);
-                break;
-            }
-        }
+        if (sx != appliedSx || sy != appliedSy) rescale(sx, sy);
     }
+    void rescale(double sx, double sy);  // physics_body.cpp
 };
 
 }  // namespace eng
