@@ -484,6 +484,7 @@ public:
         }
     }
     void present() override {
+        endFrameOfKept();
         if (!window_) return;
         if (shadow_) SDL_BlitSurface(shadow_, nullptr, target_, nullptr);
         SDL_UpdateWindowSurface(window_);
@@ -512,6 +513,8 @@ private:
             target_->format->format != SDL_PIXELFORMAT_RGB888)
             shadow_ = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
         owners_.clear();
+        kept_.clear();
+        keptPixels_ = 0;
         ownerBase_ = 0;
         ownerTop_ = ownerBottom_ = 0;
         setClip(nullptr);
@@ -623,6 +626,50 @@ private:
     void drawCopy(const Texels& tex, const Image* image, const Tint& tint, const Quad& q,
                   const Upright& u);
     void drawTurned(const Texels* tex, const Image* image, const Quad& q, const Tint& tint);
+    // The rows of a turned quad: f(y, from, to, uf, vf, duf, dvf) for each row y with
+    // pixels [from, to) inside the quad, whose first pixel's texel place is (uf, vf) in
+    // 16.16 fixed point, stepped by (duf, dvf) a pixel.
+    template <class F>
+    void turnedRows(const Quad& q, F f) const;
+    // The solid inside of a turned quad's picture, if known.
+    SolidInside insideOf(const Texels& tex, const Image* image, const Quad& q, const Tint& tint,
+                         int pixels);
+
+    // A turned picture drawn again as it was the frame before (the same picture, corners,
+    // texels, tint and clip: a cannon at rest, the pause button) is laid over the target
+    // from its samples, kept from the second frame it is seen in: sampling over clear
+    // pixels gives the sample itself, and laying that over the target what sampling over
+    // it gives. Kept until a frame does not draw it, within a budget of pixels.
+    struct KeptKey {
+        uint64_t revision;
+        uint32_t bits[8];  // corners and texels
+        uint32_t colour;
+        int32_t clip[4];
+        bool operator==(const KeptKey&) const = default;
+    };
+    struct KeptHash {
+        size_t operator()(const KeptKey& k) const {
+            uint64_t h = k.revision * 0x9e3779b97f4a7c15ull;
+            for (uint32_t b : k.bits) h = (h ^ b) * 0x100000001b3ull;
+            h = (h ^ k.colour) * 0x100000001b3ull;
+            for (int32_t c : k.clip) h = (h ^ uint32_t(c)) * 0x100000001b3ull;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    struct Kept {
+        uint64_t frame = 0;  // the last frame that drew it
+        bool sampled = false;
+        struct Row {
+            int y, from, to;
+            size_t at;  // in samples
+        };
+        std::vector<Row> rows;
+        std::vector<uint32_t> samples;
+    };
+    static constexpr size_t kKeptBudget = size_t(1) << 20;  // pixels
+    static constexpr size_t kKeptLimit = 512;               // pictures
+    // Forgets what this frame did not draw.
+    void endFrameOfKept();
 
     SDL_Surface* target_ = nullptr;
     SDL_Surface* shadow_ = nullptr;
@@ -681,6 +728,9 @@ private:
     std::vector<uint32_t> samples_;
     std::vector<Edge> edges_;
     std::unordered_map<Key, Segments, KeyHash> segments_;
+    std::unordered_map<KeptKey, Kept, KeptHash> kept_;
+    size_t keptPixels_ = 0;
+    uint64_t frame_ = 1;
 };
 
 const SoftwareBackend::Parts& SoftwareBackend::partsOf(const Image* image, const Texels& t, int x,
@@ -1081,8 +1131,8 @@ void SoftwareBackend::drawCopy(const Texels& tex, const Image* image, const Tint
 
 // Any parallelogram: per row, the run of pixel centres whose place in the picture is in
 // [0, 1) x [0, 1), then the texel place stepped along it.
-void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Quad& q,
-                                 const Tint& tint) {
+template <class F>
+void SoftwareBackend::turnedRows(const Quad& q, F f) const {
     const Vec2 o = q.p[0];
     const double e1x = q.p[1].x - o.x, e1y = q.p[1].y - o.y;
     const double e2x = q.p[3].x - o.x, e2y = q.p[3].y - o.y;
@@ -1106,17 +1156,6 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Qu
     bx0 = std::max(bx0 - 1, clip_.x);
     bx1 = std::min(bx1 + 1, clip_.x + clip_.w);
     const double du = q.u1 - q.u0, dv = q.v1 - q.v0;
-    const uint32_t solid = tint.colour();
-    // A turned shape's one-colour inside (a block's) is filled, not sampled.
-    SolidInside inside;
-    if (tex && (bx1 - bx0) * (y1 - y0) >= 256) {
-        const int rx = int(std::floor(std::min(q.u0, q.u1))),
-                  ry = int(std::floor(std::min(q.v0, q.v1)));
-        const int rw = int(std::ceil(std::max(q.u0, q.u1))) - rx,
-                  rh = int(std::ceil(std::max(q.v0, q.v1))) - ry;
-        const Parts& parts = partsOf(image, *tex, rx, ry, rw, rh);
-        if (parts.solid) inside = {parts.runs.data(), ry, rh, tint.apply(parts.colour)};
-    }
     for (int y = y0; y < y1; ++y) {
         const double cy = y + 0.5;
         const double sRow = s0 + sy * cy, tRow = t0 + ty * cy;
@@ -1144,19 +1183,104 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Qu
         while (from < to && !in(from)) ++from;
         while (to > from && !in(to - 1)) --to;
         if (from >= to) continue;
-        uint32_t* d = pixelRow(y);
-        if (!tex) {
-            spanOver(d + from, to - from, solid);
-            continue;
-        }
         // Texel places in 16.16 fixed point, stepped one pixel at a time.
         const double cx = from + 0.5;
         const double u = q.u0 + (sRow + sx * cx) * du - 0.5, v = q.v0 + (tRow + tx * cx) * dv - 0.5;
-        int32_t uf = int32_t(std::lround(u * 65536)), vf = int32_t(std::lround(v * 65536));
-        const int32_t duf = int32_t(std::lround(sx * du * 65536)),
-                      dvf = int32_t(std::lround(tx * dv * 65536));
-        sampleStepped(d + from, to - from, *tex, uf, vf, duf, dvf, tint, inside);
+        f(y, from, to, int32_t(std::lround(u * 65536)), int32_t(std::lround(v * 65536)),
+          int32_t(std::lround(sx * du * 65536)), int32_t(std::lround(tx * dv * 65536)));
     }
+}
+
+// A turned shape's one-colour inside (a block's) is filled, not sampled.
+SolidInside SoftwareBackend::insideOf(const Texels& tex, const Image* image, const Quad& q,
+                                      const Tint& tint, int pixels) {
+    SolidInside inside;
+    if (pixels < 256) return inside;
+    const int rx = int(std::floor(std::min(q.u0, q.u1))),
+              ry = int(std::floor(std::min(q.v0, q.v1)));
+    const int rw = int(std::ceil(std::max(q.u0, q.u1))) - rx,
+              rh = int(std::ceil(std::max(q.v0, q.v1))) - ry;
+    const Parts& parts = partsOf(image, tex, rx, ry, rw, rh);
+    if (parts.solid) inside = {parts.runs.data(), ry, rh, tint.apply(parts.colour)};
+    return inside;
+}
+
+void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Quad& q,
+                                 const Tint& tint) {
+    if (!tex) {
+        const uint32_t solid = tint.colour();
+        turnedRows(q, [&](int y, int from, int to, int32_t, int32_t, int32_t, int32_t) {
+            spanOver(pixelRow(y) + from, to - from, solid);
+        });
+        return;
+    }
+    float minX = q.p[0].x, maxX = minX, minY = q.p[0].y, maxY = minY;
+    for (const Vec2& p : q.p) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    // The bounding box's pixels, cut to the clip (as far as the quad's rows reach).
+    int y0, y1, bx0, bx1;
+    centresIn(minY, maxY, y0, y1);
+    centresIn(minX, maxX, bx0, bx1);
+    bx0 = std::max(bx0 - 1, clip_.x), bx1 = std::min(bx1 + 1, clip_.x + clip_.w);
+    y0 = std::max(y0, clip_.y), y1 = std::min(y1, clip_.y + clip_.h);
+    const int pixels = std::max(0, bx1 - bx0) * std::max(0, y1 - y0);
+    KeptKey key{image->revision, {}, 0, {clip_.x, clip_.y, clip_.w, clip_.h}};
+    std::memcpy(key.bits, &q.p[0], 8);
+    std::memcpy(key.bits + 2, &q.p[2], 8);
+    std::memcpy(key.bits + 4, &q.u0, 16);
+    std::memcpy(&key.colour, &q.color, 4);
+    auto it = kept_.find(key);
+    if (it == kept_.end()) {
+        // Seen once: drawn, and remembered.
+        if (kept_.size() < kKeptLimit) kept_[key].frame = frame_;
+        const SolidInside inside = insideOf(*tex, image, q, tint, pixels);
+        turnedRows(
+            q, [&](int y, int from, int to, int32_t uf, int32_t vf, int32_t duf, int32_t dvf) {
+                sampleStepped(pixelRow(y) + from, to - from, *tex, uf, vf, duf, dvf, tint, inside);
+            });
+        return;
+    }
+    Kept& k = it->second;
+    k.frame = frame_;
+    if (!k.sampled) {
+        if (keptPixels_ + size_t(pixels) > kKeptBudget) {
+            const SolidInside inside = insideOf(*tex, image, q, tint, pixels);
+            turnedRows(q, [&](int y, int from, int to, int32_t uf, int32_t vf, int32_t duf,
+                              int32_t dvf) {
+                sampleStepped(pixelRow(y) + from, to - from, *tex, uf, vf, duf, dvf, tint, inside);
+            });
+            return;
+        }
+        // Seen again: sampled once over clear pixels, kept.
+        const SolidInside inside = insideOf(*tex, image, q, tint, pixels);
+        k.rows.clear();
+        k.samples.clear();
+        turnedRows(q, [&](int y, int from, int to, int32_t uf, int32_t vf, int32_t duf,
+                          int32_t dvf) {
+            const size_t at = k.samples.size();
+            k.rows.push_back({y, from, to, at});
+            k.samples.resize(at + size_t(to - from), 0);
+            sampleStepped(k.samples.data() + at, to - from, *tex, uf, vf, duf, dvf, tint, inside);
+        });
+        k.sampled = true;
+        keptPixels_ += k.samples.size();
+    }
+    for (const Kept::Row& r : k.rows)
+        blendRun(pixelRow(r.y) + r.from, k.samples.data() + r.at, r.to - r.from);
+}
+
+void SoftwareBackend::endFrameOfKept() {
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if (it->second.frame == frame_) {
+            ++it;
+            continue;
+        }
+        keptPixels_ -= it->second.samples.size();
+        it = kept_.erase(it);
+    }
+    ++frame_;
 }
 
 }  // namespace

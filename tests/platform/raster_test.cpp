@@ -386,4 +386,65 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{40.3f, 30.2f}, 2.6f, kChecker}, {{37.1f, 27.6f}, -3.1f, kChecker}}}),
     [](const ::testing::TestParamInfo<BatchCase>& i) { return i.param.name; });
 
+// Frames one after another on one back end: a turned quad drawn as it was the frame before
+// is laid over the target from what the back end kept of it, which must give every byte
+// of drawing it afresh, whatever lies under it now; one drawn otherwise (moved, tinted,
+// cut) is drawn anew.
+TEST(SoftwareBackendFrames, TurnedQuadsDrawnAgainMatchFreshDrawing) {
+    Image image;
+    image.pixels = makePicture();
+    image.touch();
+    SDL_Surface* kept = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* fresh = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    auto backend = makeSoftwareBackend(kept);
+    Case turned = filtered("", 2.3f, 1.9f, 33, {255, 255, 255, 170});
+    turned.origin = {70.4f, 8.3f};
+    Case block = filtered("", 5.5f, 4.2f, -21, {200, 90, 30, 255});
+    block.texels = {16, 10, 8, 10};
+    block.origin = {12.2f, 60.6f};
+    struct Frame {
+        const char* what;
+        Vec2 shift{0, 0};
+        SDL_Color tint{255, 255, 255, 170};
+        SDL_Rect clip{0, 0, kW, kH};
+    };
+    const Frame frames[] = {
+        {"first"},
+        {"again"},
+        {"again, kept"},
+        {"again, kept, on new ground"},
+        {"tinted", {0, 0}, {90, 200, 30, 140}},
+        {"tinted again", {0, 0}, {90, 200, 30, 140}},
+        {"cut", {0, 0}, {255, 255, 255, 170}, {60, 20, 50, 40}},
+        {"cut again", {0, 0}, {255, 255, 255, 170}, {60, 20, 50, 40}},
+        {"moved", {0.3f, -2.6f}},
+        {"moved again", {0.3f, -2.6f}},
+    };
+    int n = 0;
+    for (const Frame& f : frames) {
+        const uint32_t ground = kGround + uint32_t(n++) * 0x00050b11u;
+        SDL_FillRect(kept, nullptr, ground);
+        SDL_FillRect(fresh, nullptr, ground);
+        Case c = turned;
+        c.origin = {c.origin.x + f.shift.x, c.origin.y + f.shift.y};
+        c.color = f.tint;
+        DrawBatch batch;
+        batch.image = &image;
+        batch.quads = {quadFor(block), quadFor(c)};
+        backend->setClip(&f.clip);
+        backend->draw(batch);
+        backend->present();
+        auto once = makeSoftwareBackend(fresh);
+        once->setClip(&f.clip);
+        once->draw(batch);
+        int differ = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) differ += at(kept, x, y) != at(fresh, x, y);
+        EXPECT_EQ(differ, 0) << f.what;
+    }
+    SDL_FreeSurface(kept);
+    SDL_FreeSurface(fresh);
+    SDL_FreeSurface(image.pixels);
+}
+
 }  // namespace
