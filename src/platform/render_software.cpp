@@ -635,11 +635,13 @@ private:
     SolidInside insideOf(const Texels& tex, const Image* image, const Quad& q, const Tint& tint,
                          int pixels);
 
-    // A turned picture drawn again as it was the frame before (the same picture, corners,
-    // texels, tint and clip: a cannon at rest, the pause button) is laid over the target
-    // from its samples, kept from the second frame it is seen in: sampling over clear
-    // pixels gives the sample itself, and laying that over the target what sampling over
-    // it gives. Kept until a frame does not draw it, within a budget of pixels.
+    // A scaled or turned picture drawn again as it was the frame before (the same picture,
+    // corners, texels, tint and clip: a cannon at rest, the pause button, the score's
+    // panel) is laid over the target from its samples, kept from the second frame it is
+    // seen in: sampling over clear pixels gives the sample itself, and laying that over
+    // the target what sampling over it gives. Its opaque runs are then copies. Kept until
+    // a frame does not draw it, within a budget of pixels. (Upright quads that may hide
+    // others or be hidden within their batch are drawn as ever.)
     struct KeptKey {
         uint64_t revision;
         uint32_t bits[8];  // corners and texels
@@ -659,13 +661,23 @@ private:
     struct Kept {
         uint64_t frame = 0;  // the last frame that drew it
         bool sampled = false;
-        struct Row {
+        // Runs of samples that are not clear: opaque ones are copied, the others laid over.
+        struct Run {
             int y, from, to;
+            bool opaque;
             size_t at;  // in samples
         };
-        std::vector<Row> rows;
+        std::vector<Run> runs;
         std::vector<uint32_t> samples;
+        // Row y's samples s[0, n), of the pixels from x on; its clear ones are dropped.
+        void addRow(int y, int x, const uint32_t* s, int n);
     };
+    // The kept samples of the quad, to be made first when not yet `sampled`; nullptr when
+    // it is to be drawn as ever (seen for the first time, or past the budget). pixels: at
+    // most that many samples.
+    Kept* keptFor(const Image* image, const Quad& q, int pixels);
+    void keep(Kept& k);  // made
+    void layKept(const Kept& k);
     static constexpr size_t kKeptBudget = size_t(1) << 20;  // pixels
     static constexpr size_t kKeptLimit = 512;               // pictures
     // Forgets what this frame did not draw.
@@ -729,6 +741,7 @@ private:
     std::vector<Edge> edges_;
     std::unordered_map<Key, Segments, KeyHash> segments_;
     std::unordered_map<KeptKey, Kept, KeptHash> kept_;
+    std::vector<uint32_t> keptRow_;  // one row sampled over clear pixels
     size_t keptPixels_ = 0;
     uint64_t frame_ = 1;
 };
@@ -979,7 +992,28 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
         drawCopy(*tex, image, tint, q, u);
         return;
     }
-    if (!L) L = layoutOf(*tex, image, q, u, false);
+    if (!L) {
+        // Neither hiding nor hidden in its batch: drawn whole, and kept when drawn again.
+        Kept* k = keptFor(image, q, (u.cx1 - u.cx0) * (u.cy1 - u.cy0));
+        if (k && k->sampled) {
+            layKept(*k);
+            return;
+        }
+        L = layoutOf(*tex, image, q, u, false);
+        if (k) {
+            const Tap* col = L->columns.data();
+            for (int y = u.cy0; y < u.cy1; ++y) {
+                const Layout::Row& r = L->rows[size_t(y - u.cy0)];
+                keptRow_.assign(size_t(L->n), 0);
+                sampleRun(keptRow_.data(), tex->row(r.tap.i0), tex->row(r.tap.i1), col, 0, L->n,
+                          r.tap.w, tint);
+                k->addRow(y, u.cx0, keptRow_.data(), L->n);
+            }
+            keep(*k);
+            layKept(*k);
+            return;
+        }
+    }
     const int n = L->n;
     const uint32_t solid = L->solid ? tint.apply(L->colour) : 0;
     const Tap* col = L->columns.data();
@@ -1226,6 +1260,29 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Qu
     bx0 = std::max(bx0 - 1, clip_.x), bx1 = std::min(bx1 + 1, clip_.x + clip_.w);
     y0 = std::max(y0, clip_.y), y1 = std::min(y1, clip_.y + clip_.h);
     const int pixels = std::max(0, bx1 - bx0) * std::max(0, y1 - y0);
+    Kept* k = keptFor(image, q, pixels);
+    if (k && k->sampled) {
+        layKept(*k);
+        return;
+    }
+    const SolidInside inside = insideOf(*tex, image, q, tint, pixels);
+    if (!k) {
+        turnedRows(
+            q, [&](int y, int from, int to, int32_t uf, int32_t vf, int32_t duf, int32_t dvf) {
+                sampleStepped(pixelRow(y) + from, to - from, *tex, uf, vf, duf, dvf, tint, inside);
+            });
+        return;
+    }
+    turnedRows(q, [&](int y, int from, int to, int32_t uf, int32_t vf, int32_t duf, int32_t dvf) {
+        keptRow_.assign(size_t(to - from), 0);
+        sampleStepped(keptRow_.data(), to - from, *tex, uf, vf, duf, dvf, tint, inside);
+        k->addRow(y, from, keptRow_.data(), to - from);
+    });
+    keep(*k);
+    layKept(*k);
+}
+
+SoftwareBackend::Kept* SoftwareBackend::keptFor(const Image* image, const Quad& q, int pixels) {
     KeptKey key{image->revision, {}, 0, {clip_.x, clip_.y, clip_.w, clip_.h}};
     std::memcpy(key.bits, &q.p[0], 8);
     std::memcpy(key.bits + 2, &q.p[2], 8);
@@ -1233,42 +1290,44 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Qu
     std::memcpy(&key.colour, &q.color, 4);
     auto it = kept_.find(key);
     if (it == kept_.end()) {
-        // Seen once: drawn, and remembered.
+        // Seen once: drawn as ever, and remembered.
         if (kept_.size() < kKeptLimit) kept_[key].frame = frame_;
-        const SolidInside inside = insideOf(*tex, image, q, tint, pixels);
-        turnedRows(
-            q, [&](int y, int from, int to, int32_t uf, int32_t vf, int32_t duf, int32_t dvf) {
-                sampleStepped(pixelRow(y) + from, to - from, *tex, uf, vf, duf, dvf, tint, inside);
-            });
-        return;
+        return nullptr;
     }
     Kept& k = it->second;
     k.frame = frame_;
-    if (!k.sampled) {
-        if (keptPixels_ + size_t(pixels) > kKeptBudget) {
-            const SolidInside inside = insideOf(*tex, image, q, tint, pixels);
-            turnedRows(q, [&](int y, int from, int to, int32_t uf, int32_t vf, int32_t duf,
-                              int32_t dvf) {
-                sampleStepped(pixelRow(y) + from, to - from, *tex, uf, vf, duf, dvf, tint, inside);
-            });
-            return;
+    if (!k.sampled && keptPixels_ + size_t(std::max(pixels, 0)) > kKeptBudget) return nullptr;
+    return &k;
+}
+
+void SoftwareBackend::Kept::addRow(int y, int x, const uint32_t* s, int n) {
+    for (int k = 0; k < n;) {
+        int e = k + 1;
+        if (s[k] == 0) {
+            while (e < n && s[e] == 0) ++e;
+        } else {
+            const bool opaque = (s[k] >> 24) == 255;
+            while (e < n && s[e] != 0 && ((s[e] >> 24) == 255) == opaque) ++e;
+            runs.push_back({y, x + k, x + e, opaque, samples.size()});
+            samples.insert(samples.end(), s + k, s + e);
         }
-        // Seen again: sampled once over clear pixels, kept.
-        const SolidInside inside = insideOf(*tex, image, q, tint, pixels);
-        k.rows.clear();
-        k.samples.clear();
-        turnedRows(q, [&](int y, int from, int to, int32_t uf, int32_t vf, int32_t duf,
-                          int32_t dvf) {
-            const size_t at = k.samples.size();
-            k.rows.push_back({y, from, to, at});
-            k.samples.resize(at + size_t(to - from), 0);
-            sampleStepped(k.samples.data() + at, to - from, *tex, uf, vf, duf, dvf, tint, inside);
-        });
-        k.sampled = true;
-        keptPixels_ += k.samples.size();
+        k = e;
     }
-    for (const Kept::Row& r : k.rows)
-        blendRun(pixelRow(r.y) + r.from, k.samples.data() + r.at, r.to - r.from);
+}
+
+void SoftwareBackend::keep(Kept& k) {
+    k.sampled = true;
+    keptPixels_ += k.samples.size();
+}
+
+void SoftwareBackend::layKept(const Kept& k) {
+    for (const Kept::Run& r : k.runs) {
+        uint32_t* d = pixelRow(r.y) + r.from;
+        if (r.opaque)
+            std::memcpy(d, k.samples.data() + r.at, size_t(r.to - r.from) * sizeof(uint32_t));
+        else
+            blendRun(d, k.samples.data() + r.at, r.to - r.from);
+    }
 }
 
 void SoftwareBackend::endFrameOfKept() {

@@ -386,11 +386,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{40.3f, 30.2f}, 2.6f, kChecker}, {{37.1f, 27.6f}, -3.1f, kChecker}}}),
     [](const ::testing::TestParamInfo<BatchCase>& i) { return i.param.name; });
 
-// Frames one after another on one back end: a turned quad drawn as it was the frame before
-// is laid over the target from what the back end kept of it, which must give every byte
-// of drawing it afresh, whatever lies under it now; one drawn otherwise (moved, tinted,
-// cut) is drawn anew.
-TEST(SoftwareBackendFrames, TurnedQuadsDrawnAgainMatchFreshDrawing) {
+// Frames one after another on one back end: a turned or scaled quad drawn as it was the
+// frame before is laid over the target from what the back end kept of it, which must give
+// every byte of drawing it afresh, whatever lies under it now; one drawn otherwise (moved,
+// tinted, cut) is drawn anew.
+TEST(SoftwareBackendFrames, QuadsDrawnAgainMatchFreshDrawing) {
     Image image;
     image.pixels = makePicture();
     image.touch();
@@ -402,6 +402,8 @@ TEST(SoftwareBackendFrames, TurnedQuadsDrawnAgainMatchFreshDrawing) {
     Case block = filtered("", 5.5f, 4.2f, -21, {200, 90, 30, 255});
     block.texels = {16, 10, 8, 10};
     block.origin = {12.2f, 60.6f};
+    Case scaled = filtered("", 3.1f, 2.7f, 0, {255, 255, 255, 170});
+    scaled.origin = {30.6f, 40.2f};
     struct Frame {
         const char* what;
         Vec2 shift{0, 0};
@@ -431,11 +433,20 @@ TEST(SoftwareBackendFrames, TurnedQuadsDrawnAgainMatchFreshDrawing) {
         DrawBatch batch;
         batch.image = &image;
         batch.quads = {quadFor(block), quadFor(c)};
+        // Alone in its batch: neither hiding nor hidden.
+        Case up = scaled;
+        up.origin = c.origin;
+        up.color = f.tint;
+        DrawBatch single;
+        single.image = &image;
+        single.quads = {quadFor(up)};
         backend->setClip(&f.clip);
+        backend->draw(single);
         backend->draw(batch);
         backend->present();
         auto once = makeSoftwareBackend(fresh);
         once->setClip(&f.clip);
+        once->draw(single);
         once->draw(batch);
         int differ = 0;
         for (int y = 0; y < kH; ++y)
