@@ -661,6 +661,7 @@ private:
     struct Kept {
         uint64_t frame = 0;  // the last frame that drew it
         bool sampled = false;
+        bool plain = false;  // mostly one colour: cheaper filled than copied, never kept
         // Runs of samples that are not clear: opaque ones are copied, the others laid over.
         struct Run {
             int y, from, to;
@@ -1000,6 +1001,16 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
             return;
         }
         L = layoutOf(*tex, image, q, u, false);
+        if (k && L->solid) {
+            // A panel of one colour is filled faster than it is copied.
+            size_t solid = 0;
+            for (const Layout::Row& r : L->rows)
+                solid += size_t(std::max(0, r.solidTo - r.solidFrom));
+            if (2 * solid >= size_t(L->n) * L->rows.size()) {
+                k->plain = true;
+                k = nullptr;
+            }
+        }
         if (k) {
             const Tap* col = L->columns.data();
             for (int y = u.cy0; y < u.cy1; ++y) {
@@ -1296,6 +1307,7 @@ SoftwareBackend::Kept* SoftwareBackend::keptFor(const Image* image, const Quad& 
     }
     Kept& k = it->second;
     k.frame = frame_;
+    if (k.plain) return nullptr;
     if (!k.sampled && keptPixels_ + size_t(std::max(pixels, 0)) > kKeptBudget) return nullptr;
     return &k;
 }

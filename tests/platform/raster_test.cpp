@@ -404,6 +404,9 @@ TEST(SoftwareBackendFrames, QuadsDrawnAgainMatchFreshDrawing) {
     block.origin = {12.2f, 60.6f};
     Case scaled = filtered("", 3.1f, 2.7f, 0, {255, 255, 255, 170});
     scaled.origin = {30.6f, 40.2f};
+    Case panel = filtered("", 6.3f, 4.1f, 0, {90, 200, 30, 255});  // one colour: filled
+    panel.texels = {16, 10, 8, 10};
+    panel.origin = {100.3f, 70.4f};
     struct Frame {
         const char* what;
         Vec2 shift{0, 0};
@@ -424,6 +427,7 @@ TEST(SoftwareBackendFrames, QuadsDrawnAgainMatchFreshDrawing) {
     };
     int n = 0;
     for (const Frame& f : frames) {
+        // New ground under the quads every frame.
         const uint32_t ground = kGround + uint32_t(n++) * 0x00050b11u;
         SDL_FillRect(kept, nullptr, ground);
         SDL_FillRect(fresh, nullptr, ground);
@@ -437,17 +441,19 @@ TEST(SoftwareBackendFrames, QuadsDrawnAgainMatchFreshDrawing) {
         Case up = scaled;
         up.origin = c.origin;
         up.color = f.tint;
-        DrawBatch single;
-        single.image = &image;
+        DrawBatch single, other;
+        single.image = other.image = &image;
         single.quads = {quadFor(up)};
-        backend->setClip(&f.clip);
-        backend->draw(single);
-        backend->draw(batch);
+        other.quads = {quadFor(panel)};
+        auto drawOn = [&](RenderBackend& b) {
+            b.setClip(&f.clip);
+            b.draw(single);
+            b.draw(other);
+            b.draw(batch);
+        };
+        drawOn(*backend);
         backend->present();
-        auto once = makeSoftwareBackend(fresh);
-        once->setClip(&f.clip);
-        once->draw(single);
-        once->draw(batch);
+        drawOn(*makeSoftwareBackend(fresh));
         int differ = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) differ += at(kept, x, y) != at(fresh, x, y);
