@@ -157,6 +157,17 @@ inline void fillRun(T* d, int n, T v) {
     for (; k < n; ++k) d[k] = v;
 }
 
+// Asks the processor to fetch the cache lines of p[0, n) ahead of their use.
+template <class T>
+inline void fetchAhead(const T* p, int n) {
+#if defined(__GNUC__)
+    for (int k = 0; k < n; k += int(64 / sizeof(T))) __builtin_prefetch(p + k);
+    if (n > 0) __builtin_prefetch(p + n - 1);
+#else
+    (void)p, (void)n;
+#endif
+}
+
 // Of the 16 owner marks from o on, those of a quad after self (bit k for o[k]). The map
 // has 16 spare marks at its end, so reading past a row is safe.
 inline uint32_t hiddenMask16(const uint16_t* o, uint16_t self) {
@@ -1046,6 +1057,12 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
         for (size_t y = 0; y < L->rows.size(); ++y) {
             const Layout::Row& r = L->rows[y];
             const uint32_t* c = samples_.data() + L->cacheAt + y * size_t(n);
+            // The marks of the row four further down, fetched ahead: the map (4 MB at
+            // 1,080 x 1,920) is larger than the cache, and was all marked before drawing.
+            if (!owners_.empty() && u.cy0 + int(y) + 4 < u.cy1) {
+                fetchAhead(owners_.data() + size_t(u.cy0 + int(y) + 4) * size_t(w_) + size_t(u.cx0),
+                           n);
+            }
             for (int k = 0; k < n; ++k)
                 if (c[k] && (k < r.opaqueFrom || k >= r.opaqueTo))
                     edges_.push_back(
@@ -1057,11 +1074,20 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
     }
     const bool culled = self && !owners_.empty() && u.cy0 < ownerBottom_ && ownerTop_ < u.cy1;
     if (reuse && stacked && n <= 0xffff && L->rows.size() <= 0xffff) {
+        // The edges' pixels are seldom in the cache (the stack's quads lie far apart in
+        // the batch, and the target is larger than the cache): each is fetched a few
+        // edges ahead.
+        uint32_t* origin = pixelRow(u.cy0) + u.cx0;
+        const ptrdiff_t pitch = canvas()->pitch / ptrdiff_t(sizeof(uint32_t));
+        constexpr size_t ahead = 8;
         for (size_t i = L->edgeAt; i < L->edgeTo; ++i) {
+            if (i + ahead < L->edgeTo) {
+                const Edge& next = edges_[i + ahead];
+                fetchAhead(origin + next.row * pitch + next.column, 1);
+            }
             const Edge& e = edges_[i];
             if (e.owner > self) continue;
-            const int x = u.cx0 + e.column, y = u.cy0 + e.row;
-            uint32_t& d = pixelRow(y)[x];
+            uint32_t& d = origin[e.row * pitch + e.column];
             d = over(e.colour, d);
         }
         return;
@@ -1069,6 +1095,12 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
     for (int y = u.cy0; y < u.cy1; ++y) {
         const Layout::Row& r = L->rows[size_t(y - u.cy0)];
         uint32_t* d = pixelRow(y) + u.cx0;
+        if (y + 4 < u.cy1) {
+            // The target's and the marks' row four further down, fetched ahead: a quad's
+            // rows are too few for the processor to see the stride and fetch them itself.
+            fetchAhead(pixelRow(y + 4) + u.cx0, n);
+            if (culled) fetchAhead(owners_.data() + size_t(y + 4) * size_t(w_) + size_t(u.cx0), n);
+        }
         const uint32_t *r0 = tex->row(r.tap.i0), *r1 = tex->row(r.tap.i1);
         // Columns [a, b): sampled, or filled where they are the solid colour.
         const uint32_t* sampled =
