@@ -230,6 +230,32 @@ inline void blendRun(uint32_t* d, const uint32_t* s, int n) {
     for (; k < n; ++k) d[k] = over(s[k], d[k]);
 }
 
+// n premultiplied pixels of s times the tint laid over d (tint.apply, then over).
+inline void tintedRun(uint32_t* d, const uint32_t* s, int n, const Tint& tint) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tintv =
+        _mm_setr_epi16(short(tint.b), short(tint.g), short(tint.r), short(tint.a), short(tint.b),
+                       short(tint.g), short(tint.r), short(tint.a));
+    const __m128i full = _mm_set1_epi16(255);
+    auto two = [&](__m128i src, __m128i dst) {
+        src = div255x8(_mm_mullo_epi16(src, tintv));
+        const __m128i inv =
+            _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xff), 0xff));
+        return _mm_add_epi16(src, div255x8(_mm_mullo_epi16(dst, inv)));
+    };
+    for (; k + 4 <= n; k += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        const __m128i lo = two(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+        const __m128i hi = two(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; k < n; ++k) d[k] = over(tint.apply(s[k]), d[k]);
+}
+
 #if defined(__SSE2__)
 // Four pixels sampled and laid over dst, the steps of sampleOver four pixels at a time:
 // a, b the texels of the first row at the two column taps, c, e those of the second row,
@@ -1200,7 +1226,7 @@ void SoftwareBackend::drawCopy(const Texels& tex, const Image* image, const Tint
                 else
                     blendRun(out, s + a, b - a);
             } else {
-                for (int x = a; x < b; ++x, ++out) *out = over(tint.apply(s[x]), *out);
+                tintedRun(out, s + a, b - a, tint);
             }
         }
     }
