@@ -343,9 +343,10 @@ TEST_P(Batches, DrawAsQuadsOneByOne) {
 }
 
 // Parts of the picture: the checker is opaque throughout, the gradient only in its first
-// row, the one-colour block opaque, the band half covering.
+// row, the one-colour block opaque, the band half covering; the checker with half the
+// gradient is opaque in the middle, translucent on its right.
 constexpr SDL_Rect kChecker{0, 0, 8, 20}, kGradient{8, 0, 8, 20}, kBlock{16, 10, 8, 10},
-    kBand{16, 0, 8, 6};
+    kBand{16, 0, 8, 6}, kSoftEdged{0, 0, 12, 20};
 
 INSTANTIATE_TEST_SUITE_P(
     SoftwareBackend, Batches,
@@ -369,6 +370,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{40.3f, 30.2f}, 2.6f, kChecker},
                    {{40.3f, 30.2f}, 2.6f, kChecker},
                    {{40.3f, 30.2f}, 2.6f, kChecker, {255, 255, 255, 120}}}},
+        // Soft right edges (the gradient) drawn again and again, part of them under the
+        // opaque inside of a quad between the stack's.
+        BatchCase{"stacked_with_soft_edges_partly_hidden",
+                  {{{40.3f, 30.2f}, 2.6f, kSoftEdged},
+                   {{40.3f, 30.2f}, 2.6f, kSoftEdged},
+                   {{44.6f, 41.7f}, 2.9f, kBlock},
+                   {{40.3f, 30.2f}, 2.6f, kSoftEdged},
+                   {{40.3f, 30.2f}, 2.6f, kSoftEdged}}},
         BatchCase{"under_a_translucent_quad",
                   {{{40.3f, 30.2f}, 2.6f, kChecker}, {{37.1f, 27.6f}, 3.1f, kGradient}}},
         BatchCase{"under_a_half_covering_band",
