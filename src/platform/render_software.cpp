@@ -1215,19 +1215,25 @@ void SoftwareBackend::drawCopy(const Texels& tex, const Image* image, const Tint
         const uint32_t* s = tex.row(ty);
         uint32_t* d = pixelRow(y);
         const size_t r = size_t(ty - ry);
-        for (uint32_t k = segs.start[r]; k < segs.start[r + 1]; ++k) {
+        const uint32_t first = segs.start[r], last = segs.start[r + 1];
+        if (tint.kind != Tint::Kind::None) {
+            // Tinted, every texel takes the same steps: the row from its first texel that
+            // is not clear to its last goes in one run (a clear texel leaves the target).
+            if (first == last) continue;
+            const int a = std::max(segs.list[first].from, ca);
+            const int b = std::min(segs.list[last - 1].to, cb);
+            if (a < b) tintedRun(d + (a + shift), s + a, b - a, tint);
+            continue;
+        }
+        for (uint32_t k = first; k < last; ++k) {
             const Segment& g = segs.list[k];
             const int a = std::max(g.from, ca), b = std::min(g.to, cb);
             if (a >= b) continue;
             uint32_t* out = d + (a + shift);
-            if (tint.kind == Tint::Kind::None) {
-                if (g.kind == Segment::Opaque)
-                    std::memcpy(out, s + a, size_t(b - a) * sizeof(uint32_t));
-                else
-                    blendRun(out, s + a, b - a);
-            } else {
-                tintedRun(out, s + a, b - a, tint);
-            }
+            if (g.kind == Segment::Opaque)
+                std::memcpy(out, s + a, size_t(b - a) * sizeof(uint32_t));
+            else
+                blendRun(out, s + a, b - a);
         }
     }
 }
