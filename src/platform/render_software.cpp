@@ -681,7 +681,9 @@ private:
     // others or be hidden within their batch are drawn as ever.)
     struct KeptKey {
         uint64_t revision;
-        uint32_t bits[8];  // corners and texels
+        // Three corners (a turned quad needs them all: two quads can share a diagonal)
+        // and the texels.
+        uint32_t bits[10];
         uint32_t colour;
         int32_t clip[4];
         bool operator==(const KeptKey&) const = default;
@@ -1359,9 +1361,9 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Qu
 
 SoftwareBackend::Kept* SoftwareBackend::keptFor(const Image* image, const Quad& q, int pixels) {
     KeptKey key{image->revision, {}, 0, {clip_.x, clip_.y, clip_.w, clip_.h}};
-    std::memcpy(key.bits, &q.p[0], 8);
-    std::memcpy(key.bits + 2, &q.p[2], 8);
-    std::memcpy(key.bits + 4, &q.u0, 16);
+    static_assert(sizeof(q.p[0]) == 8 && sizeof(key.bits) == 3 * 8 + 16);
+    std::memcpy(key.bits, &q.p[0], 3 * 8);
+    std::memcpy(key.bits + 6, &q.u0, 16);
     std::memcpy(&key.colour, &q.color, 4);
     auto it = kept_.find(key);
     if (it == kept_.end()) {

@@ -421,6 +421,9 @@ TEST(SoftwareBackendFrames, QuadsDrawnAgainMatchFreshDrawing) {
         Vec2 shift{0, 0};
         SDL_Color tint{255, 255, 255, 170};
         SDL_Rect clip{0, 0, kW, kH};
+        // The turned quad's second and fourth corners swapped: the same diagonal, the
+        // picture mirrored across it.
+        bool mirrored = false;
     };
     const Frame frames[] = {
         {"first"},
@@ -433,6 +436,8 @@ TEST(SoftwareBackendFrames, QuadsDrawnAgainMatchFreshDrawing) {
         {"cut again", {0, 0}, {255, 255, 255, 170}, {60, 20, 50, 40}},
         {"moved", {0.3f, -2.6f}},
         {"moved again", {0.3f, -2.6f}},
+        {"mirrored", {0.3f, -2.6f}, {255, 255, 255, 170}, {0, 0, kW, kH}, true},
+        {"mirrored again", {0.3f, -2.6f}, {255, 255, 255, 170}, {0, 0, kW, kH}, true},
     };
     int n = 0;
     for (const Frame& f : frames) {
@@ -446,6 +451,7 @@ TEST(SoftwareBackendFrames, QuadsDrawnAgainMatchFreshDrawing) {
         DrawBatch batch;
         batch.image = &image;
         batch.quads = {quadFor(block), quadFor(c)};
+        if (f.mirrored) std::swap(batch.quads[1].p[1], batch.quads[1].p[3]);
         // Alone in its batch: neither hiding nor hidden.
         Case up = scaled;
         up.origin = c.origin;
