@@ -367,6 +367,11 @@ void BM_DrawFrame(benchmark::State& state) {
     // little.
     int batches = 0;
     double total = 0;
+    // The first frame drawn decodes the pictures (the atlas page alone takes about 160 ms):
+    // a cost of loading, drawn here before the timing starts, as BM_DrawFloor loads its
+    // picture before its loop.
+    game.engine().drawScene();
+    game.step(false);
     for (auto _ : state) {
         game.engine().drawScene();
         state.PauseTiming();
@@ -422,13 +427,17 @@ void BM_DrawFloor(benchmark::State& state) {
     image.pixels = eng::premultiplied(picture);
     image.touch();
     const float pw = float(image.pixels->w), ph = float(image.pixels->h);
-    for (auto _ : state) {
+    auto frame = [&] {
         ctx->beginFrame({34, 34, 34});
         // Local y grows upwards, as the game's design space does on the screen.
         ctx->drawQuad(&image, eng::Affine{1, 0, 0, -1, 0, 1920}, 1080, 1920, 0, 0, pw, ph,
                       {255, 255, 255}, 255);
         ctx->endFrame();
-    }
+    };
+    // Untimed, as BM_DrawFrame's first frame: what the back end learns of a picture the
+    // first time it draws it (its runs) is not a frame's cost.
+    frame();
+    for (auto _ : state) frame();
     state.counters["batches"] = ctx->batchesThisFrame();
     state.SetLabel(state.range(0) == 0 ? "launch picture, stretched" : "frame-sized picture, 1:1");
     SDL_FreeSurface(image.pixels);

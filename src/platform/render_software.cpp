@@ -157,6 +157,17 @@ inline void fillRun(T* d, int n, T v) {
     for (; k < n; ++k) d[k] = v;
 }
 
+// Asks the processor to fetch the cache lines of p[0, n) ahead of their use.
+template <class T>
+inline void fetchAhead(const T* p, int n) {
+#if defined(__GNUC__)
+    for (int k = 0; k < n; k += int(64 / sizeof(T))) __builtin_prefetch(p + k);
+    if (n > 0) __builtin_prefetch(p + n - 1);
+#else
+    (void)p, (void)n;
+#endif
+}
+
 // Of the 16 owner marks from o on, those of a quad after self (bit k for o[k]). The map
 // has 16 spare marks at its end, so reading past a row is safe.
 inline uint32_t hiddenMask16(const uint16_t* o, uint16_t self) {
@@ -217,6 +228,32 @@ inline void blendRun(uint32_t* d, const uint32_t* s, int n) {
     }
 #endif
     for (; k < n; ++k) d[k] = over(s[k], d[k]);
+}
+
+// n premultiplied pixels of s times the tint laid over d (tint.apply, then over).
+inline void tintedRun(uint32_t* d, const uint32_t* s, int n, const Tint& tint) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tintv =
+        _mm_setr_epi16(short(tint.b), short(tint.g), short(tint.r), short(tint.a), short(tint.b),
+                       short(tint.g), short(tint.r), short(tint.a));
+    const __m128i full = _mm_set1_epi16(255);
+    auto two = [&](__m128i src, __m128i dst) {
+        src = div255x8(_mm_mullo_epi16(src, tintv));
+        const __m128i inv =
+            _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xff), 0xff));
+        return _mm_add_epi16(src, div255x8(_mm_mullo_epi16(dst, inv)));
+    };
+    for (; k + 4 <= n; k += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        const __m128i lo = two(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+        const __m128i hi = two(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; k < n; ++k) d[k] = over(tint.apply(s[k]), d[k]);
 }
 
 #if defined(__SSE2__)
@@ -484,6 +521,7 @@ public:
         }
     }
     void present() override {
+        endFrameOfKept();
         if (!window_) return;
         if (shadow_) SDL_BlitSurface(shadow_, nullptr, target_, nullptr);
         SDL_UpdateWindowSurface(window_);
@@ -512,6 +550,8 @@ private:
             target_->format->format != SDL_PIXELFORMAT_RGB888)
             shadow_ = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
         owners_.clear();
+        kept_.clear();
+        keptPixels_ = 0;
         ownerBase_ = 0;
         ownerTop_ = ownerBottom_ = 0;
         setClip(nullptr);
@@ -623,6 +663,65 @@ private:
     void drawCopy(const Texels& tex, const Image* image, const Tint& tint, const Quad& q,
                   const Upright& u);
     void drawTurned(const Texels* tex, const Image* image, const Quad& q, const Tint& tint);
+    // The rows of a turned quad: f(y, from, to, uf, vf, duf, dvf) for each row y with
+    // pixels [from, to) inside the quad, whose first pixel's texel place is (uf, vf) in
+    // 16.16 fixed point, stepped by (duf, dvf) a pixel.
+    template <class F>
+    void turnedRows(const Quad& q, F f) const;
+    // The solid inside of a turned quad's picture, if known.
+    SolidInside insideOf(const Texels& tex, const Image* image, const Quad& q, const Tint& tint,
+                         int pixels);
+
+    // A scaled or turned picture drawn again as it was the frame before (the same picture,
+    // corners, texels, tint and clip: a cannon at rest, the pause button, the score's
+    // panel) is laid over the target from its samples, kept from the second frame it is
+    // seen in: sampling over clear pixels gives the sample itself, and laying that over
+    // the target what sampling over it gives. Its opaque runs are then copies. Kept until
+    // a frame does not draw it, within a budget of pixels. (Upright quads that may hide
+    // others or be hidden within their batch are drawn as ever.)
+    struct KeptKey {
+        uint64_t revision;
+        // Three corners (a turned quad needs them all: two quads can share a diagonal)
+        // and the texels.
+        uint32_t bits[10];
+        uint32_t colour;
+        int32_t clip[4];
+        bool operator==(const KeptKey&) const = default;
+    };
+    struct KeptHash {
+        size_t operator()(const KeptKey& k) const {
+            uint64_t h = k.revision * 0x9e3779b97f4a7c15ull;
+            for (uint32_t b : k.bits) h = (h ^ b) * 0x100000001b3ull;
+            h = (h ^ k.colour) * 0x100000001b3ull;
+            for (int32_t c : k.clip) h = (h ^ uint32_t(c)) * 0x100000001b3ull;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    struct Kept {
+        uint64_t frame = 0;  // the last frame that drew it
+        bool sampled = false;
+        bool plain = false;  // mostly one colour: cheaper filled than copied, never kept
+        // Runs of samples that are not clear: opaque ones are copied, the others laid over.
+        struct Run {
+            int y, from, to;
+            bool opaque;
+            size_t at;  // in samples
+        };
+        std::vector<Run> runs;
+        std::vector<uint32_t> samples;
+        // Row y's samples s[0, n), of the pixels from x on; its clear ones are dropped.
+        void addRow(int y, int x, const uint32_t* s, int n);
+    };
+    // The kept samples of the quad, to be made first when not yet `sampled`; nullptr when
+    // it is to be drawn as ever (seen for the first time, or past the budget). pixels: at
+    // most that many samples.
+    Kept* keptFor(const Image* image, const Quad& q, int pixels);
+    void keep(Kept& k);  // made
+    void layKept(const Kept& k);
+    static constexpr size_t kKeptBudget = size_t(1) << 20;  // pixels
+    static constexpr size_t kKeptLimit = 512;               // pictures
+    // Forgets what this frame did not draw.
+    void endFrameOfKept();
 
     SDL_Surface* target_ = nullptr;
     SDL_Surface* shadow_ = nullptr;
@@ -681,6 +780,10 @@ private:
     std::vector<uint32_t> samples_;
     std::vector<Edge> edges_;
     std::unordered_map<Key, Segments, KeyHash> segments_;
+    std::unordered_map<KeptKey, Kept, KeptHash> kept_;
+    std::vector<uint32_t> keptRow_;  // one row sampled over clear pixels
+    size_t keptPixels_ = 0;
+    uint64_t frame_ = 1;
 };
 
 const SoftwareBackend::Parts& SoftwareBackend::partsOf(const Image* image, const Texels& t, int x,
@@ -929,7 +1032,38 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
         drawCopy(*tex, image, tint, q, u);
         return;
     }
-    if (!L) L = layoutOf(*tex, image, q, u, false);
+    if (!L) {
+        // Neither hiding nor hidden in its batch: drawn whole, and kept when drawn again.
+        Kept* k = keptFor(image, q, (u.cx1 - u.cx0) * (u.cy1 - u.cy0));
+        if (k && k->sampled) {
+            layKept(*k);
+            return;
+        }
+        L = layoutOf(*tex, image, q, u, false);
+        if (k && L->solid) {
+            // A panel of one colour is filled faster than it is copied.
+            size_t solid = 0;
+            for (const Layout::Row& r : L->rows)
+                solid += size_t(std::max(0, r.solidTo - r.solidFrom));
+            if (2 * solid >= size_t(L->n) * L->rows.size()) {
+                k->plain = true;
+                k = nullptr;
+            }
+        }
+        if (k) {
+            const Tap* col = L->columns.data();
+            for (int y = u.cy0; y < u.cy1; ++y) {
+                const Layout::Row& r = L->rows[size_t(y - u.cy0)];
+                keptRow_.assign(size_t(L->n), 0);
+                sampleRun(keptRow_.data(), tex->row(r.tap.i0), tex->row(r.tap.i1), col, 0, L->n,
+                          r.tap.w, tint);
+                k->addRow(y, u.cx0, keptRow_.data(), L->n);
+            }
+            keep(*k);
+            layKept(*k);
+            return;
+        }
+    }
     const int n = L->n;
     const uint32_t solid = L->solid ? tint.apply(L->colour) : 0;
     const Tap* col = L->columns.data();
@@ -951,6 +1085,12 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
         for (size_t y = 0; y < L->rows.size(); ++y) {
             const Layout::Row& r = L->rows[y];
             const uint32_t* c = samples_.data() + L->cacheAt + y * size_t(n);
+            // The marks of the row four further down, fetched ahead: the map (4 MB at
+            // 1,080 x 1,920) is larger than the cache, and was all marked before drawing.
+            if (!owners_.empty() && u.cy0 + int(y) + 4 < u.cy1) {
+                fetchAhead(owners_.data() + size_t(u.cy0 + int(y) + 4) * size_t(w_) + size_t(u.cx0),
+                           n);
+            }
             for (int k = 0; k < n; ++k)
                 if (c[k] && (k < r.opaqueFrom || k >= r.opaqueTo))
                     edges_.push_back(
@@ -962,11 +1102,20 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
     }
     const bool culled = self && !owners_.empty() && u.cy0 < ownerBottom_ && ownerTop_ < u.cy1;
     if (reuse && stacked && n <= 0xffff && L->rows.size() <= 0xffff) {
+        // The edges' pixels are seldom in the cache (the stack's quads lie far apart in
+        // the batch, and the target is larger than the cache): each is fetched a few
+        // edges ahead.
+        uint32_t* origin = pixelRow(u.cy0) + u.cx0;
+        const ptrdiff_t pitch = canvas()->pitch / ptrdiff_t(sizeof(uint32_t));
+        constexpr size_t ahead = 8;
         for (size_t i = L->edgeAt; i < L->edgeTo; ++i) {
+            if (i + ahead < L->edgeTo) {
+                const Edge& next = edges_[i + ahead];
+                fetchAhead(origin + next.row * pitch + next.column, 1);
+            }
             const Edge& e = edges_[i];
             if (e.owner > self) continue;
-            const int x = u.cx0 + e.column, y = u.cy0 + e.row;
-            uint32_t& d = pixelRow(y)[x];
+            uint32_t& d = origin[e.row * pitch + e.column];
             d = over(e.colour, d);
         }
         return;
@@ -974,6 +1123,12 @@ void SoftwareBackend::drawUpright(const Texels* tex, const Image* image, const Q
     for (int y = u.cy0; y < u.cy1; ++y) {
         const Layout::Row& r = L->rows[size_t(y - u.cy0)];
         uint32_t* d = pixelRow(y) + u.cx0;
+        if (y + 4 < u.cy1) {
+            // The target's and the marks' row four further down, fetched ahead: a quad's
+            // rows are too few for the processor to see the stride and fetch them itself.
+            fetchAhead(pixelRow(y + 4) + u.cx0, n);
+            if (culled) fetchAhead(owners_.data() + size_t(y + 4) * size_t(w_) + size_t(u.cx0), n);
+        }
         const uint32_t *r0 = tex->row(r.tap.i0), *r1 = tex->row(r.tap.i1);
         // Columns [a, b): sampled, or filled where they are the solid colour.
         const uint32_t* sampled =
@@ -1062,27 +1217,33 @@ void SoftwareBackend::drawCopy(const Texels& tex, const Image* image, const Tint
         const uint32_t* s = tex.row(ty);
         uint32_t* d = pixelRow(y);
         const size_t r = size_t(ty - ry);
-        for (uint32_t k = segs.start[r]; k < segs.start[r + 1]; ++k) {
+        const uint32_t first = segs.start[r], last = segs.start[r + 1];
+        if (tint.kind != Tint::Kind::None) {
+            // Tinted, every texel takes the same steps: the row from its first texel that
+            // is not clear to its last goes in one run (a clear texel leaves the target).
+            if (first == last) continue;
+            const int a = std::max(segs.list[first].from, ca);
+            const int b = std::min(segs.list[last - 1].to, cb);
+            if (a < b) tintedRun(d + (a + shift), s + a, b - a, tint);
+            continue;
+        }
+        for (uint32_t k = first; k < last; ++k) {
             const Segment& g = segs.list[k];
             const int a = std::max(g.from, ca), b = std::min(g.to, cb);
             if (a >= b) continue;
             uint32_t* out = d + (a + shift);
-            if (tint.kind == Tint::Kind::None) {
-                if (g.kind == Segment::Opaque)
-                    std::memcpy(out, s + a, size_t(b - a) * sizeof(uint32_t));
-                else
-                    blendRun(out, s + a, b - a);
-            } else {
-                for (int x = a; x < b; ++x, ++out) *out = over(tint.apply(s[x]), *out);
-            }
+            if (g.kind == Segment::Opaque)
+                std::memcpy(out, s + a, size_t(b - a) * sizeof(uint32_t));
+            else
+                blendRun(out, s + a, b - a);
         }
     }
 }
 
 // Any parallelogram: per row, the run of pixel centres whose place in the picture is in
 // [0, 1) x [0, 1), then the texel place stepped along it.
-void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Quad& q,
-                                 const Tint& tint) {
+template <class F>
+void SoftwareBackend::turnedRows(const Quad& q, F f) const {
     const Vec2 o = q.p[0];
     const double e1x = q.p[1].x - o.x, e1y = q.p[1].y - o.y;
     const double e2x = q.p[3].x - o.x, e2y = q.p[3].y - o.y;
@@ -1106,17 +1267,6 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Qu
     bx0 = std::max(bx0 - 1, clip_.x);
     bx1 = std::min(bx1 + 1, clip_.x + clip_.w);
     const double du = q.u1 - q.u0, dv = q.v1 - q.v0;
-    const uint32_t solid = tint.colour();
-    // A turned shape's one-colour inside (a block's) is filled, not sampled.
-    SolidInside inside;
-    if (tex && (bx1 - bx0) * (y1 - y0) >= 256) {
-        const int rx = int(std::floor(std::min(q.u0, q.u1))),
-                  ry = int(std::floor(std::min(q.v0, q.v1)));
-        const int rw = int(std::ceil(std::max(q.u0, q.u1))) - rx,
-                  rh = int(std::ceil(std::max(q.v0, q.v1))) - ry;
-        const Parts& parts = partsOf(image, *tex, rx, ry, rw, rh);
-        if (parts.solid) inside = {parts.runs.data(), ry, rh, tint.apply(parts.colour)};
-    }
     for (int y = y0; y < y1; ++y) {
         const double cy = y + 0.5;
         const double sRow = s0 + sy * cy, tRow = t0 + ty * cy;
@@ -1144,19 +1294,130 @@ void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Qu
         while (from < to && !in(from)) ++from;
         while (to > from && !in(to - 1)) --to;
         if (from >= to) continue;
-        uint32_t* d = pixelRow(y);
-        if (!tex) {
-            spanOver(d + from, to - from, solid);
-            continue;
-        }
         // Texel places in 16.16 fixed point, stepped one pixel at a time.
         const double cx = from + 0.5;
         const double u = q.u0 + (sRow + sx * cx) * du - 0.5, v = q.v0 + (tRow + tx * cx) * dv - 0.5;
-        int32_t uf = int32_t(std::lround(u * 65536)), vf = int32_t(std::lround(v * 65536));
-        const int32_t duf = int32_t(std::lround(sx * du * 65536)),
-                      dvf = int32_t(std::lround(tx * dv * 65536));
-        sampleStepped(d + from, to - from, *tex, uf, vf, duf, dvf, tint, inside);
+        f(y, from, to, int32_t(std::lround(u * 65536)), int32_t(std::lround(v * 65536)),
+          int32_t(std::lround(sx * du * 65536)), int32_t(std::lround(tx * dv * 65536)));
     }
+}
+
+// A turned shape's one-colour inside (a block's) is filled, not sampled.
+SolidInside SoftwareBackend::insideOf(const Texels& tex, const Image* image, const Quad& q,
+                                      const Tint& tint, int pixels) {
+    SolidInside inside;
+    if (pixels < 256) return inside;
+    const int rx = int(std::floor(std::min(q.u0, q.u1))),
+              ry = int(std::floor(std::min(q.v0, q.v1)));
+    const int rw = int(std::ceil(std::max(q.u0, q.u1))) - rx,
+              rh = int(std::ceil(std::max(q.v0, q.v1))) - ry;
+    const Parts& parts = partsOf(image, tex, rx, ry, rw, rh);
+    if (parts.solid) inside = {parts.runs.data(), ry, rh, tint.apply(parts.colour)};
+    return inside;
+}
+
+void SoftwareBackend::drawTurned(const Texels* tex, const Image* image, const Quad& q,
+                                 const Tint& tint) {
+    if (!tex) {
+        const uint32_t solid = tint.colour();
+        turnedRows(q, [&](int y, int from, int to, int32_t, int32_t, int32_t, int32_t) {
+            spanOver(pixelRow(y) + from, to - from, solid);
+        });
+        return;
+    }
+    float minX = q.p[0].x, maxX = minX, minY = q.p[0].y, maxY = minY;
+    for (const Vec2& p : q.p) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    // The bounding box's pixels, cut to the clip (as far as the quad's rows reach).
+    int y0, y1, bx0, bx1;
+    centresIn(minY, maxY, y0, y1);
+    centresIn(minX, maxX, bx0, bx1);
+    bx0 = std::max(bx0 - 1, clip_.x), bx1 = std::min(bx1 + 1, clip_.x + clip_.w);
+    y0 = std::max(y0, clip_.y), y1 = std::min(y1, clip_.y + clip_.h);
+    const int pixels = std::max(0, bx1 - bx0) * std::max(0, y1 - y0);
+    Kept* k = keptFor(image, q, pixels);
+    if (k && k->sampled) {
+        layKept(*k);
+        return;
+    }
+    const SolidInside inside = insideOf(*tex, image, q, tint, pixels);
+    if (!k) {
+        turnedRows(
+            q, [&](int y, int from, int to, int32_t uf, int32_t vf, int32_t duf, int32_t dvf) {
+                sampleStepped(pixelRow(y) + from, to - from, *tex, uf, vf, duf, dvf, tint, inside);
+            });
+        return;
+    }
+    turnedRows(q, [&](int y, int from, int to, int32_t uf, int32_t vf, int32_t duf, int32_t dvf) {
+        keptRow_.assign(size_t(to - from), 0);
+        sampleStepped(keptRow_.data(), to - from, *tex, uf, vf, duf, dvf, tint, inside);
+        k->addRow(y, from, keptRow_.data(), to - from);
+    });
+    keep(*k);
+    layKept(*k);
+}
+
+SoftwareBackend::Kept* SoftwareBackend::keptFor(const Image* image, const Quad& q, int pixels) {
+    KeptKey key{image->revision, {}, 0, {clip_.x, clip_.y, clip_.w, clip_.h}};
+    static_assert(sizeof(q.p[0]) == 8 && sizeof(key.bits) == 3 * 8 + 16);
+    std::memcpy(key.bits, &q.p[0], 3 * 8);
+    std::memcpy(key.bits + 6, &q.u0, 16);
+    std::memcpy(&key.colour, &q.color, 4);
+    auto it = kept_.find(key);
+    if (it == kept_.end()) {
+        // Seen once: drawn as ever, and remembered.
+        if (kept_.size() < kKeptLimit) kept_[key].frame = frame_;
+        return nullptr;
+    }
+    Kept& k = it->second;
+    k.frame = frame_;
+    if (k.plain) return nullptr;
+    if (!k.sampled && keptPixels_ + size_t(std::max(pixels, 0)) > kKeptBudget) return nullptr;
+    return &k;
+}
+
+void SoftwareBackend::Kept::addRow(int y, int x, const uint32_t* s, int n) {
+    for (int k = 0; k < n;) {
+        int e = k + 1;
+        if (s[k] == 0) {
+            while (e < n && s[e] == 0) ++e;
+        } else {
+            const bool opaque = (s[k] >> 24) == 255;
+            while (e < n && s[e] != 0 && ((s[e] >> 24) == 255) == opaque) ++e;
+            runs.push_back({y, x + k, x + e, opaque, samples.size()});
+            samples.insert(samples.end(), s + k, s + e);
+        }
+        k = e;
+    }
+}
+
+void SoftwareBackend::keep(Kept& k) {
+    k.sampled = true;
+    keptPixels_ += k.samples.size();
+}
+
+void SoftwareBackend::layKept(const Kept& k) {
+    for (const Kept::Run& r : k.runs) {
+        uint32_t* d = pixelRow(r.y) + r.from;
+        if (r.opaque)
+            std::memcpy(d, k.samples.data() + r.at, size_t(r.to - r.from) * sizeof(uint32_t));
+        else
+            blendRun(d, k.samples.data() + r.at, r.to - r.from);
+    }
+}
+
+void SoftwareBackend::endFrameOfKept() {
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if (it->second.frame == frame_) {
+            ++it;
+            continue;
+        }
+        keptPixels_ -= it->second.samples.size();
+        it = kept_.erase(it);
+    }
+    ++frame_;
 }
 
 }  // namespace

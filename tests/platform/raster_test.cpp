@@ -343,9 +343,10 @@ TEST_P(Batches, DrawAsQuadsOneByOne) {
 }
 
 // Parts of the picture: the checker is opaque throughout, the gradient only in its first
-// row, the one-colour block opaque, the band half covering.
+// row, the one-colour block opaque, the band half covering; the checker with half the
+// gradient is opaque in the middle, translucent on its right.
 constexpr SDL_Rect kChecker{0, 0, 8, 20}, kGradient{8, 0, 8, 20}, kBlock{16, 10, 8, 10},
-    kBand{16, 0, 8, 6};
+    kBand{16, 0, 8, 6}, kSoftEdged{0, 0, 12, 20};
 
 INSTANTIATE_TEST_SUITE_P(
     SoftwareBackend, Batches,
@@ -369,6 +370,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{40.3f, 30.2f}, 2.6f, kChecker},
                    {{40.3f, 30.2f}, 2.6f, kChecker},
                    {{40.3f, 30.2f}, 2.6f, kChecker, {255, 255, 255, 120}}}},
+        // Soft right edges (the gradient) drawn again and again, part of them under the
+        // opaque inside of a quad between the stack's.
+        BatchCase{"stacked_with_soft_edges_partly_hidden",
+                  {{{40.3f, 30.2f}, 2.6f, kSoftEdged},
+                   {{40.3f, 30.2f}, 2.6f, kSoftEdged},
+                   {{44.6f, 41.7f}, 2.9f, kBlock},
+                   {{40.3f, 30.2f}, 2.6f, kSoftEdged},
+                   {{40.3f, 30.2f}, 2.6f, kSoftEdged}}},
         BatchCase{"under_a_translucent_quad",
                   {{{40.3f, 30.2f}, 2.6f, kChecker}, {{37.1f, 27.6f}, 3.1f, kGradient}}},
         BatchCase{"under_a_half_covering_band",
@@ -385,5 +394,89 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"flipped_later_quad",
                   {{{40.3f, 30.2f}, 2.6f, kChecker}, {{37.1f, 27.6f}, -3.1f, kChecker}}}),
     [](const ::testing::TestParamInfo<BatchCase>& i) { return i.param.name; });
+
+// Frames one after another on one back end: a turned or scaled quad drawn as it was the
+// frame before is laid over the target from what the back end kept of it, which must give
+// every byte of drawing it afresh, whatever lies under it now; one drawn otherwise (moved,
+// tinted, cut) is drawn anew.
+TEST(SoftwareBackendFrames, QuadsDrawnAgainMatchFreshDrawing) {
+    Image image;
+    image.pixels = makePicture();
+    image.touch();
+    SDL_Surface* kept = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* fresh = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    auto backend = makeSoftwareBackend(kept);
+    Case turned = filtered("", 2.3f, 1.9f, 33, {255, 255, 255, 170});
+    turned.origin = {70.4f, 8.3f};
+    Case block = filtered("", 5.5f, 4.2f, -21, {200, 90, 30, 255});
+    block.texels = {16, 10, 8, 10};
+    block.origin = {12.2f, 60.6f};
+    Case scaled = filtered("", 3.1f, 2.7f, 0, {255, 255, 255, 170});
+    scaled.origin = {30.6f, 40.2f};
+    Case panel = filtered("", 6.3f, 4.1f, 0, {90, 200, 30, 255});  // one colour: filled
+    panel.texels = {16, 10, 8, 10};
+    panel.origin = {100.3f, 70.4f};
+    struct Frame {
+        const char* what;
+        Vec2 shift{0, 0};
+        SDL_Color tint{255, 255, 255, 170};
+        SDL_Rect clip{0, 0, kW, kH};
+        // The turned quad's second and fourth corners swapped: the same diagonal, the
+        // picture mirrored across it.
+        bool mirrored = false;
+    };
+    const Frame frames[] = {
+        {"first"},
+        {"again"},
+        {"again, kept"},
+        {"again, kept, on new ground"},
+        {"tinted", {0, 0}, {90, 200, 30, 140}},
+        {"tinted again", {0, 0}, {90, 200, 30, 140}},
+        {"cut", {0, 0}, {255, 255, 255, 170}, {60, 20, 50, 40}},
+        {"cut again", {0, 0}, {255, 255, 255, 170}, {60, 20, 50, 40}},
+        {"moved", {0.3f, -2.6f}},
+        {"moved again", {0.3f, -2.6f}},
+        {"mirrored", {0.3f, -2.6f}, {255, 255, 255, 170}, {0, 0, kW, kH}, true},
+        {"mirrored again", {0.3f, -2.6f}, {255, 255, 255, 170}, {0, 0, kW, kH}, true},
+    };
+    int n = 0;
+    for (const Frame& f : frames) {
+        // New ground under the quads every frame.
+        const uint32_t ground = kGround + uint32_t(n++) * 0x00050b11u;
+        SDL_FillRect(kept, nullptr, ground);
+        SDL_FillRect(fresh, nullptr, ground);
+        Case c = turned;
+        c.origin = {c.origin.x + f.shift.x, c.origin.y + f.shift.y};
+        c.color = f.tint;
+        DrawBatch batch;
+        batch.image = &image;
+        batch.quads = {quadFor(block), quadFor(c)};
+        if (f.mirrored) std::swap(batch.quads[1].p[1], batch.quads[1].p[3]);
+        // Alone in its batch: neither hiding nor hidden.
+        Case up = scaled;
+        up.origin = c.origin;
+        up.color = f.tint;
+        DrawBatch single, other;
+        single.image = other.image = &image;
+        single.quads = {quadFor(up)};
+        other.quads = {quadFor(panel)};
+        auto drawOn = [&](RenderBackend& b) {
+            b.setClip(&f.clip);
+            b.draw(single);
+            b.draw(other);
+            b.draw(batch);
+        };
+        drawOn(*backend);
+        backend->present();
+        drawOn(*makeSoftwareBackend(fresh));
+        int differ = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) differ += at(kept, x, y) != at(fresh, x, y);
+        EXPECT_EQ(differ, 0) << f.what;
+    }
+    SDL_FreeSurface(kept);
+    SDL_FreeSurface(fresh);
+    SDL_FreeSurface(image.pixels);
+}
 
 }  // namespace
