@@ -3,9 +3,11 @@
 # tall phone, a script, a continue) with their dumps, outputs, profiles and screenshots, for a
 # change that must keep the game: run it on the binaries before and after and `diff -r` the two.
 set -u
+# A profile's rows are compared sorted: the store coalesces its writes by wall time, so the
+# order in which rows first reach the file (and .dump lists them) varies from run to run.
 BIN=$(readlink -f "$1"); OUT=$2; rm -rf "$OUT"; mkdir -p "$OUT"; cd "$OUT"
 C="--headless --clock 1798761600 --tz UTC"
-run() { name=$1; shift; "$BIN" $C --profile "$name.sqlite" --dump "$name.json" --screenshot "$name.png" "$@" 2>"$name.err" | sed -E "s/ at [0-9.]+ simulated frames\/s//" >"$name.out"; echo "exit ${PIPESTATUS[0]}" >>"$name.out"; sqlite3 "$name.sqlite" .dump >"$name.sql" 2>/dev/null; rm -f "$name.sqlite"*; }
+run() { name=$1; shift; "$BIN" $C --profile "$name.sqlite" --dump "$name.json" --screenshot "$name.png" "$@" 2>"$name.err" | sed -E "s/ at [0-9.]+ simulated frames\/s//" >"$name.out"; echo "exit ${PIPESTATUS[0]}" >>"$name.out"; sqlite3 "$name.sqlite" .dump 2>/dev/null | LC_ALL=C sort >"$name.sql"; rm -f "$name.sqlite"*; }
 run autoplay3 --seed 3 --autoplay
 run tour5 --seed 5 --autoplay --autoplay-tour --cohort 5 --set star=6000 --frames 9000
 run challenges --seed 2 --autoplay-challenge all --set star=6000 --cohort 21
