@@ -5,7 +5,13 @@
 set -u
 # A profile's rows are compared sorted: the store coalesces its writes by wall time, so the
 # order in which rows first reach the file (and .dump lists them) varies from run to run.
-BIN=$(readlink -f "$1"); OUT=$2; rm -rf "$OUT"; mkdir -p "$OUT"; cd "$OUT"
+BIN=$(readlink -f "$1"); OUT=$2
+# OUTDIR is emptied first: refuse anything that is not a directory of its own (a device,
+# a file, the root).
+if [ -e "$OUT" ] && [ ! -d "$OUT" ] || [ "$(readlink -f "$OUT")" = / ]; then
+    echo "baseline: $OUT is not a directory to fill" >&2; exit 2
+fi
+rm -rf "$OUT"; mkdir -p "$OUT"; cd "$OUT"
 C="--headless --clock 1798761600 --tz UTC"
 run() { name=$1; shift; "$BIN" $C --profile "$name.sqlite" --dump "$name.json" --screenshot "$name.png" "$@" 2>"$name.err" | sed -E "s/ at [0-9.]+ simulated frames\/s//" >"$name.out"; echo "exit ${PIPESTATUS[0]}" >>"$name.out"; sqlite3 "$name.sqlite" .dump 2>/dev/null | LC_ALL=C sort >"$name.sql"; rm -f "$name.sqlite"*; }
 run autoplay3 --seed 3 --autoplay
