@@ -11,6 +11,8 @@
 // a scaled picture's rows and the one-colour insides of shapes are known per picture; and
 // within a batch a quad skips the pixels a later quad's opaque inside covers (an owner map
 // of quad numbers per target pixel), quads of one shape sharing their layout and samples.
+// Across frames, a scaled or turned quad drawn exactly as the frame before is laid over
+// the target from the samples kept of it then (see KeptKey).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
